@@ -1,0 +1,230 @@
+// The execute command: runs the commands of a text file through the parser,
+// line by line; and the NEXUS block structure (#NEXUS, begin, end).
+#include "interpreter/execute.h"
+
+#include "include/qv_types.h"
+#include "interpreter/data.h"
+#include "interpreter/handlers.h"
+#include "interpreter/parser.h"
+#include "interpreter/qv.h"
+#include "interpreter/tokenizer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace qv {
+
+std::string inputFileName;
+int inDataBlock = 0;
+int inQuorvelBlock = 0;
+int inSumtBlock = 0;
+int foundNewLine = 0;
+
+namespace {
+
+inline constexpr int MAX_LINE_ALLOWED = 19900;
+inline constexpr int LINE_PADDING = 50;
+
+void SetSpacer(const char* s) {
+    std::snprintf(spacer, sizeof spacer, "%s", s);
+}
+
+void PrintLineTooLong(int length) {
+    QuorvelPrint("%s   A maximum of %d characters is allowed on a single line\n", spacer, MAX_LINE_ALLOWED);
+    QuorvelPrint("%s   in a file. The longest line of the file %s\n", spacer, inputFileName.c_str());
+    QuorvelPrint("%s   contains at least one line with %d characters.\n", spacer, length);
+}
+
+// Leaves a file that ended normally or by quit: back to the calling file, or
+// to the top level.
+void LeaveFile() {
+    numOpenExeFiles--;
+    if (numOpenExeFiles > 0) {
+        inQuorvelBlock = 1;
+        SetSpacer("   ");
+    } else {
+        SetSpacer("");
+    }
+}
+
+int FailureExit() {
+    numOpenExeFiles--;
+    if (inComment == 1) {
+        QuorvelPrint("%s   ERROR: Reached end of file while in comment.\n", spacer);
+        inComment = 0;
+        numComments = 0;
+    }
+    if (numOpenExeFiles > 0) {
+        inQuorvelBlock = 1;
+        QuorvelPrint("\n   Returning execution to calling file ...\n");
+        SetSpacer("   ");
+        return NO_ERROR;
+    }
+    SetSpacer("");
+    int numMatches = 0;
+    FindValidCommand("Execute", &numMatches);
+    return ERROR;
+}
+
+enum class LineEnd { NEWLINE, END_OF_FILE, TOO_LONG };
+
+// Reads one line into buf (at most buf.size() - 2 characters, then the line
+// feed that stands for its end and the terminator).
+LineEnd ReadLine(FILE* fp, std::vector<char>& buf) {
+    std::size_t n = 0;
+    const std::size_t room = buf.size() - 2;
+    int ch;
+    LineEnd end = LineEnd::END_OF_FILE;
+    while ((ch = std::fgetc(fp)) != EOF) {
+        if (ch == '\r' || ch == '\n') {
+            end = LineEnd::NEWLINE;
+            break;
+        }
+        if (n == room) return LineEnd::TOO_LONG;
+        buf[n++] = static_cast<char>(ch);
+    }
+    buf[n++] = '\n';
+    buf[n] = '\0';
+    return end;
+}
+
+}  // namespace
+
+int DoExecute() {
+    numOpenExeFiles++;
+    if (numOpenExeFiles > 1)
+        QuorvelPrint("\n%s   Executing file \"%s\"\n", spacer, inputFileName.c_str());
+    else
+        QuorvelPrint("%s   Executing file \"%s\"\n", spacer, inputFileName.c_str());
+
+    if (numOpenExeFiles > MAX_OPEN_EXE_FILES) {
+        QuorvelPrint("%s   Too many nested files: at most %d files can be executed one inside another\n",
+                     spacer, MAX_OPEN_EXE_FILES);
+        return FailureExit();
+    }
+
+    FileHandle fp(std::fopen(inputFileName.c_str(), "rb"));
+    if (!fp) {
+        QuorvelPrint("%s   Could not open file \"%s\"\n", spacer, inputFileName.c_str());
+        return FailureExit();
+    }
+    SetSpacer("");
+
+    switch (LineTermType(fp.get())) {
+        case 1: QuorvelPrint("%s   Macintosh line termination\n", spacer); break;
+        case 2: QuorvelPrint("%s   DOS line termination\n", spacer); break;
+        default: QuorvelPrint("%s   UNIX line termination\n", spacer); break;
+    }
+    int longest = LongestLine(fp.get());
+    QuorvelPrint("%s   Longest line length = %d\n", spacer, longest);
+    if (longest + LINE_PADDING > MAX_LINE_ALLOWED - 1) {
+        PrintLineTooLong(longest + LINE_PADDING);
+        return FailureExit();
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(longest + LINE_PADDING), '\0');
+
+    fp.reset(std::fopen(inputFileName.c_str(), "r"));
+    if (!fp) {
+        QuorvelPrint("%s   Could not open file \"%s\"\n", spacer, inputFileName.c_str());
+        return FailureExit();
+    }
+
+    QuorvelPrint("%s   Parsing file\n", spacer);
+    inSumtBlock = 0;
+    inForeignBlock = 0;
+    inDataBlock = 0;
+    inQuorvelBlock = 0;
+    foundNewLine = 0;
+    expecting = Expecting(TOKEN_COMMAND);
+
+    for (;;) {
+        LineEnd end = ReadLine(fp.get(), buffer);
+        if (end == LineEnd::TOO_LONG) {
+            // The file grew since it was measured (or is not a regular file).
+            PrintLineTooLong(MAX_LINE_ALLOWED);
+            return FailureExit();
+        }
+        foundNewLine = 1;
+        if (buffer[0] != '\n') {
+            if (CheckStringValidity(buffer.data()) == 1) return FailureExit();
+            int rc = ParseCommand(buffer.data());
+            if (rc == ERROR) return FailureExit();
+            if (rc == QUIT_REQUESTED) {
+                LeaveFile();
+                return QUIT_REQUESTED;
+            }
+        }
+        if (end == LineEnd::END_OF_FILE) {
+            QuorvelPrint("%sReached end of file\n", spacer);
+            if (inComment == 1) return FailureExit();
+            LeaveFile();
+            if (numOpenExeFiles > 0) {
+                QuorvelPrint("\n   Returning execution to calling file ...\n");
+            }
+            return NO_ERROR;
+        }
+    }
+}
+
+int ExecuteFile(const char* fileName) {
+    inputFileName = fileName;
+    int numMatches = 0;
+    FindValidCommand("Execute", &numMatches);
+    int rc = DoExecute();
+    if (rc == ERROR)
+        QuorvelPrint("%s   Error in command \"%s\"\n", spacer, commandPtr != nullptr ? commandPtr->name : "Execute");
+    if (commandPtr != nullptr && std::strcmp(commandPtr->name, "Quit") == 0) return QUIT_REQUESTED;
+    expecting = Expecting(TOKEN_COMMAND);
+    return rc;
+}
+
+int DoExecuteParm(char* /*parmName*/, char* tkn) {
+    inputFileName = tkn;
+    expecting = Expecting(TOKEN_SEMICOLON);
+    return NO_ERROR;
+}
+
+int DoNexusParm(char* /*parmName*/, char* /*tkn*/) {
+    QuorvelPrint("%s   Expecting NEXUS formatted file\n", spacer);
+    expecting = Expecting(TOKEN_COMMAND);
+    return NO_ERROR;
+}
+
+int DoBeginParm(char* parmName, char* tkn) {
+    if (std::strcmp(parmName, "Data") == 0) {
+        if (FreeMatrix() == ERROR) return ERROR;
+        QuorvelPrint("   Reading data block\n");
+        inDataBlock = 1;
+        SetSpacer("   ");
+    } else if (std::strcmp(parmName, "Quorvel") == 0) {
+        QuorvelPrint("   Reading Quorvel block\n");
+        inQuorvelBlock = 1;
+        SetSpacer("   ");
+    } else {
+        QuorvelPrint("   Skipping \"%s\" block\n", tkn);
+        inForeignBlock = 1;
+        SetSpacer("");
+    }
+    expecting = Expecting(TOKEN_SEMICOLON);
+    return NO_ERROR;
+}
+
+int DoEndBlock() {
+    if (inQuorvelBlock == 1) {
+        QuorvelPrint("   Exiting Quorvel block\n");
+        inQuorvelBlock = 0;
+    } else if (inDataBlock == 1) {
+        QuorvelPrint("   Exiting data block\n");
+        inDataBlock = 0;
+    } else if (inForeignBlock == 1) {
+        QuorvelPrint("   Exiting foreign block\n");
+        inForeignBlock = 0;
+    } else {
+        QuorvelPrint("   Unknown \"end\" statement\n");
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// The parser of the command language and its dispatch to the handlers.
+#pragma once
+
+#include "interpreter/command_table.h"
+
+namespace qv {
+
+extern int expecting;              // token-kind bits accepted next
+extern CommandEntry* commandPtr;   // command being parsed, or nullptr
+extern ParamEntry* paramPtr;       // parameter receiving the next value tokens
+extern int inComment;              // 1 inside a bracketed comment
+extern int numComments;            // nesting depth of comments
+extern int inForeignBlock;         // 1 while a block of another program is skipped
+extern int inValidCommand;         // 1 after a successful command lookup
+extern int foundFirst;             // cleared when a special command begins
+extern int isFirstMatrixRead;      // set when a special command begins
+
+// NO_ERROR at the end of the line, ERROR at the first error,
+// QUIT_REQUESTED right after quit ran.
+int ParseCommand(const char* line);
+// 0 when exactly one command matches (commandPtr then points at it).
+int FindValidCommand(const char* word, int* numMatches);
+// 0 when exactly one parameter of the current command matches.
+int FindValidParam(const char* word, int* numMatches);
+// 0 with the whole matching value in out when word selects one value of
+// paramPtr's value list; else 1 after a message. out holds 100 characters.
+int IsArgValid(const char* word, char* out);
+
+}  // namespace qv

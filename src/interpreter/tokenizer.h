@@ -1,0 +1,52 @@
+// The tokenizer of the command language: cuts a line into tokens.
+#pragma once
+
+namespace qv {
+
+// Token kinds; expecting is a bit set indexed by them.
+enum TokenKind {
+    TOKEN_NONE = 0,
+    TOKEN_COMMAND = 1,
+    TOKEN_PARAMETER = 2,
+    TOKEN_EQUALS = 3,
+    TOKEN_COLON = 4,
+    TOKEN_SEMICOLON = 5,
+    TOKEN_COMMA = 6,
+    TOKEN_HASH = 7,
+    TOKEN_QUESTION = 8,
+    TOKEN_DASH = 9,
+    TOKEN_LPAREN = 10,
+    TOKEN_RPAREN = 11,
+    TOKEN_LBRACKET = 12,
+    TOKEN_RBRACKET = 13,
+    TOKEN_WORD = 14,
+    TOKEN_NUMBER = 15,
+    TOKEN_NEWLINE = 16,
+    TOKEN_ASTERISK = 17,
+    TOKEN_BACKSLASH = 18,
+    TOKEN_SLASH = 19,
+    TOKEN_EXCLAMATION = 20,
+    TOKEN_PERCENT = 21,
+    TOKEN_QUOTE = 22,
+    TOKEN_OTHER_CHAR = 23,
+    TOKEN_UNKNOWN = 24,
+    TOKEN_LBRACE = 25,
+    TOKEN_RBRACE = 26
+};
+
+inline constexpr int CMD_STRING_LENGTH = 20000;
+
+extern char token[CMD_STRING_LENGTH];  // text of the current token
+extern const char* tokenP;             // cursor into the line being parsed
+extern int readWord;                   // 1: the next token is read as one raw word
+
+// Reads the next token at tokenP into token and sets kind.
+void GetToken(int* kind);
+// 0 when the line may be parsed, 1 when it must be dropped.
+int CheckStringValidity(const char* line);
+// 1 when c occurs in set (the terminator never matches), else 0.
+int IsIn(char c, const char* set);
+// 1 for blank or tab, 2 for CR or LF, else 0.
+int IsWhite(char c);
+
+}  // namespace qv

@@ -1,0 +1,231 @@
+// The move-type table and its built-in rows.
+#include "moves/move_types.h"
+
+#include "include/param_ids.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+namespace qv {
+
+MoveType moveTypes[NUM_MOVE_TYPE_SLOTS];
+int numMoveTypes = 0;
+
+namespace {
+
+// One tuning value of a row: its name, default and the range props accepts.
+struct Tuning {
+    const char* name;
+    QvlFlt value;
+    QvlFlt minimum;
+    QvlFlt maximum;
+};
+
+// 2 ln(x): the default of the multiplier tuning parameters.
+QvlFlt TwoLn(QvlFlt x) { return 2.0 * std::log(x); }
+
+// The ids base + first, base + first + step, ... up to base + last.
+std::vector<int> OffsetIds(int base, int first, int last, int step = 1) {
+    std::vector<int> ids;
+    for (int k = first; k <= last; k += step) ids.push_back(base + k);
+    return ids;
+}
+
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> ids;
+    for (const std::vector<int>& p : parts) ids.insert(ids.end(), p.begin(), p.end());
+    return ids;
+}
+
+void SetSlotDefaults(MoveType& mt) {
+    mt.nApplicable = 0;
+    mt.name = "";
+    mt.shortName = "";
+    mt.relProposalProb = 0.0;
+    mt.numTuningParams = 0;
+    for (int i = 0; i < MAX_TUNING_PARAMS; i++) {
+        mt.tuningName[i] = "";
+        mt.tuningParam[i] = 0.0;
+        mt.minimum[i] = -1.0e9;
+        mt.maximum[i] = 1.0e9;
+    }
+    mt.parsimonyBased = 0;
+    mt.level = DEVELOPER;
+}
+
+// Fills the fields of one row; tuning entries not given keep the slot defaults.
+void FillRow(int index, MoveFxn fxn, const char* shortName, const char* name,
+             const std::vector<int>& ids, QvlFlt rate, std::initializer_list<Tuning> tuning,
+             int level = STANDARD_USER, int parsimonyBased = 0) {
+    MoveType& mt = moveTypes[index];
+    mt.moveFxn = fxn;
+    mt.shortName = shortName;
+    mt.name = name;
+    mt.nApplicable = 0;
+    for (int id : ids) {
+        if (mt.nApplicable == MAX_APPLICABLE_IDS) break;
+        mt.applicableTo[mt.nApplicable++] = id;
+    }
+    mt.relProposalProb = rate;
+    mt.numTuningParams = 0;
+    for (const Tuning& t : tuning) {
+        if (mt.numTuningParams == MAX_TUNING_PARAMS) break;
+        const int k = mt.numTuningParams++;
+        mt.tuningName[k] = t.name;
+        mt.tuningParam[k] = t.value;
+        mt.minimum[k] = t.minimum;
+        mt.maximum[k] = t.maximum;
+    }
+    mt.level = level;
+    mt.parsimonyBased = parsimonyBased;
+}
+
+}  // namespace
+
+void SetUpMoveTypes() {
+    for (MoveType& mt : moveTypes) SetSlotDefaults(mt);
+
+    const char* const lambda = "multiplier tuning parameter (lambda)";
+    const char* const window = "sliding window size";
+    const char* const dirichlet = "Dirichlet parameter";
+
+    const std::vector<int> nonclockTopologies = {TOPOLOGY_NONCLOCK_UNIFORM, TOPOLOGY_NONCLOCK_CONSTRAINED};
+    const std::vector<int> clockTopologies = {TOPOLOGY_CLOCK_UNIFORM, TOPOLOGY_CALIBRATED_UNIFORM,
+                                              TOPOLOGY_CLOCK_CONSTRAINED, TOPOLOGY_CALIBRATED_CONSTRAINED};
+    const std::vector<int> clockBrlens = {BRLENS_CALIBRATED_UNIFORM, BRLENS_CALIBRATED_COALESCENCE,
+                                          BRLENS_CALIBRATED_BIRTHDEATH, BRLENS_CLOCK_UNIFORM,
+                                          BRLENS_CLOCK_COALESCENCE, BRLENS_CLOCK_BIRTHDEATH};
+    const std::vector<int> unrootedBrlens = {BRLENS_UNIFORM, BRLENS_EXPONENTIAL};
+
+    // Tuning pairs shared by the developer topology rows.
+    const Tuning extension = {"extension probability", 0.8, 1.0e-5, 0.99999};
+    const Tuning moveProb = {"move probability", 0.8, 1.0e-5, 0.99999};
+    const Tuning devLambda = {lambda, TwoLn(1.6), 1.0e-8, 1.0e7};
+
+    // The proposal functions are installed row by row as they are built; a
+    // row without one yet keeps a null moveFxn (named in the comment).
+    FillRow(0, /* Move_Aamodel */ nullptr, "uniform", "(amino acid model) randomly",
+            {AAMODEL_MIXED}, 1.0, {});
+    FillRow(1, /* Move_Adgamma */ nullptr, "slider", "(correlation of adgamma) with sliding window",
+            {CORREL_UNIFORM}, 1.0, {{window, 0.5, 0.001, 1.999}});
+    FillRow(2, /* Move_Beta */ nullptr, "multiplier", "(symmetric Dirichlet/Beta) with multiplier",
+            {SYMPI_UNIFORM, SYMPI_EXPONENTIAL, SYMPI_UNIFORM_MS, SYMPI_EXPONENTIAL_MS}, 1.0,
+            {{lambda, TwoLn(1.5), 0.001, 100.0}});
+    FillRow(3, /* Move_BiasedSpr */ nullptr, "bSPR", "(topology and branch lengths) with biased SPR",
+            {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
+            {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}, {"parsimony warp parameter", 1.0, 1.0e-8, 1.0e7}},
+            DEVELOPER);
+    FillRow(4, /* Move_BrLen */ nullptr, "mult", "(branch lengths) with multiplier",
+            unrootedBrlens, 0.0, {{lambda, TwoLn(2.0), 1.0e-5, 1.0e7}});
+    FillRow(5, /* Move_Extinction */ nullptr, "slider", "(extinction rate) with sliding window",
+            {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
+    FillRow(6, /* Move_Extinction_M */ nullptr, "mult", "(extinction rate) with multiplier",
+            {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
+    FillRow(7, /* Move_ExtSPR1 */ nullptr, "eSPR1", "(topology and branch lengths) with extending SPR1",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(8, /* Move_ExtSPR2 */ nullptr, "eSPR2", "(topology and branch lengths) with extending SPR2",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(9, /* Move_ExtSPRClock */ nullptr, "ceSPR",
+            "(topology and branch lengths) with extending SPR (clock)",
+            clockTopologies, 10.0, {{"extension probability", 0.7, 1.0e-5, 0.99999}});
+    FillRow(10, /* Move_ExtSS */ nullptr, "eSS", "(topology and branch lengths) with extending SS",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(11, /* Move_ExtTBR */ nullptr, "eTBR", "(topology and branch lengths) with extending TBR",
+            nonclockTopologies, 15.0,
+            {{"extension probability", 0.8, 1.0e-5, 0.99}, {lambda, TwoLn(1.6), 1.0e-5, 1.0e7}});
+    FillRow(12, /* Move_ExtTBR1 */ nullptr, "eTBR1", "(topology and branch lengths) with extending TBR1",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(13, /* Move_ExtTBR2 */ nullptr, "eTBR2", "(topology and branch lengths) with extending TBR2",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(14, /* Move_ExtTBR3 */ nullptr, "eTBR3", "(topology and branch lengths) with extending TBR3",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(15, /* Move_ExtTBR4 */ nullptr, "eTBR4", "(topology and branch lengths) with extending TBR4",
+            nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
+    FillRow(16, /* Move_GammaShape_M */ nullptr, "mult", "(gamma shape) with multiplier",
+            {SHAPE_UNIFORM, SHAPE_EXPONENTIAL}, 1.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
+    FillRow(17, /* Move_Growth */ nullptr, "slider", "(population growth) with sliding window",
+            {GROWTH_UNIFORM, GROWTH_EXPONENTIAL, GROWTH_NORMAL}, 1.0, {{window, 5.0, -1.0e4, 1.0e4}});
+    FillRow(18, /* Move_Local */ nullptr, "LOCAL", "(topology and branch lengths) with LOCAL",
+            nonclockTopologies, 5.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
+    FillRow(19, /* Move_LocalClock */ nullptr, "cLOCAL",
+            "(topology and branch lengths) with clock-constrained LOCAL*", clockTopologies, 0.0, {});
+    FillRow(20, /* Move_NNI */ nullptr, "pNNI", "(parsimony topology) with NNI",
+            {TOPOLOGY_PARSIMONY_UNIFORM, TOPOLOGY_PARSIMONY_CONSTRAINED}, 10.0, {});
+    FillRow(21, /* Move_NNI_Hetero */ nullptr, "hNNI", "(topology and branch lengths) with NNI (heterogen.)",
+            {TOPOLOGY_NONCLOCK_UNIFORM_HETERO}, 15.0, {{lambda, TwoLn(1.6), 1.0e-5, 1.0e7}});
+    FillRow(22, /* Move_NodeSlider */ nullptr, "nslider", "(branch lengths) with nodeslider",
+            unrootedBrlens, 0.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
+    FillRow(23, /* Move_NodeSliderClock */ nullptr, "cslider", "(branch lengths) with node slider (clock)",
+            clockBrlens, 7.0, {{"window size", 0.05, 1.0e-8, 1.0e7}});
+    FillRow(24, /* Move_Omega */ nullptr, "slider", "(omega) with sliding window",
+            {OMEGA_DIRICHLET}, 1.0, {{window, 1.0, 0.0, 100.0}});
+    FillRow(25, /* Move_Omega_M */ nullptr, "mult", "(omega) with multiplier",
+            {OMEGA_DIRICHLET}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
+    FillRow(26, /* Move_OmegaBeta_M */ nullptr, "mult", "(M10 beta distribution) with multiplier",
+            OffsetIds(OMEGA_M10, 0, 11), 1.0, {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}});
+    FillRow(27, /* Move_OmegaCat */ nullptr, "Dirichlet", "(omega cat. freqs.) with sliding window",
+            Join({OffsetIds(OMEGA_NY98, 0, 10, 2), OffsetIds(OMEGA_M3, 0, 2, 2), OffsetIds(OMEGA_M10, 0, 16, 2)}),
+            1.0, {{window, 0.5, 1.0e-5, 100.0}});
+    FillRow(28, /* Move_OmegaGamma_M */ nullptr, "Dirichlet", "(M10 gamma distribution) with multiplier",
+            Join({OffsetIds(OMEGA_M10, 0, 3), OffsetIds(OMEGA_M10, 6, 9), OffsetIds(OMEGA_M10, 12, 15)}),
+            1.0, {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}});
+    FillRow(29, /* Move_OmegaNeu */ nullptr, "slider", "(omega 2) with sliding window",
+            OffsetIds(OMEGA_M3, 0, 1), 1.0, {{window, 0.5, 0.001, 1000.0}});
+    FillRow(30, /* Move_OmegaPos */ nullptr, "slider", "(omega 3/+) with sliding window",
+            Join({OffsetIds(OMEGA_NY98, 0, 3), OffsetIds(OMEGA_NY98, 6, 9), OffsetIds(OMEGA_M3, 0, 1)}),
+            1.0, {{window, 1.0, 1.0e-5, 100.0}});
+    FillRow(31, /* Move_OmegaPur */ nullptr, "slider", "(omega 1/-) with sliding window",
+            Join({OffsetIds(OMEGA_NY98, 0, 5), OffsetIds(OMEGA_M3, 0, 1)}),
+            1.0, {{window, 0.1, 1.0e-5, 1.0}});
+    FillRow(32, /* Move_ParsEraser1 */ nullptr, "pEraser1",
+            "(topology and branch lengths) with parsimony eraser 1", {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
+            {{"Dirichlet parameter (alphaPi)", 0.5, 1.0e-5, 1.0e4}, {"parsimony warp factor", 0.1, 1.0e-5, 0.99999}},
+            DEVELOPER, 1);
+    FillRow(33, /* Move_Pinvar */ nullptr, "slider", "(prop. invar. sites) with sliding window",
+            {PINVAR_UNIFORM}, 1.0, {{window, 0.1, 0.001, 0.999}});
+    FillRow(34, /* Move_RanSPR1 */ nullptr, "rSPR1", "(topology and branch lengths) with random SPR1",
+            nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
+    FillRow(35, /* Move_RanSPR2 */ nullptr, "rSPR2", "(topology and branch lengths) with random SPR2",
+            nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
+    FillRow(36, /* Move_RanSPR3 */ nullptr, "rSPR3", "(topology and branch lengths) with random SPR3",
+            nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
+    FillRow(37, /* Move_RanSPR4 */ nullptr, "rSPR4", "(topology and branch lengths) with random SPR4",
+            nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
+    FillRow(38, /* Move_RateMult_Dir */ nullptr, "Dirichlet", "(rate multiplier) with Dirichlet proposal",
+            {RATEMULT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-8, 1.0e7}});
+    FillRow(39, /* Move_Revmat_Dir */ nullptr, "Dirichlet", "(revmat) with Dirichlet proposal",
+            {REVMAT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-4, 1.0e4}});
+    FillRow(40, /* Move_Speciation */ nullptr, "slider", "(speciation rate) with sliding window",
+            {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
+    FillRow(41, /* Move_Speciation_M */ nullptr, "mult", "(speciation rate) with multiplier",
+            {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
+    FillRow(42, /* Move_SPRClock */ nullptr, "cSPR", "(topology and branch lengths) with clock-constrained SPR",
+            {TOPOLOGY_CLOCK_UNIFORM, TOPOLOGY_CALIBRATED_UNIFORM}, 0.0,
+            {{dirichlet, 10.0, 1.0e-5, 1.0e4}, {"exponential parameter", 10.0, 1.0e-5, 1.0e4}}, DEVELOPER);
+    FillRow(43, /* Move_Statefreqs */ nullptr, "Dirichlet", "(state frequencies) with Dirichlet proposal",
+            {PI_DIRICHLET}, 1.0, {{dirichlet, 300.0, 0.001, 1.0e4}});
+    FillRow(44, /* Move_StatefreqsSymDirMultistate */ nullptr, "Dirichlet",
+            "(symDir multistatefreqs) with Dirichlet proposal",
+            {SYMPI_FIXED_MS, SYMPI_UNIFORM_MS, SYMPI_EXPONENTIAL_MS}, 5.0,
+            {{"Dirichlet parameter (alphaPi)", 50.0, 1.0e-8, 1.0e7}});
+    FillRow(45, /* Move_SwitchRate */ nullptr, "slider", "(covarion switch rates) with sliding window",
+            {SWITCH_UNIFORM, SWITCH_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 1000.0}});
+    FillRow(46, /* Move_SwitchRate_M */ nullptr, "mult", "(covarion switch rate) with multiplier",
+            {SWITCH_UNIFORM, SWITCH_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
+    FillRow(47, /* Move_Theta */ nullptr, "slider", "(coalescence parameter) with sliding window",
+            {THETA_UNIFORM, THETA_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
+    FillRow(48, /* Move_Tratio_Dir */ nullptr, "Dirichlet", "(tratio) with Dirichlet proposal",
+            {TRATIO_BETA}, 1.0, {{"beta parameter", 50.0, 1.0e-4, 1.0e4}});
+    FillRow(49, /* Move_TreeHeight */ nullptr, "mult", "(tree height) with multiplier",
+            clockBrlens, 7.0, {{lambda, TwoLn(1.05), 1.0e-5, 1.0e7}});
+    FillRow(50, /* Move_UnrootedSlider */ nullptr, "bslider", "(topology and branch lengths) with branch slider",
+            {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
+            {{"multiplier tuning parameter (lambda_m)", TwoLn(1.1), 1.0e-8, 1.0e7},
+             {"exponential parameter (lambda_e)", 10.0, 1.0e-5, 1.0e4}},
+            DEVELOPER);
+
+    numMoveTypes = NUM_BUILTIN_MOVE_TYPES;
+}
+
+}  // namespace qv

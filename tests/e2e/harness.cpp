@@ -1,0 +1,113 @@
+#include "e2e/harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qvtest {
+
+std::vector<std::string> RunResult::lines() const {
+    std::vector<std::string> result;
+    std::string line;
+    std::istringstream in(out);
+    while (std::getline(in, line)) result.push_back(line);
+    return result;
+}
+
+int RunResult::findLine(const std::string& line, int from) const {
+    auto all = lines();
+    for (int i = from; i < static_cast<int>(all.size()); i++)
+        if (all[i] == line) return i;
+    return -1;
+}
+
+bool RunResult::hasLine(const std::string& line) const { return findLine(line) >= 0; }
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qv-e2e-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& text) const {
+    std::ofstream f(file(name), std::ios::binary);
+    f << text;
+}
+
+std::string TempDir::read(const std::string& name) const {
+    std::ifstream f(file(name), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+void TempDir::copyIn(const std::string& source, const std::string& name) const {
+    std::filesystem::copy_file(source, file(name), std::filesystem::copy_options::overwrite_existing);
+}
+
+RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
+                int timeoutSeconds) {
+    const std::string inPath = dir.file(".stdin");
+    const std::string outPath = dir.file(".stdout");
+    dir.write(".stdin", stdinText);
+
+    std::vector<std::string> argvStore;
+    argvStore.push_back(QV_BINARY);
+    for (const auto& a : args) argvStore.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        int in = ::open(inPath.c_str(), O_RDONLY);
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) ::_exit(127);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            result.out = dir.read(".stdout");
+            result.exitStatus = -2;  // timed out
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = dir.read(".stdout");
+    return result;
+}
+
+}  // namespace qvtest

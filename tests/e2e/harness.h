@@ -1,0 +1,40 @@
+// Runs the real qv binary in a fresh temporary folder and captures what it
+// prints and writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+struct RunResult {
+    int exitStatus = -1;
+    std::string out;  // standard output and standard error, interleaved
+    std::vector<std::string> lines() const;
+    bool hasLine(const std::string& line) const;
+    // Index of the first line equal to line at or after from, or -1.
+    int findLine(const std::string& line, int from = 0) const;
+};
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& text) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    void copyIn(const std::string& source, const std::string& name) const;
+private:
+    std::string path_;
+};
+
+// Runs qv with args in dir, feeding stdinText on standard input (closed
+// after it). Gives up after timeoutSeconds.
+RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
+                const std::string& stdinText = "", int timeoutSeconds = 60);
+
+}  // namespace qvtest
