@@ -1,20 +1,13 @@
-// Handlers of the commands that are not built yet.
-//
-// A pending command still parses: its parameter handlers accept every token
-// without a message, so the command is carried through to its ";", where
-// the command handler prints one line saying that the command is not
-// available and fails. Each stub moves out of this file when its command is
-// built.
-#include "include/qv_types.h"
+// Stubs of the interpreter commands that are not built yet (see interpreter/pending.h).
 #include "interpreter/handlers.h"
+#include "interpreter/pending.h"
+#include "include/qv_types.h"
 #include "interpreter/parser.h"
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "interpreter/tokenizer.h"
 
 namespace qv {
-
-namespace {
 
 int NotAvailableYet() {
     const char* name = commandPtr != nullptr && commandPtr->name != nullptr ? commandPtr->name : "";
@@ -29,9 +22,6 @@ int AcceptAnyToken() {
     return NO_ERROR;
 }
 
-}  // namespace
-
-// ---- Command interpreter ----
 
 // Data block: format and matrix
 int DoFormat() { return NotAvailableYet(); }
@@ -103,39 +93,5 @@ int DoAcknowledgments() { return NotAvailableYet(); }
 int DoCitations() { return NotAvailableYet(); }
 int DoDisclaimer() { return NotAvailableYet(); }
 int DoVersion() { return NotAvailableYet(); }
-
-// ---- Model specification ----
-int DoLset() { return NotAvailableYet(); }
-int DoLsetParm(char*, char*) { return AcceptAnyToken(); }
-int DoPrset() { return NotAvailableYet(); }
-int DoPrsetParm(char*, char*) { return AcceptAnyToken(); }
-int DoReport() { return NotAvailableYet(); }
-int DoReportParm(char*, char*) { return AcceptAnyToken(); }
-int DoLink() { return NotAvailableYet(); }
-int DoUnlink() { return NotAvailableYet(); }
-int DoLinkParm(char*, char*) { return AcceptAnyToken(); }
-int DoShowModel() { return NotAvailableYet(); }
-
-// ---- MCMC engine ----
-int DoMcmc() { return NotAvailableYet(); }
-int DoMcmcp() { return NotAvailableYet(); }
-int DoMcmcParm(char*, char*) { return AcceptAnyToken(); }
-
-// ---- Proposal mechanisms ----
-int DoProps() { return NotAvailableYet(); }
-
-// ---- Sample summaries ----
-int DoSumt() { return NotAvailableYet(); }
-int DoSumtParm(char*, char*) { return AcceptAnyToken(); }
-int DoSump() { return NotAvailableYet(); }
-int DoSumpParm(char*, char*) { return AcceptAnyToken(); }
-int DoPlot() { return NotAvailableYet(); }
-int DoPlotParm(char*, char*) { return AcceptAnyToken(); }
-int DoCompareTree() { return NotAvailableYet(); }
-int DoCompareTreeParm(char*, char*) { return AcceptAnyToken(); }
-int DoTranslate() { return NotAvailableYet(); }
-int DoTranslateParm(char*, char*) { return AcceptAnyToken(); }
-int DoTree() { return NotAvailableYet(); }
-int DoTreeParm(char*, char*) { return AcceptAnyToken(); }
 
 }  // namespace qv

@@ -1,0 +1,9 @@
+// Stubs of the proposal commands that are not built yet (see interpreter/pending.h).
+#include "interpreter/handlers.h"
+#include "interpreter/pending.h"
+
+namespace qv {
+
+int DoProps() { return NotAvailableYet(); }
+
+}  // namespace qv

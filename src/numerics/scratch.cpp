@@ -1,0 +1,16 @@
+// The fatal exit of the numerical routines.
+#include "numerics/scratch.h"
+
+#include "interpreter/print.h"
+#include "interpreter/qv.h"
+
+#include <cstdlib>
+
+namespace qv {
+
+void EndProgramAfterMessage(const char* text) {
+    QuorvelPrint("%s   %s", spacer, text);
+    std::exit(1);
+}
+
+}  // namespace qv
