@@ -104,13 +104,13 @@ void DirichletRandomVariable(QvlFlt* alpha, QvlFlt* z, int n, int* seed) {
         z[i] = RndGamma(alpha[i], seed);
         sum += z[i];
     }
-    if (sum > 0.0) {
-        for (int i = 0; i < n; i++) z[i] /= sum;
-    } else {
+    if (sum == 0.0) {
         // Every gamma component underflowed to 0: the draw carries no
         // information about the proportions, so they are taken as equal.
         for (int i = 0; i < n; i++) z[i] = 1.0 / n;
+        return;
     }
+    for (int i = 0; i < n; i++) z[i] /= sum;
 }
 
 }  // namespace qv
