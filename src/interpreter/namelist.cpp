@@ -15,9 +15,6 @@ namespace qv {
 
 namespace {
 
-// Names longer than this are never found by CheckString.
-constexpr int kMaxLookupNameLength = 97;
-
 // Number of names in the list (its "|" characters).
 int CountNames(const char* list) {
     int n = 0;
@@ -93,7 +90,7 @@ int CheckString(const char* name, const char* list, int* index) {
     for (int number = 1;; number++) {
         std::size_t len = 0;
         while (p[len] != '|') {
-            if (p[len] == '\0' || p[len] == ' ' || len >= kMaxLookupNameLength) return ERROR;
+            if (p[len] == '\0' || p[len] == ' ') return ERROR;
             len++;
         }
         if (len == nameLen && SameIgnoringCase(p, name, len)) {

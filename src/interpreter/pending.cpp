@@ -23,51 +23,15 @@ int AcceptAnyToken() {
 }
 
 
-// Data block: format and matrix
-int DoFormat() { return NotAvailableYet(); }
-int DoFormatParm(char*, char*) { return AcceptAnyToken(); }
-int DoMatrix() { return NotAvailableYet(); }
-int DoMatrixParm(char*, char*) { return AcceptAnyToken(); }
-
 // The set and log commands
 int DoSet() { return NotAvailableYet(); }
 int DoSetParm(char*, char*) { return AcceptAnyToken(); }
 int DoLog() { return NotAvailableYet(); }
 int DoLogParm(char*, char*) { return AcceptAnyToken(); }
 
-// Help and manual
-int DoHelp() { return NotAvailableYet(); }
-int DoHelpParm(char*, char*) { return AcceptAnyToken(); }
-int DoManual() { return NotAvailableYet(); }
-int DoManualParm(char*, char*) { return AcceptAnyToken(); }
-
-// Character and taxon sets
-int DoCharset() { return NotAvailableYet(); }
-int DoCharsetParm(char*, char*) { return AcceptAnyToken(); }
-int DoTaxaset() { return NotAvailableYet(); }
-int DoTaxasetParm(char*, char*) { return AcceptAnyToken(); }
-int DoCtype() { return NotAvailableYet(); }
-int DoCtypeParm(char*, char*) { return AcceptAnyToken(); }
-int DoPairs() { return NotAvailableYet(); }
-int DoPairsParm(char*, char*) { return AcceptAnyToken(); }
-int DoBreaks() { return NotAvailableYet(); }
-int DoBreaksParm(char*, char*) { return AcceptAnyToken(); }
-
 // Partitions
 int DoPartition() { return NotAvailableYet(); }
 int DoPartitionParm(char*, char*) { return AcceptAnyToken(); }
-
-// Exclusion, deletion and outgroup
-int DoExclude() { return NotAvailableYet(); }
-int DoExcludeParm(char*, char*) { return AcceptAnyToken(); }
-int DoInclude() { return NotAvailableYet(); }
-int DoIncludeParm(char*, char*) { return AcceptAnyToken(); }
-int DoDelete() { return NotAvailableYet(); }
-int DoDeleteParm(char*, char*) { return AcceptAnyToken(); }
-int DoRestore() { return NotAvailableYet(); }
-int DoRestoreParm(char*, char*) { return AcceptAnyToken(); }
-int DoOutgroup() { return NotAvailableYet(); }
-int DoOutgroupParm(char*, char*) { return AcceptAnyToken(); }
 
 // Constraints and calibrations
 int DoConstraints() { return NotAvailableYet(); }
@@ -86,12 +50,5 @@ int DoUserTreeParm(char*, char*) { return AcceptAnyToken(); }
 int DoRoot() { return NotAvailableYet(); }
 int DoDeroot() { return NotAvailableYet(); }
 int DoShowtree() { return NotAvailableYet(); }
-
-// Information texts
-int DoAbout() { return NotAvailableYet(); }
-int DoAcknowledgments() { return NotAvailableYet(); }
-int DoCitations() { return NotAvailableYet(); }
-int DoDisclaimer() { return NotAvailableYet(); }
-int DoVersion() { return NotAvailableYet(); }
 
 }  // namespace qv

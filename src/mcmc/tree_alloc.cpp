@@ -41,6 +41,11 @@ Tree* AllocateTree(int numTips, int isRooted) {
     return tree;
 }
 
+int TreeNodeCapacity(const Tree* tree) {
+    if (tree == nullptr || tree->allDownPass == nullptr || tree->intDownPass == nullptr) return 0;
+    return static_cast<int>(tree->intDownPass - tree->allDownPass);
+}
+
 void FreeTree(Tree* tree) {
     if (tree == nullptr) return;
     std::free(tree->nodes);

@@ -183,17 +183,18 @@ TEST_F(NameListTest, CheckStringMatchesWholeNamesOnly) {
     EXPECT_EQ(CheckString("b", "a c|b|", &index), ERROR);
 }
 
-TEST_F(NameListTest, CheckStringNeverFindsNamesOf98CharactersOrMore) {
+TEST_F(NameListTest, CheckStringFindsLongNamesAndTheNamesAfterThem) {
     const std::string name97(97, 'n');
-    const std::string name98(98, 'n');
+    const std::string name150(150, 'n');
     int index = 0;
     EXPECT_EQ(CheckString(name97.c_str(), (name97 + "|b| ").c_str(), &index), NO_ERROR);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(CheckString(name98.c_str(), (name98 + "|b| ").c_str(), &index), ERROR);
-    // The search stops at the long name, so names after it are lost too.
-    EXPECT_EQ(CheckString("b", (name98 + "|b| ").c_str(), &index), ERROR);
-    EXPECT_EQ(CheckString("b", ("a|" + name97 + "|b| ").c_str(), &index), NO_ERROR);
-    EXPECT_EQ(index, 3);
+    EXPECT_EQ(CheckString(name150.c_str(), ("a|" + name150 + "|b| ").c_str(), &index), NO_ERROR);
+    EXPECT_EQ(index, 2);
+    // A long name does not hide the names after it.
+    EXPECT_EQ(CheckString("b", (name150 + "|b| ").c_str(), &index), NO_ERROR);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(CheckString(name97.c_str(), (name150 + "|b| ").c_str(), &index), ERROR);
 }
 
 TEST(StringHelpers, IsSameTellsEqualityFromPrefix) {

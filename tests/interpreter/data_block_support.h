@@ -1,0 +1,77 @@
+// Parsing the lines of a data block the way the file reader does (a new
+// line raises foundNewLine), with the printed text captured.
+#pragma once
+
+#include "include/mem_allocs.h"
+#include "interpreter/data.h"
+#include "interpreter/execute.h"
+#include "interpreter/parser.h"
+#include "interpreter/qv.h"
+#include "interpreter/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+struct BlockResult {
+    int status = qv::NO_ERROR;  // the first failure of a line, else NO_ERROR
+    std::string out;            // everything printed
+
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+// Parses lines inside a data block (after "begin data;"): the indent is
+// three blanks and each line begins with foundNewLine set.
+inline BlockResult ParseDataLines(const std::vector<std::string>& lines) {
+    BlockResult result;
+    qv::inDataBlock = 1;
+    qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+    std::snprintf(qv::spacer, sizeof qv::spacer, "   ");
+    testing::internal::CaptureStdout();
+    qv::echoQV = 1;
+    for (const std::string& text : lines) {
+        const std::string line = text + "\n";
+        qv::foundNewLine = 1;
+        if (qv::CheckStringValidity(line.c_str()) == 1) {
+            result.status = qv::ERROR;
+            break;
+        }
+        result.status = qv::ParseCommand(line.c_str());
+        if (result.status != qv::NO_ERROR) break;
+    }
+    qv::echoQV = 0;
+    result.out = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// True when no data block is held any more: every block released and the
+// data state reset.
+inline bool DataReleased() {
+    return qv::memAllocs[qv::ALLOC_MATRIX] == 0 && qv::memAllocs[qv::ALLOC_CHARINFO] == 0 &&
+           qv::memAllocs[qv::ALLOC_TAXAINFO] == 0 && qv::memAllocs[qv::ALLOC_TAXANAMES] == 0 &&
+           qv::matrix == nullptr && qv::defMatrix == 0 && qv::defTaxa == 0 && qv::dataType == 0;
+}
+
+// Leaves the shared globals as the test program found them.
+class DataBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { qv::echoQV = 0; }
+    void TearDown() override {
+        qv::FreeMatrix();
+        qv::inDataBlock = 0;
+        qv::foundNewLine = 0;
+        qv::inputFileName.clear();
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        qv::spacer[0] = '\0';
+        qv::echoQV = 1;
+    }
+
+    // The code of taxon i (from 0) in character j (from 0).
+    static int Cell(int i, int j) { return qv::matrix[i * qv::numChar + j]; }
+};
+
+}  // namespace qvtest

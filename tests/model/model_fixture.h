@@ -1,0 +1,85 @@
+// A partition of divisions with chosen data types, as the data block would
+// leave it, and a way to run model commands at the prompt and capture what
+// they print. Every test leaves the shared records as it found them.
+#pragma once
+
+#include "include/qv_types.h"
+#include "interpreter/command_table.h"
+#include "interpreter/data.h"
+#include "interpreter/parser.h"
+#include "interpreter/qv.h"
+#include "interpreter/tokenizer.h"
+#include "model/model.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+class ModelTest : public ::testing::Test {
+protected:
+    // Gives the partition one division per data type, with the state count
+    // and coding the data commands give them; a matrix counts as read.
+    void SetDivisions(std::initializer_list<int> dataTypes) {
+        qv::defMatrix = 1;
+        qv::numCurrentDivisions = static_cast<int>(dataTypes.size());
+        int d = 0;
+        for (int dt : dataTypes) {
+            qv::ModelParams& m = qv::modelParams[d];
+            m.dataType = dt;
+            m.nStates = qv::NumStates(d);
+            if (dt == qv::STANDARD) qv::SetModelText(m.coding, "Variable");
+            if (dt == qv::RESTRICTION) qv::SetModelText(m.coding, "Noabsencesites");
+            d++;
+        }
+    }
+
+    // Runs one line at the prompt; returns what it printed.
+    std::string Run(const std::string& line, int* rc = nullptr) {
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        testing::internal::CaptureStdout();
+        const int result = qv::ParseCommand(line.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        if (rc != nullptr) *rc = result;
+        return out;
+    }
+
+    // Runs a line that must succeed.
+    std::string RunOk(const std::string& line) {
+        int rc = -1;
+        std::string out = Run(line, &rc);
+        EXPECT_EQ(rc, qv::NO_ERROR) << line << "\n" << out;
+        return out;
+    }
+
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    void TearDown() override {
+        qv::SetModelDefaults();
+        for (qv::ModelParams& m : qv::modelParams) m.nStates = 0;
+        qv::InitializeLinks();
+        for (int& a : qv::activeParts) a = 0;
+        for (auto& row : qv::tempLinkUnlink)
+            for (int& cell : row) cell = 0;
+        for (auto& row : qv::activeParams)
+            for (int& cell : row) cell = 0;
+        qv::defMatrix = 0;
+        qv::numCurrentDivisions = 0;
+        qv::fromI = -1;
+        qv::foundDash = 0;
+        qv::spacer[0] = '\0';
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+    }
+};
+
+}  // namespace qvtest
