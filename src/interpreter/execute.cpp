@@ -2,6 +2,7 @@
 // line by line; and the NEXUS block structure (#NEXUS, begin, end).
 #include "interpreter/execute.h"
 
+#include "include/mem_allocs.h"
 #include "include/qv_types.h"
 #include "interpreter/data.h"
 #include "interpreter/handlers.h"
@@ -48,7 +49,14 @@ void LeaveFile() {
     }
 }
 
+bool IsReadingMatrix() {
+    return commandPtr != nullptr && commandPtr->name != nullptr && std::strcmp(commandPtr->name, "Matrix") == 0 &&
+           defMatrix == 0 && memAllocs[ALLOC_MATRIX] == 1;
+}
+
 int FailureExit() {
+    // A matrix cut short by a refused line leaves no half-read data behind.
+    if (IsReadingMatrix()) FreeMatrix();
     numOpenExeFiles--;
     if (inComment == 1) {
         QuorvelPrint("%s   ERROR: Reached end of file while in comment.\n", spacer);
@@ -158,6 +166,10 @@ int DoExecute() {
         if (end == LineEnd::END_OF_FILE) {
             QuorvelPrint("%sReached end of file\n", spacer);
             if (inComment == 1) return FailureExit();
+            if (IsReadingMatrix() && expecting != Expecting(TOKEN_COMMAND)) {
+                QuorvelPrint("%s   The file ended inside the matrix\n", spacer);
+                return FailureExit();
+            }
             LeaveFile();
             if (numOpenExeFiles > 0) {
                 QuorvelPrint("\n   Returning execution to calling file ...\n");

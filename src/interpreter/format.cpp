@@ -82,6 +82,18 @@ int RefuseWithoutDimensions() {
     return ERROR;
 }
 
+// The tests that open every token of the command and its ";". Once the
+// matrix is read its codes depend on the data types, which therefore stay.
+int CheckFormatContext() {
+    if (inDataBlock == 0) return RefuseOutsideDataBlock();
+    if (!HaveDimensions()) return RefuseWithoutDimensions();
+    if (defMatrix == 1) {
+        QuorvelPrint("%s   The format cannot be changed after the matrix has been read\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
 void ResetElement() {
     fromI = toJ = everyK = -1;
     foundDash = foundSlash = 0;
@@ -308,8 +320,7 @@ int DataTypeValue(const char* tkn) {
 }  // namespace
 
 int DoFormatParm(char* parmName, char* tkn) {
-    if (inDataBlock == 0) return RefuseOutsideDataBlock();
-    if (!HaveDimensions()) return RefuseWithoutDimensions();
+    if (CheckFormatContext() == ERROR) return ERROR;
 
     const bool isInterleave = IsParm(parmName, "Interleave");
     if (expecting == Expecting(TOKEN_PARAMETER)) {
@@ -343,8 +354,7 @@ int DoFormatParm(char* parmName, char* tkn) {
 }
 
 int DoFormat() {
-    if (inDataBlock == 0) return RefuseOutsideDataBlock();
-    if (!HaveDimensions()) return RefuseWithoutDimensions();
+    if (CheckFormatContext() == ERROR) return ERROR;
     if (CheckInitialPartitions() == ERROR) return ERROR;
 
     // A second format command of the block redefines "Default" in place.

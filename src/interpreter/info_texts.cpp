@@ -265,8 +265,6 @@ const char* const kCitationsText[] = {
     "",
     "   Marginal reconstruction of ancestral states (Genetics, 1995).",
     "   Ancestral states of protein sequences (J. Mol. Evol., 1996).",
-    "   Reviews of the reconstruction of ancestral states treat the",
-    "      methods and their uses.",
     "",
     "The so-called parsimony model (lset parsmodel=yes) gives every",
     "character its own branch lengths; its maximum likelihood tree is the",

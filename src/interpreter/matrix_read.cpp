@@ -95,10 +95,7 @@ int MatrixFailure() {
 // kind: the bit of the current token's kind.
 int CheckTokenKind(int kind, const char* tkn) {
     if ((kind & allowedNext) != 0) return NO_ERROR;
-    char words[400];
-    WhatVariableExp(allowedNext, words);
-    QuorvelPrint("%s   Expecting %s\n", spacer, words[0] == '\0' ? words : words + 1);
-    QuorvelPrint("%s   Instead found '%s' in command 'Matrix'\n", spacer, tkn);
+    PrintUnexpected(allowedNext, tkn, "Matrix");
     return ERROR;
 }
 

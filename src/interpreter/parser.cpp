@@ -39,12 +39,6 @@ bool IsWildcard(const ParamEntry* p) {
     return std::strcmp(p->name, WILDCARD_PARAM) == 0;
 }
 
-void PrintExpecting() {
-    char words[400];
-    WhatVariableExp(expecting, words);
-    QuorvelPrint("%s   Expecting %s\n", spacer, words[0] == '\0' ? words : words + 1);
-}
-
 // The command name, at the start of a command.
 int DispatchCommand() {
     int numMatches = 0;
@@ -88,9 +82,7 @@ int DispatchParameterName() {
 
 int DispatchValue(int kind) {
     if ((expecting & Expecting(kind)) == 0) {
-        PrintExpecting();
-        QuorvelPrint("%s   Instead found '%s' in command '%s'\n", spacer, token,
-                     commandPtr != nullptr ? commandPtr->name : "");
+        PrintUnexpected(expecting, token, commandPtr != nullptr ? commandPtr->name : "");
         return ERROR;
     }
     expecting = Expecting(kind);
@@ -111,7 +103,7 @@ int DispatchValue(int kind) {
 // The ";" that ends a command. Sets *quit when quit ran.
 int EndCommand(bool* quit) {
     if ((expecting & Expecting(TOKEN_SEMICOLON)) == 0) {
-        PrintExpecting();
+        PrintExpecting(expecting);
         return ERROR;
     }
     int rc = NO_ERROR;
@@ -134,6 +126,17 @@ int EndCommand(bool* quit) {
 }
 
 }  // namespace
+
+void PrintExpecting(int bits) {
+    char words[400];
+    WhatVariableExp(bits, words);
+    QuorvelPrint("%s   Expecting %s\n", spacer, words[0] == '\0' ? words : words + 1);
+}
+
+void PrintUnexpected(int bits, const char* tkn, const char* commandName) {
+    PrintExpecting(bits);
+    QuorvelPrint("%s   Instead found '%s' in command '%s'\n", spacer, tkn, commandName);
+}
 
 int ParseCommand(const char* line) {
     // The cursor is saved and restored around the parse, so a handler that

@@ -15,6 +15,11 @@ extern int inValidCommand;         // 1 after a successful command lookup
 extern int foundFirst;             // cleared when a special command begins
 extern int isFirstMatrixRead;      // set when a special command begins
 
+// "Expecting ..." with the words for a set of token-kind bits.
+void PrintExpecting(int bits);
+// The same, then "Instead found '...' in command '...'".
+void PrintUnexpected(int bits, const char* tkn, const char* commandName);
+
 // NO_ERROR at the end of the line, ERROR at the first error,
 // QUIT_REQUESTED right after quit ran.
 int ParseCommand(const char* line);

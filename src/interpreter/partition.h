@@ -12,6 +12,13 @@ namespace qv {
 // in numCurrentDivisions.
 int SetPartitionInfo(int p);
 
+// The division (from 0) being read by the current partition command.
+extern int whichPartition;
+
+// The number of distinct division numbers (among 1 to MAX_NUM_DIVS) that
+// the characters have in partition k (from 1).
+int GetNumPartDivisions(int k);
+
 // NO_ERROR when every character has a division in "Default" from 1 to
 // numPartitions; else a message naming the first character that has not,
 // and ERROR.

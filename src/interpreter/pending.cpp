@@ -23,27 +23,6 @@ int AcceptAnyToken() {
 }
 
 
-// The set and log commands
-int DoSet() { return NotAvailableYet(); }
-int DoSetParm(char*, char*) { return AcceptAnyToken(); }
-int DoLog() { return NotAvailableYet(); }
-int DoLogParm(char*, char*) { return AcceptAnyToken(); }
-
-// Partitions
-int DoPartition() { return NotAvailableYet(); }
-int DoPartitionParm(char*, char*) { return AcceptAnyToken(); }
-
-// Constraints and calibrations
-int DoConstraints() { return NotAvailableYet(); }
-int DoConstraintsParm(char*, char*) { return AcceptAnyToken(); }
-int DoCalibrate() { return NotAvailableYet(); }
-int DoCalibrateParm(char*, char*) { return AcceptAnyToken(); }
-
-// Data reports
-int DoCharStat() { return NotAvailableYet(); }
-int DoTaxaStat() { return NotAvailableYet(); }
-int DoShowMatrix() { return NotAvailableYet(); }
-
 // User tree
 int DoUserTree() { return NotAvailableYet(); }
 int DoUserTreeParm(char*, char*) { return AcceptAnyToken(); }

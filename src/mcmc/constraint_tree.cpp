@@ -4,7 +4,6 @@
 #include "mcmc/constraint_tree.h"
 
 #include "interpreter/data.h"
-#include "interpreter/namelist.h"
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "mcmc/bit_utils.h"
@@ -16,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace qv {
 
@@ -40,15 +38,6 @@ int LowestMember(const int* set, int n) {
     for (int i = 0; i < n; i++)
         if (IsBitSet(i, set) == 1) return i;
     return -1;
-}
-
-// Copies a name of the local taxa into a node label (cut to fit).
-int LocalTaxonLabel(int taxon, char* label) {
-    std::string name(std::strlen(localTaxonNames) + 1, '\0');
-    if (GetNameFromString(localTaxonNames, name.data(), taxon + 1) == ERROR) return ERROR;
-    std::strncpy(label, name.c_str(), TREE_LABEL_LENGTH - 1);
-    label[TREE_LABEL_LENGTH - 1] = '\0';
-    return NO_ERROR;
 }
 
 // The star tree of the n local taxa below node n, the outgroup last.
@@ -75,7 +64,7 @@ int BuildStarTree(PolyTree* pt, int n, int nLongs) {
         std::memset(p->partition, 0, sizeof(int) * static_cast<std::size_t>(nLongs));
         SetBit(p->index, p->partition);
         SetBit(i, root->partition);
-        if (LocalTaxonLabel(p->index, p->label) == ERROR) {
+        if (GetLocalTaxonLabel(p->index, p->label) == ERROR) {
             QuorvelPrint("%s   Error getting taxon names \n", spacer);
             return ERROR;
         }
@@ -191,7 +180,9 @@ int BuildConstraintTree(Tree* tree, PolyTree* polyTree) {
             tree->constraints[k] = 0;
             continue;
         }
-        if (p == nullptr || polyTree->nNodes >= 2 * n) return ERROR;
+        // The set must lie within the clade of p, or it overlaps the clade of
+        // an earlier constraint without containing it.
+        if (p == nullptr || IsPartNested(set, p->partition, nLongs) == 0 || polyTree->nNodes >= 2 * n) return ERROR;
 
         PolyNode* r = &polyTree->nodes[polyTree->nNodes];
         r->isLocked = 1;

@@ -17,6 +17,10 @@ extern Calibration** localTaxonCalibration;
 // Index of the outgroup among the local taxa (0 when it is deleted).
 extern int localOutGroup;
 
+// Copies the name of local taxon `taxon` (from 0) into a node label of
+// TREE_LABEL_LENGTH bytes, cut to fit. ERROR when the list has no such name.
+int GetLocalTaxonLabel(int taxon, char* label);
+
 // Runs x chains of the run.
 extern int numLocalChains;
 // Current state slot (0 or 1) of each chain; the other slot is its spare copy.

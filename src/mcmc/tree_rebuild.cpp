@@ -20,6 +20,8 @@ namespace qv {
 namespace {
 
 struct NewickReader {
+    NewickReader(Tree* t, int tips, int nodeLimit) : tree(t), nTips(tips), limit(nodeLimit), used(tips, 0) {}
+
     Tree* tree;
     int nTips;
     int limit;                // nodes the text may create
@@ -77,6 +79,7 @@ struct NewickReader {
     }
 
     int NextSibling() {
+        if (p == rootTip) return Fail("%s   Tree description is not a bifurcating tree of all taxa\n");
         TreeNode* a = p->anc;
         if (a == nullptr) return Fail("%s   Tree description is malformed\n");
         TreeNode* n = nullptr;
@@ -117,6 +120,7 @@ struct NewickReader {
             if (std::isspace(static_cast<unsigned char>(ch))) continue;
             if (done) return Fail("%s   Tree description is malformed\n");
             if (ch == ',' || ch == ')' || ch == ':') {
+                if (ch == ':' && inLength) return Fail("%s   Tree description is malformed\n");
                 if (TakeLabel() == ERROR) return ERROR;
                 inLength = false;
             }
@@ -161,8 +165,7 @@ int RecreateTree(Tree* tree, const char* text) {
         return ERROR;
     }
 
-    NewickReader reader{tree, nTips, tree->isRooted == 1 ? nNodes - 1 : nNodes};
-    reader.used.assign(static_cast<std::size_t>(nTips), 0);
+    NewickReader reader(tree, nTips, tree->isRooted == 1 ? nNodes - 1 : nNodes);
     reader.p = &tree->nodes[0];
     if (reader.Read(text) == ERROR) return ERROR;
 

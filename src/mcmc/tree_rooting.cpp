@@ -126,6 +126,21 @@ bool GrowTreeStorage(Tree* tree, int nNodes) {
     return true;
 }
 
+// After the top node and the root node have left the tree, node numbers
+// must still lie below nNodes: a node that holds a number at or above it
+// takes a number that the removed nodes freed. Trees numbered in post-order
+// (the root node last, the top node just before it) need no change.
+void KeepNumbersInRange(Tree* tree, int freedA, int freedB) {
+    int freed[2] = {freedA, freedB};
+    int nFreed = 0;
+    for (int f : freed)
+        if (f >= 0 && f < tree->nNodes) freed[nFreed++] = f;
+    for (int k = 0; k < tree->nNodes && nFreed > 0; k++) {
+        TreeNode* p = &tree->nodes[k];
+        if (p->index >= tree->nNodes) p->index = freed[--nFreed];
+    }
+}
+
 }  // namespace
 
 int MoveCalculationRoot(Tree* tree, int outgroup) {
@@ -175,6 +190,7 @@ int DerootTree(Tree* tree, int outgroup) {
     tree->isRooted = 0;
     tree->nNodes -= 2;
     tree->nIntNodes -= 1;
+    KeepNumbersInRange(tree, top->index, z->index);
 
     if (a->marked == 1)
         RerootWalk(tree, a, b);

@@ -1,11 +1,12 @@
 // Allocation and release of single trees, the down passes, copying between
 // trees and the small node utilities of the MCMC engine.
 //
-// Storage rule: every tree keeps its node array and its pointer block
-// together so that the node array holds as many nodes as there are entries
-// of allDownPass before intDownPass (TreeNodeCapacity). AllocateTree and the
-// storage of the trees of a run keep this rule; the functions that grow or
-// rebuild a tree rely on it.
+// Storage rule: the node array of a tree holds as many nodes as there are
+// entries of allDownPass before intDownPass (TreeNodeCapacity), and
+// intDownPass has room for at least half that many entries less one (the
+// interior nodes of a rooted tree that fills the array). AllocateTree and
+// the storage of the trees of a run keep this rule; the functions that grow,
+// copy or rebuild a tree rely on it.
 #pragma once
 
 #include "include/tree.h"

@@ -109,7 +109,7 @@ constexpr int NumForms(const PriorFormSpec (&)[N]) {
 int ReadFormPrior(const FormPriorSpec& spec, const char* tkn);
 
 // Starts the number group of one form of spec without a form word (Brlenspr
-// chooses its form after a colon): the form must then be given by "(".
+// chooses its form after a colon); its "(" and numbers follow.
 void StartFormGroup(const FormPriorSpec& spec, int formIndex);
 
 // Formats the setting text of a form with its values.
@@ -128,10 +128,11 @@ int ReadSymdirihyperpr(const char* tkn);
 // Rate lists (prset_revmat.cpp).
 int ReadRevmatpr(const char* tkn);
 int ReadAarevmatpr(const char* tkn);
-// Amino-acid model and state frequencies (prset_freqs.cpp).
+// Amino-acid model (prset_aamodel.cpp) and state frequencies (prset_statefreqs.cpp).
 int ReadAamodelpr(const char* tkn);
 int ReadStatefreqpr(const char* tkn);
-// Rate variation and continuous characters (prset_rates.cpp).
+// Rate variation and continuous characters (prset_rates.cpp); rate
+// multipliers (prset_ratepr.cpp).
 int ReadShapepr(const char* tkn);
 int ReadPinvarpr(const char* tkn);
 int ReadRatecorrpr(const char* tkn);

@@ -8,7 +8,6 @@
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"
-#include "model/model_helpers.h"
 #include "model/prset.h"
 
 #include <cstring>

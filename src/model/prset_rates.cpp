@@ -1,10 +1,8 @@
 // Priors of rate variation across sites (gamma shape, invariable sites,
 // autocorrelation, covarion switching rates) and of the Brownian motion of
 // continuous characters.
-#include "interpreter/parser.h"
 #include "interpreter/qv.h"
 #include "model/model.h"
-#include "model/model_helpers.h"
 #include "model/prset.h"
 
 namespace qv {

@@ -7,7 +7,6 @@
 #include "interpreter/qv.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
-#include "model/model_helpers.h"
 #include "model/prset.h"
 
 #include <cmath>
@@ -72,7 +71,7 @@ int ReadUnconstrainedForm(const char* tkn) {
     for (int i = 0; i < kUnconstrained.numForms; i++) {
         const char* name = kUnconstrained.forms[i].name;
         if (IsSame(tkn, name) == 0) continue;
-        for (int d : TakingDivisions(PriorForAllTypes)) SetModelText(modelParams[d].unconstrainedPr, name);
+        for (int d : TakingDivisions(PriorForAllTypes)) kUnconstrained.setForm(modelParams[d], name);
         StartFormGroup(kUnconstrained, i);
         expecting = Expecting(TOKEN_LPAREN);
         return NO_ERROR;

@@ -6,10 +6,6 @@ namespace qv {
 
 int DoSumt() { return NotAvailableYet(); }
 int DoSumtParm(char*, char*) { return AcceptAnyToken(); }
-int DoSump() { return NotAvailableYet(); }
-int DoSumpParm(char*, char*) { return AcceptAnyToken(); }
-int DoPlot() { return NotAvailableYet(); }
-int DoPlotParm(char*, char*) { return AcceptAnyToken(); }
 int DoCompareTree() { return NotAvailableYet(); }
 int DoCompareTreeParm(char*, char*) { return AcceptAnyToken(); }
 int DoTranslate() { return NotAvailableYet(); }

@@ -213,3 +213,27 @@ TEST(Files, FractionalCountIsTruncated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Files, MatrixCutShortLeavesNoDataBehind) {
+    const char* cases[] = {
+        // the file ends inside the matrix
+        "begin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na ACGT\n",
+        // a refused byte in a taxon name inside the matrix
+        "begin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na ACGT\nb\xE9 ACGT\n;\nend;\n",
+    };
+    for (const char* text : cases) {
+        TempDir dir;
+        dir.write("f.nex", text);
+        auto r = RunQv(dir, {"-i", "f.nex"}, "showmodel\nquit\n");
+        EXPECT_NE(r.out.find("Deleting matrix"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Error in command \"Execute\""), std::string::npos) << r.out;
+        // Nothing of the matrix is left: quit has nothing to release.
+        auto quit = r.out.rfind("Quitting program");
+        ASSERT_NE(quit, std::string::npos);
+        EXPECT_EQ(r.out.find("Deleting matrix", r.out.rfind("Quorvel > ")), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace

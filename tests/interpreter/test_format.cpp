@@ -248,6 +248,17 @@ TEST_F(FormatTest, SecondFormatKeepsOneDefaultPartition) {
     EXPECT_TRUE(r.Has("      Cannot have mixed datatype within a mixed datatype\n"));
 }
 
+TEST_F(FormatTest, MatrixAlreadyReadKeepsItsFormat) {
+    BlockResult r = ParseDataLines({"dimensions ntax=2 nchar=2;", "format datatype=dna;", "matrix", "a AC", "b GT", ";",
+                                    "format datatype=protein;"});
+    EXPECT_EQ(r.status, ERROR);
+    EXPECT_TRUE(r.Has("      The format cannot be changed after the matrix has been read\n")) << r.out;
+    EXPECT_EQ(dataType, DNA);
+    EXPECT_EQ(charInfo[0].charType, DNA);
+    EXPECT_EQ(modelParams[0].dataType, DNA);
+    EXPECT_EQ(defMatrix, 1);
+}
+
 TEST_F(FormatTest, PartitionHelpers) {
     BlockResult r = Format(2, 6, "format datatype=mixed(dna:1-2,standard:3-4,restriction:5-6);");
     ASSERT_EQ(r.status, NO_ERROR) << r.out;

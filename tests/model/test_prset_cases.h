@@ -17,8 +17,8 @@ struct PrsetCase {
     bool ok;                             // the command succeeds
     std::vector<std::string> out;        // the whole output, line by line; empty: not compared
     std::vector<std::string> contains;   // lines that must be printed
-    std::function<void()> check;         // tests of the records, or nullptr
-    std::function<void()> before;        // preparation after the partition is set, or nullptr
+    std::function<void()> check = nullptr;   // tests of the records
+    std::function<void()> before = nullptr;  // preparation after the partition is set
 };
 
 class PrsetTest : public ModelTest {
@@ -45,7 +45,9 @@ protected:
             const std::string text = Run(c.command, &rc);
             EXPECT_EQ(rc, c.ok ? qv::NO_ERROR : qv::ERROR) << text;
             const std::vector<std::string> lines = Lines(text);
-            if (!c.out.empty()) EXPECT_EQ(lines, c.out) << text;
+            if (!c.out.empty()) {
+                EXPECT_EQ(lines, c.out) << text;
+            }
             for (const std::string& line : c.contains) {
                 bool found = false;
                 for (const std::string& l : lines) found = found || l == line;

@@ -43,7 +43,7 @@ TEST_F(PrsetTest, RatioAndOmegaPriors) {
          {"   Exponential parameter should be greater than 0", ValueError("Ny98omega3pr")}, {},
          [] { EXPECT_DOUBLE_EQ(modelParams[0].ny98omega3Exp, 1.0); }},
         {{DNA}, "prset m3omegapr=exponential;", true, {"   Setting M3omegapr to Exponential", kDone}, {}, nullptr},
-        {{DNA}, "prset m3omegapr=exponential(1);", false, {}, {Unexpected("(")}, nullptr},
+        {{DNA}, "prset m3omegapr=exponential(1);", false, {}, {"   Could not find parameter \"(\""}, nullptr},
         {{DNA}, "prset m3omegapr=fixed(0.5,0.5,2);", false,
          {"   The three omega values must be ordered, such that omega1 < omega2 < omega3", ValueError("M3omegapr")},
          {}, [] { EXPECT_DOUBLE_EQ(modelParams[0].m3omegaFix[0], 0.1); }},
@@ -113,8 +113,8 @@ TEST_F(PrsetTest, AminoAcidRatesListedTenToALine) {
         EXPECT_EQ(lines[1], "      1.00,2.00,3.00,4.00,5.00,6.00,7.00,8.00,9.00,10.00,");
         EXPECT_EQ(lines[19],
                   "      181.00,182.00,183.00,184.00,185.00,186.00,187.00,188.00,189.00,190.00)");
-        if (numDivisions == 2) EXPECT_EQ(lines[20], "      for partition 1");
-        else EXPECT_EQ(lines[20], kDone);
+        const std::string after = numDivisions == 2 ? "      for partition 1" : kDone;
+        EXPECT_EQ(lines[20], after);
         EXPECT_DOUBLE_EQ(modelParams[0].aaRevmatFix[189], 190.0);
     }
 }

@@ -101,7 +101,7 @@ TEST_F(PrsetTest, BranchLengths) {
          {"   Setting Brlenspr to Clock:Coalescence for partition 1",
           "   Setting Brlenspr to Clock:Coalescence for partition 2", kDoneAll1, kDoneAll2},
          {}, [] { EXPECT_STREQ(modelParams[1].clockPr, "Coalescence"); }},
-        {{DNA}, "prset brlenspr=clock:uniform(1);", false, {}, {Unexpected("(")}, nullptr},
+        {{DNA}, "prset brlenspr=clock:uniform(1);", false, {}, {"   Could not find parameter \"(\""}, nullptr},
         {{DNA}, "prset brlenspr=clock:xyz;", false, {"   Do not understand xyz", ValueError("Brlenspr")}, {},
          nullptr},
         {{DNA}, "prset brlenspr=unconstrained:uniform(0,5);", true,

@@ -1,0 +1,130 @@
+// Array-level likelihood kernels of four-state nucleotide divisions.
+//
+// The kernels know nothing of trees, chains or divisions: they take the
+// arrays of one node update (the conditional likelihoods of the neighbours,
+// the transition matrices of their branches, scaler rows, weights) and write
+// arrays. The functions behind the likelihood slots find the storage of a node
+// and call them through the table `nuc4Kernels`.
+//
+// Layouts shared by every kernel:
+// - conditional likelihoods of a node: numChars characters x numCats rate
+//   categories x 4 states (A, C, G, T), floats, the state running fastest;
+// - transition probabilities of a branch: numCats 4 x 4 matrices one after
+//   the other, each row by row; the row is the state at the ancestral end of
+//   the branch, the column the state at the node's end;
+// - tip state offsets of a simple tip (one state or all four states, one int
+//   per character): 4 j for the single state j, 16 for all states.
+//
+// The same kernels exist compiled for several instruction sets (portable
+// C++, SSE2, AVX2 with FMA, AVX-512); `nuc4Kernels` holds the best one the
+// processor supports, chosen once at start-up. The environment variable
+// QV_KERNEL (generic, sse2, avx2 or avx512) forces one, so that tests can run
+// each of them.
+#pragma once
+
+#include "include/qv_types.h"
+
+namespace qv {
+
+inline constexpr int NUC4_STATES = 4;
+// Tip state offset of a tip whose character may be any of the four states.
+inline constexpr int NUC4_ALL_STATES_OFFSET = 16;
+// Conditional-likelihood floats of one character.
+inline constexpr int Nuc4CharSize(int numCats) { return NUC4_STATES * numCats; }
+// Floats of the tip product table of one simple-tip neighbour: for each of
+// the five tip codes (the four single states, then all states) numCats
+// blocks of four values.
+inline constexpr int Nuc4TipTableSize(int numCats) { return 5 * NUC4_STATES * numCats; }
+
+// One neighbour of the node being computed, together with the branch that
+// joins them.
+//
+// A simple tip (a tip whose characters each have one state or all states)
+// gives tipState and tipTable: the kernel fills tipTable (scratch of
+// Nuc4TipTableSize(numCats) floats) from tiP and then takes each factor from
+// it, one multiply per state. Any other neighbour gives cl, its conditional
+// likelihoods (a tip's full row for a partially ambiguous tip), and the
+// kernel forms the sums over the states at the neighbour's end.
+struct Nuc4Operand {
+    const CLFlt* cl = nullptr;      // conditional likelihoods; unused for a simple tip
+    const CLFlt* tiP = nullptr;     // numCats matrices of the branch
+    const int* tipState = nullptr;  // simple tip: one offset per character, else null
+    CLFlt* tipTable = nullptr;      // simple tip: scratch for the tip product table
+};
+
+// Inputs of the log likelihood of one division at its top node.
+struct Nuc4SiteLikeArgs {
+    const CLFlt* cl = nullptr;            // conditional likelihoods of all data at the node
+    int numChars = 0;
+    int numCats = 1;
+    const QvlFlt* freqs = nullptr;        // base frequencies of A, C, G, T
+    QvlFlt pInvar = 0.0;                  // proportion of invariable sites
+    const QvlFlt* invCondLikes = nullptr; // numChars x 4 invariable-site values; null without invariable sites
+    const CLFlt* treeScaler = nullptr;    // summed log scaler of each character
+    const CLFlt* weights = nullptr;       // weight of each character
+};
+
+// Result of the log likelihood. On failure lnL is minus infinity (the state
+// is impossible) and failedChar and failedLike name the first character
+// whose likelihood fell below the floor, with that likelihood.
+struct Nuc4LikeResult {
+    QvlFlt lnL = 0.0;
+    int failedChar = -1;
+    QvlFlt failedLike = 0.0;
+};
+
+// Smallest likelihood of a character that is accepted.
+inline constexpr QvlFlt NUC4_LIKE_EPSILON = 1.0e-300;
+
+// out = conditional likelihoods of a node from its two children.
+using Nuc4CondLikeDownFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
+                                     int numCats, CLFlt* out);
+// out = conditional likelihoods of the top node of an unrooted tree from its
+// two children and the root tip (through the node's own branch).
+using Nuc4CondLikeRootFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right,
+                                     const Nuc4Operand& rootTip, int numChars, int numCats, CLFlt* out);
+// Rescales cl in place, character by character, by its largest value M:
+// nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
+// whose values all underflowed (M is 0) is left as it is, with scaler 0.
+using Nuc4ScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
+// The weighted sum of the log likelihoods of the characters. Returns
+// NO_ERROR, or ERROR when a character's likelihood is below
+// NUC4_LIKE_EPSILON (or not a finite number).
+using Nuc4LikelihoodFxn = int (*)(const Nuc4SiteLikeArgs& args, Nuc4LikeResult* result);
+
+// One compiled set of kernels.
+struct Nuc4KernelTable {
+    const char* name;
+    Nuc4CondLikeDownFxn condLikeDown;
+    Nuc4CondLikeRootFxn condLikeRoot;
+    Nuc4ScaleFxn condLikeScale;
+    Nuc4LikelihoodFxn likelihood;
+};
+
+// The kernels in use.
+extern Nuc4KernelTable nuc4Kernels;
+
+// Makes the named kernels ("generic", "sse2", "avx2", "avx512") the ones in
+// use; a null or empty name chooses the best the processor supports. Returns
+// ERROR, and leaves the choice unchanged, when the name is unknown or the
+// processor (or the build) lacks the instruction set.
+int SelectNuc4Kernels(const char* name);
+// The named kernels when this processor can run them, else null.
+const Nuc4KernelTable* FindNuc4Kernels(const char* name);
+// Number of kernel variants known to the build, and the name of each, from
+// the plainest to the widest.
+int NumNuc4KernelVariants();
+const char* Nuc4KernelVariantName(int i);
+
+// treeScaler[x] -= oldScaler[x]: takes a node's previous scalers out of the
+// tree scalers before the node is rescaled (or stops rescaling).
+void Nuc4RemoveNodeScalers(CLFlt* treeScaler, const CLFlt* oldScaler, int numChars);
+
+// The compiled variants; each returns null when the build did not compile it
+// (another processor family).
+const Nuc4KernelTable* Nuc4KernelsGeneric();
+const Nuc4KernelTable* Nuc4KernelsSse2();
+const Nuc4KernelTable* Nuc4KernelsAvx2();
+const Nuc4KernelTable* Nuc4KernelsAvx512();
+
+}  // namespace qv

@@ -1,0 +1,445 @@
+// The four-state kernels, written once for any vector width.
+//
+// Each instruction set has one translation unit that defines a small struct
+// of vector operations (Ops) and then instantiates Nuc4Kernels<Ops>. Ops
+// provides:
+//   V, W                      the vector type and its width in floats (4, 8 or 16)
+//   Load, Store               unaligned load and store of W floats
+//   Set1, Mul, MulAdd, Div, Max
+//   Spread<J>(v)              value J of every group of four lanes, copied to
+//                             the whole group
+//   LoadGroups(p)             W / 4 groups of four floats, group g from p[g]
+//   HMax(v)                   the largest lane
+//
+// Vector layout. The conditional likelihoods of a node are a flat array of
+// groups of four states, one group per (character, category) pair, the
+// category running fastest. A vector holds W / 4 consecutive groups. The
+// categories of the groups of a vector repeat with a period of P vectors, so
+// each operand keeps, for each of the P patterns, the transition matrices
+// spread over the lanes as four column vectors: lane (g, i) of column j
+// holds P_k[i][j] for the category k of group g. The product with the
+// matrix is then four in-group broadcasts and four multiply-adds per vector,
+// and the sum over the states runs in the order j = 0 to 3. The groups after
+// the last whole vector are done one by one with the same sums.
+//
+// Everything here has internal linkage: each translation unit, compiled with
+// its own instruction-set flags, keeps its own copy, and the linker can
+// never mix code of one instruction set into another.
+#pragma once
+
+#include "likelihood/nuc4_kernels.h"
+
+#include <math.h>
+
+// The small helpers of the inner loops must be inlined for the vectors to
+// stay in registers.
+#if defined(__GNUC__)
+#define QV_KERNEL_INLINE inline __attribute__((always_inline))
+#else
+#define QV_KERNEL_INLINE inline
+#endif
+
+namespace qv {
+namespace {
+
+// Category counts up to this use the vector path; more use the group path.
+constexpr int kNuc4MaxVectorCats = 20;
+
+constexpr int Gcd(int a, int b) {
+    while (b != 0) {
+        const int r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// Tip product table of one simple-tip neighbour: block t (0..3 a single
+// state, 4 all states) holds, for each category k, the factor of that tip
+// code for the states i at the near end. A tip with offset ts (4 t) finds
+// its values of category k at ts * numCats + 4 k.
+//
+// The first four blocks are the columns of the matrices, which is also the
+// form in which the vector loops read the matrices of any operand.
+inline void FillNuc4TipTable(const CLFlt* tiP, int numCats, CLFlt* table, bool allStatesBlock) {
+    const int charSize = Nuc4CharSize(numCats);
+    for (int k = 0; k < numCats; ++k) {
+        const CLFlt* p = tiP + 16 * k;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) table[j * charSize + 4 * k + i] = p[4 * i + j];
+    }
+    if (allStatesBlock)
+        for (int i = 0; i < charSize; ++i) table[4 * charSize + i] = 1.0f;
+}
+
+// Where each group of a vector of the pattern p lies: its character relative
+// to the first character of the period, and its category.
+enum class Nuc4Shape { CharSpan, CharsPerVector, General };
+
+struct Nuc4VectorPlan {
+    Nuc4Shape shape;
+    int numPatterns;            // vectors per period
+    int charsPerPeriod;
+    int numVectors;             // whole vectors in the node's row
+    int charOffset[kNuc4MaxVectorCats][4];
+    int category[kNuc4MaxVectorCats][4];
+    bool oneChar[kNuc4MaxVectorCats];  // every group of the vector is the same character
+};
+
+inline bool MakeNuc4VectorPlan(int width, int numChars, int numCats, Nuc4VectorPlan* plan) {
+    if (numCats > kNuc4MaxVectorCats) return false;
+    const int g = width / 4;
+    const int d = Gcd(numCats, g);
+    plan->numPatterns = numCats / d;
+    plan->charsPerPeriod = g / d;
+    plan->numVectors = static_cast<int>((static_cast<long long>(numChars) * numCats) / g);
+    if (numCats % g == 0) {
+        plan->shape = Nuc4Shape::CharSpan;
+    } else if (g % numCats == 0) {
+        // Whole vectors of whole characters; the last characters that do
+        // not fill a vector are left to the group loop.
+        plan->shape = Nuc4Shape::CharsPerVector;
+        plan->numVectors = numChars / (g / numCats);
+    } else {
+        plan->shape = Nuc4Shape::General;
+    }
+    for (int p = 0; p < plan->numPatterns; ++p) {
+        for (int q = 0; q < g; ++q) {
+            const int flat = p * g + q;
+            plan->charOffset[p][q] = flat / numCats;
+            plan->category[p][q] = flat % numCats;
+        }
+        plan->oneChar[p] = plan->charOffset[p][0] == plan->charOffset[p][g - 1];
+    }
+    return true;
+}
+
+template <class Ops>
+struct Nuc4Kernels {
+    using V = typename Ops::V;
+    static constexpr int W = Ops::W;
+    static constexpr int G = W / 4;
+
+    // The four column vectors of the matrices of one pattern.
+    struct Columns {
+        V c[4];
+    };
+
+    // An operand ready for the vector loop.
+    struct Prepared {
+        const CLFlt* cl;
+        const int* tipState;
+        const CLFlt* table;
+        Columns cols[kNuc4MaxVectorCats];
+    };
+
+    // Fills a simple tip's table, or reads the columns of the matrices of any
+    // other operand (through scratch, Nuc4TipTableSize floats).
+    static void Prepare(const Nuc4Operand& op, const Nuc4VectorPlan& plan, int numCats, CLFlt* scratch,
+                        Prepared* out) {
+        out->cl = op.cl;
+        out->tipState = op.tipState;
+        out->table = op.tipTable;
+        const bool tip = op.tipState != nullptr;
+        CLFlt* table = tip ? op.tipTable : scratch;
+        FillNuc4TipTable(op.tiP, numCats, table, tip);
+        if (tip) return;
+        const int charSize = Nuc4CharSize(numCats);
+        for (int p = 0; p < plan.numPatterns; ++p) {
+            for (int j = 0; j < 4; ++j) {
+                const CLFlt* ptrs[G];
+                for (int q = 0; q < G; ++q) ptrs[q] = table + j * charSize + 4 * plan.category[p][q];
+                out->cols[p].c[j] = plan.shape == Nuc4Shape::CharSpan ? Ops::Load(ptrs[0]) : Ops::LoadGroups(ptrs);
+            }
+        }
+    }
+
+    QV_KERNEL_INLINE static V Apply(const Columns& m, V x) {
+        V acc = Ops::Mul(Ops::template Spread<0>(x), m.c[0]);
+        acc = Ops::MulAdd(Ops::template Spread<1>(x), m.c[1], acc);
+        acc = Ops::MulAdd(Ops::template Spread<2>(x), m.c[2], acc);
+        return Ops::MulAdd(Ops::template Spread<3>(x), m.c[3], acc);
+    }
+
+    // Factor of operand O for vector v; tipAt(op) loads a simple tip's factor.
+    template <int O, int TipMask, class TipAt>
+    QV_KERNEL_INLINE static V OperandFactor(const Prepared& op, const Columns& cols, long long v, const TipAt& tipAt) {
+        if constexpr (((TipMask >> O) & 1) != 0)
+            return tipAt(op);
+        else
+            return Apply(cols, Ops::Load(op.cl + v * W));
+    }
+
+    // out vector v = the product of the factors of all operands.
+    template <int NumOps, int TipMask, class TipAt>
+    QV_KERNEL_INLINE static void StoreProduct(const Prepared* ops, const Columns* const* cols, long long v, const TipAt& tipAt,
+                             CLFlt* out) {
+        V r = Ops::Mul(OperandFactor<0, TipMask>(ops[0], *cols[0], v, tipAt),
+                       OperandFactor<1, TipMask>(ops[1], *cols[1], v, tipAt));
+        if constexpr (NumOps == 3) r = Ops::Mul(r, OperandFactor<2, TipMask>(ops[2], *cols[2], v, tipAt));
+        Ops::Store(out + v * W, r);
+    }
+
+    // A character fills whole vectors (4 numCats a multiple of W): vector p
+    // of a character reads the tip table contiguously. VecsPerChar is fixed
+    // at compile time for the common counts, 0 otherwise.
+    template <int NumOps, int TipMask, int VecsPerChar>
+    static void CharSpanLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats,
+                             CLFlt* out) {
+        const int perChar = VecsPerChar > 0 ? VecsPerChar : plan.numPatterns;
+        Columns fixed[NumOps] = {};
+        const Columns* cols[NumOps];
+        for (int o = 0; o < NumOps; ++o) {
+            if constexpr (VecsPerChar == 1)
+                if (((TipMask >> o) & 1) == 0) fixed[o] = ops[o].cols[0];
+            cols[o] = &fixed[o];
+        }
+        for (int x = 0; x < numChars; ++x) {
+            for (int p = 0; p < perChar; ++p) {
+                if constexpr (VecsPerChar != 1)
+                    for (int o = 0; o < NumOps; ++o) cols[o] = &ops[o].cols[p];
+                const auto tipAt = [&](const Prepared& op) {
+                    return Ops::Load(op.table + op.tipState[x] * numCats + p * W);
+                };
+                StoreProduct<NumOps, TipMask>(ops, cols, static_cast<long long>(x) * perChar + p, tipAt, out);
+            }
+        }
+    }
+
+    // A vector holds G / Cats whole characters (Cats is 1 or 2); the matrices
+    // stay in registers.
+    template <int NumOps, int TipMask, int Cats>
+    static void CharsPerVectorLoop(const Prepared* ops, const Nuc4VectorPlan& plan, CLFlt* out) {
+        constexpr int charsPerVector = G / Cats;
+        Columns fixed[NumOps] = {};
+        const Columns* cols[NumOps];
+        for (int o = 0; o < NumOps; ++o) {
+            if (((TipMask >> o) & 1) == 0) fixed[o] = ops[o].cols[0];
+            cols[o] = &fixed[o];
+        }
+        for (int v = 0; v < plan.numVectors; ++v) {
+            const int char0 = v * charsPerVector;
+            const auto tipAt = [&](const Prepared& op) {
+                const CLFlt* ptrs[G];
+#pragma GCC unroll 4
+                for (int q = 0; q < G; ++q) ptrs[q] = op.table + op.tipState[char0 + q / Cats] * Cats + 4 * (q % Cats);
+                return Ops::LoadGroups(ptrs);
+            };
+            StoreProduct<NumOps, TipMask>(ops, cols, v, tipAt, out);
+        }
+    }
+
+    // Any other category count: the groups of a vector may belong to two
+    // characters, and the pattern of categories repeats every
+    // plan.numPatterns vectors.
+    template <int NumOps, int TipMask>
+    static void GeneralLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numCats, CLFlt* out) {
+        const Columns* cols[NumOps];
+        int p = 0;
+        int char0 = 0;
+        for (int v = 0; v < plan.numVectors; ++v) {
+            for (int o = 0; o < NumOps; ++o) cols[o] = &ops[o].cols[p];
+            const auto tipAt = [&](const Prepared& op) {
+                const CLFlt* ptrs[G];
+#pragma GCC unroll 4
+                for (int q = 0; q < G; ++q)
+                    ptrs[q] = op.table + op.tipState[char0 + plan.charOffset[p][q]] * numCats +
+                              4 * plan.category[p][q];
+                return plan.oneChar[p] ? Ops::Load(ptrs[0]) : Ops::LoadGroups(ptrs);
+            };
+            StoreProduct<NumOps, TipMask>(ops, cols, v, tipAt, out);
+            if (++p == plan.numPatterns) {
+                p = 0;
+                char0 += plan.charsPerPeriod;
+            }
+        }
+    }
+
+    template <int NumOps, int TipMask>
+    static void RunMask(const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats, CLFlt* out) {
+        switch (plan.shape) {
+            case Nuc4Shape::CharSpan:
+                switch (plan.numPatterns) {
+                    case 1: CharSpanLoop<NumOps, TipMask, 1>(ops, plan, numChars, numCats, out); break;
+                    case 2: CharSpanLoop<NumOps, TipMask, 2>(ops, plan, numChars, numCats, out); break;
+                    case 4: CharSpanLoop<NumOps, TipMask, 4>(ops, plan, numChars, numCats, out); break;
+                    default: CharSpanLoop<NumOps, TipMask, 0>(ops, plan, numChars, numCats, out); break;
+                }
+                break;
+            case Nuc4Shape::CharsPerVector:
+                if constexpr (G >= 2) {
+                    if (numCats == 1)
+                        CharsPerVectorLoop<NumOps, TipMask, 1>(ops, plan, out);
+                    else if constexpr (G >= 4)
+                        CharsPerVectorLoop<NumOps, TipMask, 2>(ops, plan, out);
+                }
+                break;
+            case Nuc4Shape::General:
+                GeneralLoop<NumOps, TipMask>(ops, plan, numCats, out);
+                break;
+        }
+    }
+
+    template <int NumOps>
+    static void RunVectors(int tipMask, const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats,
+                           CLFlt* out) {
+        switch (tipMask) {
+            case 0: RunMask<NumOps, 0>(ops, plan, numChars, numCats, out); break;
+            case 1: RunMask<NumOps, 1>(ops, plan, numChars, numCats, out); break;
+            case 2: RunMask<NumOps, 2>(ops, plan, numChars, numCats, out); break;
+            case 3: RunMask<NumOps, 3>(ops, plan, numChars, numCats, out); break;
+            default:
+                if constexpr (NumOps == 3) {
+                    switch (tipMask) {
+                        case 4: RunMask<3, 4>(ops, plan, numChars, numCats, out); break;
+                        case 5: RunMask<3, 5>(ops, plan, numChars, numCats, out); break;
+                        case 6: RunMask<3, 6>(ops, plan, numChars, numCats, out); break;
+                        default: RunMask<3, 7>(ops, plan, numChars, numCats, out); break;
+                    }
+                }
+                break;
+        }
+    }
+
+    // Groups first .. numChars * numCats - 1, one at a time.
+    static void GroupLoop(const Nuc4Operand* ops, int numOps, long long first, int numChars, int numCats,
+                          CLFlt* out) {
+        const long long numGroups = static_cast<long long>(numChars) * numCats;
+        for (long long g = first; g < numGroups; ++g) {
+            const int x = static_cast<int>(g / numCats);
+            const int k = static_cast<int>(g % numCats);
+            float r[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            for (int o = 0; o < numOps; ++o) {
+                const Nuc4Operand& op = ops[o];
+                float f[4];
+                if (op.tipState != nullptr) {
+                    const CLFlt* t = op.tipTable + op.tipState[x] * numCats + 4 * k;
+                    for (int i = 0; i < 4; ++i) f[i] = t[i];
+                } else {
+                    const CLFlt* m = op.tiP + 16 * k;
+                    const CLFlt* c = op.cl + 4 * g;
+                    for (int i = 0; i < 4; ++i) {
+                        float s = m[4 * i] * c[0];
+                        s += m[4 * i + 1] * c[1];
+                        s += m[4 * i + 2] * c[2];
+                        s += m[4 * i + 3] * c[3];
+                        f[i] = s;
+                    }
+                }
+                for (int i = 0; i < 4; ++i) r[i] = o == 0 ? f[i] : r[i] * f[i];
+            }
+            for (int i = 0; i < 4; ++i) out[4 * g + i] = r[i];
+        }
+    }
+
+    template <int NumOps>
+    static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out) {
+        if (numChars <= 0 || numCats <= 0) return;
+        Nuc4VectorPlan plan;
+        if (!MakeNuc4VectorPlan(W, numChars, numCats, &plan)) {
+            for (int o = 0; o < NumOps; ++o)
+                if (ops[o].tipState != nullptr) FillNuc4TipTable(ops[o].tiP, numCats, ops[o].tipTable, true);
+            GroupLoop(ops, NumOps, 0, numChars, numCats, out);
+            return;
+        }
+        Prepared prepared[NumOps];
+        CLFlt scratch[Nuc4TipTableSize(kNuc4MaxVectorCats)];
+        int tipMask = 0;
+        for (int o = 0; o < NumOps; ++o) {
+            Prepare(ops[o], plan, numCats, scratch, &prepared[o]);
+            if (ops[o].tipState != nullptr) tipMask |= 1 << o;
+        }
+        RunVectors<NumOps>(tipMask, prepared, plan, numChars, numCats, out);
+        GroupLoop(ops, NumOps, static_cast<long long>(plan.numVectors) * G, numChars, numCats, out);
+    }
+
+    static void CondLikeDown(const Nuc4Operand& left, const Nuc4Operand& right, int numChars, int numCats,
+                             CLFlt* out) {
+        const Nuc4Operand ops[2] = {left, right};
+        CondLike<2>(ops, numChars, numCats, out);
+    }
+
+    static void CondLikeRoot(const Nuc4Operand& left, const Nuc4Operand& right, const Nuc4Operand& rootTip,
+                             int numChars, int numCats, CLFlt* out) {
+        const Nuc4Operand ops[3] = {left, right, rootTip};
+        CondLike<3>(ops, numChars, numCats, out);
+    }
+
+    static void CondLikeScale(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        const int size = Nuc4CharSize(numCats);
+        const int vecEnd = size - size % W;
+        for (int x = 0; x < numChars; ++x) {
+            CLFlt* c = cl + static_cast<long long>(x) * size;
+            float big = 0.0f;
+            if (vecEnd > 0) {
+                V m = Ops::Load(c);
+                for (int i = W; i < vecEnd; i += W) m = Ops::Max(m, Ops::Load(c + i));
+                big = Ops::HMax(m);
+                if (!(big > 0.0f)) big = 0.0f;
+            }
+            for (int i = vecEnd; i < size; ++i)
+                if (c[i] > big) big = c[i];
+            float s = 0.0f;
+            // A character whose values all underflowed keeps its zeros and
+            // gets no scaler: dividing by 0 would make every value NaN.
+            if (big > 0.0f && big <= 3.402823466e+38f) {
+                const V divisor = Ops::Set1(big);
+                for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
+                for (int i = vecEnd; i < size; ++i) c[i] /= big;
+                s = logf(big);
+            }
+            nodeScaler[x] = s;
+            treeScaler[x] += s;
+        }
+    }
+
+    static int Likelihood(const Nuc4SiteLikeArgs& a, Nuc4LikeResult* result) {
+        const QvlFlt* pi = a.freqs;
+        const bool hasInvar = a.invCondLikes != nullptr;
+        const QvlFlt pInvar = hasInvar ? a.pInvar : 0.0;
+        const QvlFlt catFreq = (hasInvar ? 1.0 - pInvar : 1.0) / a.numCats;
+        const int size = Nuc4CharSize(a.numCats);
+        QvlFlt lnL = 0.0;
+        for (int x = 0; x < a.numChars; ++x) {
+            const CLFlt* c = a.cl + static_cast<long long>(x) * size;
+            QvlFlt like = 0.0;
+            for (int k = 0; k < a.numCats; ++k) {
+                const CLFlt* ck = c + 4 * k;
+                like += ck[0] * pi[0] + ck[1] * pi[1] + ck[2] * pi[2] + ck[3] * pi[3];
+            }
+            like *= catFreq;
+            const CLFlt sc = a.treeScaler[x];
+            QvlFlt siteLnL;
+            if (hasInvar) {
+                const QvlFlt* inv = a.invCondLikes + 4 * x;
+                const QvlFlt likeI = pInvar * (inv[0] * pi[0] + inv[1] * pi[1] + inv[2] * pi[2] + inv[3] * pi[3]);
+                if (sc < -200.0f)
+                    siteLnL = likeI > 1e-70 ? log(likeI) : log(like) + sc;
+                else
+                    siteLnL = log(likeI / exp(sc) + like) + sc;
+            } else {
+                siteLnL = sc + log(like);
+            }
+            // The test is written so that a likelihood that is not a number
+            // fails as well.
+            if (!(like >= NUC4_LIKE_EPSILON && like <= 1.7976931348623157e308)) {
+                result->lnL = -HUGE_VAL;
+                result->failedChar = x;
+                result->failedLike = like;
+                return ERROR;
+            }
+            lnL += siteLnL * a.weights[x];
+        }
+        result->lnL = lnL;
+        result->failedChar = -1;
+        result->failedLike = 0.0;
+        return NO_ERROR;
+    }
+
+    static constexpr Nuc4KernelTable Table(const char* name) {
+        return Nuc4KernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, &Likelihood};
+    }
+};
+
+}  // namespace
+}  // namespace qv

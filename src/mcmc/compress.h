@@ -1,0 +1,47 @@
+// The data of a run: the taxa and characters that take part, and the
+// compressed matrix in which the identical site patterns of each division are
+// merged into one compressed character with a weight.
+//
+// Layout: the columns of a division are contiguous and the divisions follow
+// each other in order; a compressed character takes nCharsPerSite columns (1,
+// 2 for doublets, 3 for codons). Row i of compMatrix belongs to local taxon i.
+#pragma once
+
+#include "include/qv_types.h"
+
+namespace qv {
+
+extern int numLocalChar;        // characters that are not excluded
+extern int* compMatrix;         // numLocalTaxa rows of compMatrixRowSize state codes
+extern int compMatrixRowSize;   // columns per row of compMatrix
+extern int numCompressedChars;  // compressed characters over all divisions
+// Weight of each compressed character (0 for dummy patterns); once the run is
+// built, one row of numCompressedChars weights per heat index.
+extern CLFlt* numSitesOfPat;
+extern int* origChar;           // per column: its character (from 0), -1 for a dummy
+// Per character of the data matrix: the compressed character and the column
+// that hold it; 0 for an excluded character, -1 for a character dropped for
+// contradicting the coding bias of its division.
+extern int* compCharPos;
+extern int* compColPos;
+
+// The division (from 0) of character c in the current partition, or -1.
+int DivisionOfChar(int c);
+
+// Counts the taxa that are not deleted and fills localTaxonNames,
+// localTaxonCalibration and localOutGroup. Returns the count, or 0 after a
+// failure (with a message).
+int NumNonExcludedTaxa();
+// The number of characters that are not excluded.
+int NumNonExcludedChar();
+// Builds the compressed matrix, its weights and the maps between characters
+// and columns, and the division ranges of modelSettings. NO_ERROR or ERROR
+// after a message.
+int CompressData();
+
+// Debug printers of the compressed matrix and of the data matrix; 1 when
+// there is nothing to print, else 0.
+int PrintCompMatrix();
+int PrintMatrix();
+
+}  // namespace qv

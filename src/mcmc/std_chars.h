@@ -1,0 +1,24 @@
+// Standard (morphological) characters of a run, and the weight rows of the
+// site patterns.
+#pragma once
+
+namespace qv {
+
+// One entry per compressed character of the standard divisions, in division
+// order (dummy patterns included), in one block that starts with stdType.
+extern int* stdType;    // UNORDERED, ORDERED, DOLLO or IRREVERSIBLE
+extern int* stateSize;  // number of states, at least 2
+extern int* tiIndex;    // offset of its transition matrices in the division's block
+extern int* bsIndex;    // offset of its frequencies among the sub-values
+
+// Records the type, size and transition-matrix offset of every compressed
+// standard character and the matrix sizes each standard division needs.
+// NO_ERROR or ERROR after a message.
+int ProcessStdChars();
+
+// Widens numSitesOfPat to one weight row per heat index; with Reweight set,
+// the rows of the heated chains get randomly perturbed weights (drawn from
+// swapSeed). NO_ERROR or ERROR after a message.
+int FillNumSitesOfPat();
+
+}  // namespace qv
