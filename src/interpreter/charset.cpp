@@ -6,6 +6,7 @@
 #include "include/qv_types.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
+#include "interpreter/data_helpers.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
@@ -50,21 +51,8 @@ bool IsMadeOfDigitsAndPoints(const char* s) {
     return s[0] != '\0' && std::strspn(s, "0123456789.") == std::strlen(s);
 }
 
-// A name begins like a word of the language; anything else (a lone "|"
-// above all) would corrupt the name list.
-bool BeginsLikeAWord(const char* s) {
-    return std::strchr("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.", s[0]) != nullptr &&
-           s[0] != '\0';
-}
-
-bool IsFull(const NamedSetCommand& cmd) {
-    if (*cmd.count < cmd.capacity) return false;
-    QuorvelPrint("%s   Cannot define more than %d %s\n", spacer, cmd.capacity, cmd.plural);
-    return true;
-}
-
 int ReadSetName(const NamedSetCommand& cmd, const char* tkn) {
-    if (IsFull(cmd)) return ERROR;
+    if (RefuseWhenFull(*cmd.count, cmd.capacity, cmd.plural)) return ERROR;
     if (cmd.numbersAllowed == 0 && IsMadeOfDigitsAndPoints(tkn)) {
         QuorvelPrint("%s   %s name may not be a number\n", spacer, cmd.upper);
         return ERROR;
@@ -73,7 +61,7 @@ int ReadSetName(const NamedSetCommand& cmd, const char* tkn) {
         QuorvelPrint("%s   %s name is too long\n", spacer, cmd.upper);
         return ERROR;
     }
-    if (!BeginsLikeAWord(tkn)) {
+    if (!BeginsLikeAName(tkn)) {
         QuorvelPrint("%s   %s\n", spacer, cmd.rules.formatError);
         return ERROR;
     }
@@ -105,7 +93,7 @@ int ReadSetDefinition(const NamedSetCommand& cmd, const char* parmName, const ch
 
 // At the ";": the name joins the list, and the members get the new set.
 int DefineSet(const NamedSetCommand& cmd) {
-    if (IsFull(cmd)) return ERROR;
+    if (RefuseWhenFull(*cmd.count, cmd.capacity, cmd.plural)) return ERROR;
     int numNames = 0;
     if (AddToString(tempSetName, *cmd.names, &numNames) == ERROR) {
         QuorvelPrint("%s   Problem adding %s %s to list\n", spacer, cmd.lower, tempSetName);

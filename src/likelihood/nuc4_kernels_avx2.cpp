@@ -14,6 +14,7 @@ namespace {
 struct Avx2Ops {
     using V = __m256;
     static constexpr int W = 8;
+    static constexpr bool kVectorLog = true;
 
     QV_KERNEL_INLINE static V Load(const float* p) { return _mm256_loadu_ps(p); }
     QV_KERNEL_INLINE static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
@@ -22,9 +23,9 @@ struct Avx2Ops {
     QV_KERNEL_INLINE static V MulAdd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
     QV_KERNEL_INLINE static V Div(V a, V b) { return _mm256_div_ps(a, b); }
     QV_KERNEL_INLINE static V Max(V a, V b) { return _mm256_max_ps(a, b); }
-    template <int J>
-    QV_KERNEL_INLINE static V Spread(V v) {
-        return _mm256_permute_ps(v, J * 0x55);
+    template <int Imm>
+    QV_KERNEL_INLINE static V Permute(V v) {
+        return _mm256_permute_ps(v, Imm);
     }
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[0])), _mm_loadu_ps(p[1]), 1);

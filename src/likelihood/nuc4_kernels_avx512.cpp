@@ -18,6 +18,7 @@ struct Avx512Ops {
     using V = __m512;
     static constexpr int W = 16;
     static constexpr __mmask16 kAll = 0xFFFF;
+    static constexpr bool kVectorLog = true;
 
     QV_KERNEL_INLINE static V Load(const float* p) { return _mm512_loadu_ps(p); }
     QV_KERNEL_INLINE static void Store(float* p, V v) { _mm512_storeu_ps(p, v); }
@@ -26,10 +27,12 @@ struct Avx512Ops {
     QV_KERNEL_INLINE static V MulAdd(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
     QV_KERNEL_INLINE static V Div(V a, V b) { return _mm512_div_ps(a, b); }
     QV_KERNEL_INLINE static V Max(V a, V b) { return _mm512_mask_max_ps(a, kAll, a, b); }
-    template <int J>
-    QV_KERNEL_INLINE static V Spread(V v) {
-        return _mm512_mask_permute_ps(v, kAll, v, J * 0x55);
+    template <int Imm>
+    QV_KERNEL_INLINE static V Permute(V v) {
+        return _mm512_mask_permute_ps(v, kAll, v, Imm);
     }
+    // Groups 0 and 1, and 2 and 3, change places.
+    QV_KERNEL_INLINE static V SwapGroupPairs(V v) { return _mm512_mask_shuffle_f32x4(v, kAll, v, v, 0xB1); }
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) {
         V r = _mm512_zextps128_ps512(_mm_loadu_ps(p[0]));
         r = _mm512_insertf32x4(r, _mm_loadu_ps(p[1]), 1);

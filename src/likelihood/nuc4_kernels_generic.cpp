@@ -11,6 +11,8 @@ struct GenericOps {
         float f[4];
     };
     static constexpr int W = 4;
+    // The portable kernels take the scaler logarithms from logf.
+    static constexpr bool kVectorLog = false;
 
     QV_KERNEL_INLINE static V Load(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
     QV_KERNEL_INLINE static void Store(float* p, V v) {
@@ -37,9 +39,9 @@ struct GenericOps {
         for (int i = 0; i < 4; ++i) r.f[i] = a.f[i] > b.f[i] ? a.f[i] : b.f[i];
         return r;
     }
-    template <int J>
-    QV_KERNEL_INLINE static V Spread(V v) {
-        return Set1(v.f[J]);
+    template <int Imm>
+    QV_KERNEL_INLINE static V Permute(V v) {
+        return V{{v.f[Imm & 3], v.f[(Imm >> 2) & 3], v.f[(Imm >> 4) & 3], v.f[(Imm >> 6) & 3]}};
     }
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) { return Load(p[0]); }
     QV_KERNEL_INLINE static float HMax(V v) {

@@ -6,10 +6,13 @@
 //   V, W                      the vector type and its width in floats (4, 8 or 16)
 //   Load, Store               unaligned load and store of W floats
 //   Set1, Mul, MulAdd, Div, Max
-//   Spread<J>(v)              value J of every group of four lanes, copied to
-//                             the whole group
+//   Permute<Imm>(v)           the same shuffle of every group of four lanes
+//                             (lane i of a group takes lane (Imm >> 2i) & 3)
+//   SwapGroupPairs(v)         (16 lanes only) groups 0 and 1, 2 and 3 exchanged
 //   LoadGroups(p)             W / 4 groups of four floats, group g from p[g]
 //   HMax(v)                   the largest lane
+//   kVectorLog                whether the scaler logarithms are taken W at a
+//                             time (vector_logf.h) or one by one with logf
 //
 // Vector layout. The conditional likelihoods of a node are a flat array of
 // groups of four states, one group per (character, category) pair, the
@@ -29,6 +32,8 @@
 
 #include "likelihood/nuc4_kernels.h"
 
+#include "likelihood/vector_logf.h"
+
 #include <math.h>
 
 // The small helpers of the inner loops must be inlined for the vectors to
@@ -44,6 +49,8 @@ namespace {
 
 // Category counts up to this use the vector path; more use the group path.
 constexpr int kNuc4MaxVectorCats = 20;
+
+constexpr double kLargestDouble = 1.7976931348623157e308;
 
 constexpr int Gcd(int a, int b) {
     while (b != 0) {
@@ -155,15 +162,16 @@ struct Nuc4Kernels {
     }
 
     QV_KERNEL_INLINE static V Apply(const Columns& m, V x) {
-        V acc = Ops::Mul(Ops::template Spread<0>(x), m.c[0]);
-        acc = Ops::MulAdd(Ops::template Spread<1>(x), m.c[1], acc);
-        acc = Ops::MulAdd(Ops::template Spread<2>(x), m.c[2], acc);
-        return Ops::MulAdd(Ops::template Spread<3>(x), m.c[3], acc);
+        V acc = Ops::Mul(Ops::template Permute<0x00>(x), m.c[0]);
+        acc = Ops::MulAdd(Ops::template Permute<0x55>(x), m.c[1], acc);
+        acc = Ops::MulAdd(Ops::template Permute<0xAA>(x), m.c[2], acc);
+        return Ops::MulAdd(Ops::template Permute<0xFF>(x), m.c[3], acc);
     }
 
     // Factor of operand O for vector v; tipAt(op) loads a simple tip's factor.
     template <int O, int TipMask, class TipAt>
-    QV_KERNEL_INLINE static V OperandFactor(const Prepared& op, const Columns& cols, long long v, const TipAt& tipAt) {
+    QV_KERNEL_INLINE static V OperandFactor(const Prepared& op, const Columns& cols, long long v,
+                                            const TipAt& tipAt) {
         if constexpr (((TipMask >> O) & 1) != 0)
             return tipAt(op);
         else
@@ -172,8 +180,8 @@ struct Nuc4Kernels {
 
     // out vector v = the product of the factors of all operands.
     template <int NumOps, int TipMask, class TipAt>
-    QV_KERNEL_INLINE static void StoreProduct(const Prepared* ops, const Columns* const* cols, long long v, const TipAt& tipAt,
-                             CLFlt* out) {
+    QV_KERNEL_INLINE static void StoreProduct(const Prepared* ops, const Columns* const* cols, long long v,
+                                              const TipAt& tipAt, CLFlt* out) {
         V r = Ops::Mul(OperandFactor<0, TipMask>(ops[0], *cols[0], v, tipAt),
                        OperandFactor<1, TipMask>(ops[1], *cols[1], v, tipAt));
         if constexpr (NumOps == 3) r = Ops::Mul(r, OperandFactor<2, TipMask>(ops[2], *cols[2], v, tipAt));
@@ -365,32 +373,71 @@ struct Nuc4Kernels {
         CondLike<3>(ops, numChars, numCats, out);
     }
 
+    // Rescaling, in two passes: first the largest value M of each character
+    // goes to its node scaler and the character's values are divided by it
+    // (a character whose values all underflowed to 0 stays 0); then each
+    // node scaler becomes log M and is added to the tree scaler.
     static void CondLikeScale(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
         const int size = Nuc4CharSize(numCats);
-        const int vecEnd = size - size % W;
-        for (int x = 0; x < numChars; ++x) {
-            CLFlt* c = cl + static_cast<long long>(x) * size;
-            float big = 0.0f;
-            if (vecEnd > 0) {
-                V m = Ops::Load(c);
-                for (int i = W; i < vecEnd; i += W) m = Ops::Max(m, Ops::Load(c + i));
-                big = Ops::HMax(m);
-                if (!(big > 0.0f)) big = 0.0f;
+        int x = 0;
+        if constexpr (G >= 2)
+            if (numCats < G && G % numCats == 0) x = ScaleWholeVectors(cl, numChars, numCats, nodeScaler);
+        for (; x < numChars; ++x) nodeScaler[x] = ScaleOneChar(cl + static_cast<long long>(x) * size, size);
+        if constexpr (Ops::kVectorLog) {
+            for (x = 0; x + W <= numChars; x += W) LogScalersBlock<W>(nodeScaler + x, treeScaler + x, W);
+            if (x < numChars) LogScalersBlock<W>(nodeScaler + x, treeScaler + x, numChars - x);
+        } else {
+            for (x = 0; x < numChars; ++x) {
+                const float m = nodeScaler[x];
+                const float s = m > 0.0f ? (m <= kLargestFloat ? logf(m) : m) : 0.0f;
+                nodeScaler[x] = s;
+                treeScaler[x] += s;
             }
-            for (int i = vecEnd; i < size; ++i)
-                if (c[i] > big) big = c[i];
-            float s = 0.0f;
-            // A character whose values all underflowed keeps its zeros and
-            // gets no scaler: dividing by 0 would make every value NaN.
-            if (big > 0.0f && big <= 3.402823466e+38f) {
-                const V divisor = Ops::Set1(big);
-                for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
-                for (int i = vecEnd; i < size; ++i) c[i] /= big;
-                s = logf(big);
-            }
-            nodeScaler[x] = s;
-            treeScaler[x] += s;
         }
+    }
+
+    // One character: returns M after dividing the values by it.
+    static float ScaleOneChar(CLFlt* c, int size) {
+        const int vecEnd = size - size % W;
+        float big = 0.0f;
+        if (vecEnd > 0) {
+            V m = Ops::Load(c);
+            for (int i = W; i < vecEnd; i += W) m = Ops::Max(m, Ops::Load(c + i));
+            big = Ops::HMax(m);
+            if (!(big > 0.0f)) big = 0.0f;
+        }
+        for (int i = vecEnd; i < size; ++i)
+            if (c[i] > big) big = c[i];
+        if (big > 0.0f) {
+            const V divisor = Ops::Set1(big);
+            for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
+            for (int i = vecEnd; i < size; ++i) c[i] /= big;
+        }
+        return big;
+    }
+
+    // Characters of one or two categories, G / numCats in each vector: the
+    // maximum of each character is formed across its lanes. Returns the
+    // number of characters done.
+    static int ScaleWholeVectors(CLFlt* cl, int numChars, int numCats, CLFlt* maxima) {
+        const int perVector = G / numCats;
+        const int numVectors = numChars / perVector;
+        // Dividing 0 by the smallest subnormal instead of 0 keeps an
+        // underflowed character at 0.
+        const V floor = Ops::Set1(1.4e-45f);
+        alignas(64) float lanes[W];
+        for (int v = 0; v < numVectors; ++v) {
+            CLFlt* c = cl + static_cast<long long>(v) * W;
+            const V x = Ops::Load(c);
+            V m = Ops::Max(x, Ops::template Permute<0xB1>(x));
+            m = Ops::Max(m, Ops::template Permute<0x4E>(m));
+            if constexpr (G >= 4)
+                if (numCats == 2) m = Ops::Max(m, Ops::SwapGroupPairs(m));
+            Ops::Store(c, Ops::Div(x, Ops::Max(m, floor)));
+            Ops::Store(lanes, m);
+            for (int q = 0; q < perVector; ++q) maxima[v * perVector + q] = lanes[4 * numCats * q];
+        }
+        return numVectors * perVector;
     }
 
     static int Likelihood(const Nuc4SiteLikeArgs& a, Nuc4LikeResult* result) {
@@ -416,13 +463,14 @@ struct Nuc4Kernels {
                 if (sc < -200.0f)
                     siteLnL = likeI > 1e-70 ? log(likeI) : log(like) + sc;
                 else
-                    siteLnL = log(likeI / exp(sc) + like) + sc;
+                    siteLnL = log(likeI / exp(static_cast<QvlFlt>(sc)) + like) + sc;
             } else {
                 siteLnL = sc + log(like);
             }
-            // The test is written so that a likelihood that is not a number
-            // fails as well.
-            if (!(like >= NUC4_LIKE_EPSILON && like <= 1.7976931348623157e308)) {
+            // Written so that a likelihood or a scaler that is not a finite
+            // number fails as well.
+            if (!(like >= NUC4_LIKE_EPSILON && like <= kLargestDouble) ||
+                !(siteLnL >= -kLargestDouble && siteLnL <= kLargestDouble)) {
                 result->lnL = -HUGE_VAL;
                 result->failedChar = x;
                 result->failedLike = like;

@@ -14,6 +14,7 @@ namespace {
 struct Sse2Ops {
     using V = __m128;
     static constexpr int W = 4;
+    static constexpr bool kVectorLog = true;
 
     QV_KERNEL_INLINE static V Load(const float* p) { return _mm_loadu_ps(p); }
     QV_KERNEL_INLINE static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
@@ -22,9 +23,9 @@ struct Sse2Ops {
     QV_KERNEL_INLINE static V MulAdd(V a, V b, V c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
     QV_KERNEL_INLINE static V Div(V a, V b) { return _mm_div_ps(a, b); }
     QV_KERNEL_INLINE static V Max(V a, V b) { return _mm_max_ps(a, b); }
-    template <int J>
-    QV_KERNEL_INLINE static V Spread(V v) {
-        return _mm_shuffle_ps(v, v, J * 0x55);
+    template <int Imm>
+    QV_KERNEL_INLINE static V Permute(V v) {
+        return _mm_shuffle_ps(v, v, Imm);
     }
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) { return _mm_loadu_ps(p[0]); }
     QV_KERNEL_INLINE static float HMax(V v) {

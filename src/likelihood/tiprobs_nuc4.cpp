@@ -34,6 +34,7 @@ int FillTiProbsHky(CLFlt* tiP, const QvlFlt* freqs, QvlFlt kappa, QvlFlt baseTim
     const QvlFlt piR = freqs[0] + freqs[2];
     const QvlFlt piY = freqs[1] + freqs[3];
     const QvlFlt beta = 0.5 / (piR * piY + kappa * (freqs[0] * freqs[2] + freqs[1] * freqs[3]));
+    if (!(beta > 0.0 && beta <= 1.7976931348623157e308)) return ERROR;
     int status = NO_ERROR;
     for (int k = 0; k < numCats; ++k) {
         const QvlFlt t = baseTime * catRates[k];

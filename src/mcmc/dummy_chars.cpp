@@ -77,7 +77,10 @@ bool Contradicts(int d, int oldCol) {
     coding.dataType = mp.dataType;
     const int c = origChar[oldCol];
     coding.cType = c >= 0 ? charInfo[c].ctype : UNORDERED;
-    coding.nStates = c >= 0 ? charInfo[c].numStates : 2;
+    // A character has at least two states, also when fewer were observed:
+    // a site absent in every taxon is a site of two-state data that lacks
+    // state 1, not a site whose every state is constant.
+    coding.nStates = c >= 0 && charInfo[c].numStates > 2 ? charInfo[c].numStates : 2;
     CheckCharCodingType(CharColumn{compMatrix, compMatrixRowSize, numLocalTaxa, oldCol}, &coding);
     if (Is(mp.coding, "Variable")) return coding.variable == 0;
     if (Is(mp.coding, "Informative")) return coding.informative == 0;

@@ -12,7 +12,6 @@
 #include "mcmc/std_chars.h"
 
 #include <cstdlib>
-#include <iterator>
 
 namespace qv {
 

@@ -4,8 +4,5 @@
 
 namespace qv {
 
-int DoMcmc() { return NotAvailableYet(); }
-int DoMcmcp() { return NotAvailableYet(); }
-int DoMcmcParm(char*, char*) { return AcceptAnyToken(); }
 
 }  // namespace qv

@@ -169,4 +169,22 @@ bool ReadLeadingInt(const char* text, int* value) {
     return true;
 }
 
+void PrintModelCommandSummary(const char* what) {
+    const int n = numCurrentDivisions;
+    std::vector<int> marked;
+    for (int d = 0; d < n && d < MAX_NUM_DIVS; d++)
+        if (activeParts[d] == 1) marked.push_back(d + 1);
+    const std::size_t k = marked.size();
+    if (n == 1) {
+        QuorvelPrint("%s   Successfully set %s model parameters\n", spacer, what);
+    } else if (k == 0 || static_cast<int>(k) == n) {
+        QuorvelPrint("%s   Successfully set %s model parameters to all\n", spacer, what);
+        QuorvelPrint("%s   applicable data partitions \n", spacer);
+    } else {
+        QuorvelPrint("%s   Successfully set %s model parameters to\n", spacer, what);
+        QuorvelPrint("%s   %s %s (if applicable)\n", spacer, k == 1 ? "partition" : "partitions",
+                     JoinDivisionNumbers(marked).c_str());
+    }
+}
+
 }  // namespace qv

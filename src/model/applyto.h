@@ -47,6 +47,10 @@ void PrintSettingLine(const char* what, const char* value, int division, bool sh
 // Division numbers (from 1) as text: "3", "1 and 3", "1, 2, and 4".
 std::string JoinDivisionNumbers(const std::vector<int>& numbers);
 
+// The closing lines of lset and prset: "Successfully set <what> model
+// parameters", with the divisions they applied to.
+void PrintModelCommandSummary(const char* what);
+
 // Reads a whole number as "%d" does (the leading digits, so "2.5" is 2).
 // Returns false when the text does not start with a digit or the number does
 // not fit into an int.

@@ -168,21 +168,7 @@ int DoLsetParm(char* parmName, char* tkn) {
 }
 
 int DoLset() {
-    const int n = numCurrentDivisions;
-    std::vector<int> marked;
-    for (int d = 0; d < n && d < MAX_NUM_DIVS; d++)
-        if (activeParts[d] == 1) marked.push_back(d + 1);
-    const std::size_t k = marked.size();
-    if (n == 1) {
-        QuorvelPrint("%s   Successfully set likelihood model parameters\n", spacer);
-    } else if (k == 0 || static_cast<int>(k) == n) {
-        QuorvelPrint("%s   Successfully set likelihood model parameters to all\n", spacer);
-        QuorvelPrint("%s   applicable data partitions \n", spacer);
-    } else {
-        QuorvelPrint("%s   Successfully set likelihood model parameters to\n", spacer);
-        QuorvelPrint("%s   %s %s (if applicable)\n", spacer, k == 1 ? "partition" : "partitions",
-                     JoinDivisionNumbers(marked).c_str());
-    }
+    PrintModelCommandSummary("likelihood");
     return NO_ERROR;
 }
 

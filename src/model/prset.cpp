@@ -161,21 +161,7 @@ int DoPrsetParm(char* parmName, char* tkn) {
 }
 
 int DoPrset() {
-    const int n = numCurrentDivisions;
-    std::vector<int> marked;
-    for (int d = 0; d < n && d < MAX_NUM_DIVS; d++)
-        if (activeParts[d] == 1) marked.push_back(d + 1);
-    const std::size_t k = marked.size();
-    if (n == 1) {
-        QuorvelPrint("%s   Successfully set prior model parameters\n", spacer);
-    } else if (k == 0 || static_cast<int>(k) == n) {
-        QuorvelPrint("%s   Successfully set prior model parameters to all\n", spacer);
-        QuorvelPrint("%s   applicable data partitions \n", spacer);
-    } else {
-        QuorvelPrint("%s   Successfully set prior model parameters to\n", spacer);
-        QuorvelPrint("%s   %s %s (if applicable)\n", spacer, k == 1 ? "partition" : "partitions",
-                     JoinDivisionNumbers(marked).c_str());
-    }
+    PrintModelCommandSummary("prior");
     return NO_ERROR;
 }
 

@@ -8,7 +8,6 @@
 #include "summary/summary_params.h"
 #include "summary/text_plot.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,8 +23,9 @@ Grid EmptyGrid() { return Grid(PLOT_HEIGHT, std::string(PLOT_WIDTH, ' ')); }
 // Blanks between the x labels of a sump plot, so that the right label starts
 // under the right end of the axis.
 int LabelGap(QvlFlt minX) {
-    const int digitsLessOne = minX >= 1.0 ? static_cast<int>(std::log10(minX)) : 0;
-    return std::max(0, PLOT_WIDTH - digitsLessOne);
+    const QvlFlt digitsLessOne = minX >= 1.0 ? std::floor(std::log10(minX)) : 0.0;
+    if (!(digitsLessOne < PLOT_WIDTH)) return 0;  // also an infinite label
+    return PLOT_WIDTH - static_cast<int>(digitsLessOne);
 }
 
 void PrintGrid(FILE* fp, const Grid& grid, QvlFlt minY, QvlFlt maxY, QvlFlt minX, QvlFlt maxX) {

@@ -137,17 +137,17 @@ TEST(CommandLoop, TypedLineIsCutAt19998Characters) {
 
 TEST(CommandLoop, PendingCommandSaysSoAndFails) {
     TempDir dir;
-    auto r = RunQv(dir, {}, "mcmcp ngen=10\n");
-    EXPECT_TRUE(r.hasLine("   The \"Mcmcp\" command is not available yet"));
-    EXPECT_TRUE(r.hasLine("   Error in command \"Mcmcp\""));
+    auto r = RunQv(dir, {}, "props\n");
+    EXPECT_TRUE(r.hasLine("   The \"Props\" command is not available yet"));
+    EXPECT_TRUE(r.hasLine("   Error in command \"Props\""));
 }
 
 TEST(CommandLoop, PendingCommandFailsABatchRun) {
     TempDir dir;
-    dir.write("a.nex", "begin quorvel;\n  mcmc ngen=100;\nend;\n");
+    dir.write("a.nex", "begin quorvel;\n  props;\nend;\n");
     auto r = RunQv(dir, {"a.nex"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_TRUE(r.hasLine("      The \"Mcmc\" command is not available yet"));
+    EXPECT_TRUE(r.hasLine("      The \"Props\" command is not available yet"));
 }
 
 TEST(CommandLoop, QuitReportsNoHeldMemoryAfterData) {

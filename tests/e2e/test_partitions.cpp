@@ -24,10 +24,13 @@ std::vector<std::string> LinesFrom(const qvtest::RunResult& r, const std::string
     return std::vector<std::string>(lines.begin() + start, lines.begin() + static_cast<long>(end));
 }
 
+// The lines of a text, without the empty lines at its end (the command
+// loop prints one after every command).
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
 
@@ -172,22 +175,23 @@ TEST(Log, TheFileHoldsTheScreenOutputInReplaceAndAppendModes) {
         at = found;
     }
     EXPECT_TRUE(std::count(logged.begin(), logged.end(), "      Successfully read matrix") == 1);
-    EXPECT_EQ(logged.back(), "       855 --    DNA   4  Included       None Unord    1");
+    EXPECT_EQ(logged.back(), "    855 --    DNA   4  Included       None Unord    1");
     EXPECT_TRUE(first.hasLine("   Terminating log output"));
 
     // Append keeps what the file held.
     auto second = RunQv(dir, {}, "log append start filename=screen.log\nset nowarnings=no\nlog stop\nquit\n");
     EXPECT_EQ(second.exitStatus, 0) << second.out;
     const std::vector<std::string> appended = SplitLines(dir.read("screen.log"));
-    ASSERT_GT(appended.size(), logged.size());
+    ASSERT_GT(appended.size(), logged.size() + 1);
     EXPECT_TRUE(std::equal(logged.begin(), logged.end(), appended.begin()));
-    EXPECT_EQ(appended[logged.size()], "   Logging screen output to file \"screen.log\"");
+    EXPECT_EQ(std::count(appended.begin(), appended.end(), "   Logging screen output to file \"screen.log\""), 2);
     EXPECT_EQ(appended.back(), "   Setting nowarnings to no");
 
     // Replace, the default, starts the file afresh.
     auto third = RunQv(dir, {}, "log start filename=screen.log\nlog stop\nquit\n");
     EXPECT_EQ(third.exitStatus, 0) << third.out;
-    EXPECT_EQ(dir.read("screen.log"), "   Logging screen output to file \"screen.log\"\n");
+    EXPECT_EQ(SplitLines(dir.read("screen.log")),
+              std::vector<std::string>{"   Logging screen output to file \"screen.log\""});
 }
 
 TEST(Log, AFileThatCannotBeCreatedLeavesLoggingOff) {

@@ -397,6 +397,17 @@ TEST_F(SumpTest, Settings) {
     EXPECT_EQ(sumpParams.printToFile, 1);
 }
 
+TEST_F(SumpTest, ValuesBeyondTheRangeOfADoubleAreSurvived) {
+    // 400 digits convert to infinity: every section still runs to its end.
+    const std::string huge(400, '9');
+    Write("h.p", "Gen\tLnL\taamodel\tTL\n" + huge + "\t-" + huge + "\t" + huge + "\t1\n1\t-5\t1\t" + huge + "\n");
+    const std::string out = RunOk("sump filename=" + File("h") + " nruns=1;");
+    EXPECT_TRUE(Contains(out, "   Successfully read 2 lines from last parameter block\n")) << out;
+    EXPECT_TRUE(Contains(out, "   Jones        0.500\n")) << out;
+    defMatrix = 1;
+    RunOk("plot filename=" + File("h.p") + " match=all;");
+}
+
 TEST_F(SumpTest, AShortAnalysis) {
     const std::string base = DataPath("shortrun");
     const std::string out = RunOk("sump filename=" + base + " burnin=25;");

@@ -1,0 +1,157 @@
+// The mcmcp and mcmc commands: mcmcp records the chain settings; mcmc checks
+// them, prints the model summary, builds the run in a fixed order, runs the
+// chains and releases the run, whatever the outcome.
+#include "mcmc/mcmc_command.h"
+
+#include "interpreter/data.h"
+#include "interpreter/handlers.h"
+#include "interpreter/print.h"
+#include "interpreter/qv.h"
+#include "likelihood/aa_models.h"
+#include "mcmc/chain_params.h"
+#include "mcmc/compress.h"
+#include "mcmc/dummy_chars.h"
+#include "mcmc/expanded_models.h"
+#include "mcmc/free_chain.h"
+#include "mcmc/initial_values.h"
+#include "mcmc/run_interrupt.h"
+#include "mcmc/run_output.h"
+#include "mcmc/run_params.h"
+#include "mcmc/run_state.h"
+#include "mcmc/run_steps.h"
+#include "mcmc/std_chars.h"
+#include "model/model_summary.h"
+#include "numerics/special_functions.h"
+#include "summary/summary_params.h"
+
+#include <csignal>
+
+namespace qv {
+
+int tempIndex = 0;
+int whichReweightNum = 0;
+
+namespace {
+
+int RequireMatrix() {
+    if (defMatrix == 0) {
+        QuorvelPrint("%s   A character matrix must be defined first\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+// The chain-state table of a run has room for MAX_CHAINS chains in all.
+int CheckTotalChains() {
+    const long total = static_cast<long>(chainParams.nRuns) * chainParams.nChains;
+    if (total > MAX_CHAINS) {
+        QuorvelPrint("%s   Too many chains in all (%d runs x %d chains = %ld; maximum of %d chains)\n", spacer,
+                     chainParams.nRuns, chainParams.nChains, total, MAX_CHAINS);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+// The taxa and characters in use.
+int CountLocalData() {
+    numLocalTaxa = NumNonExcludedTaxa();
+    if (numLocalTaxa <= 0) return ERROR;
+    QuorvelPrint("%s   Number of taxa = %d\n", spacer, numLocalTaxa);
+    numLocalChar = NumNonExcludedChar();
+    QuorvelPrint("%s   Number of characters = %d\n", spacer, numLocalChar);
+    return NO_ERROR;
+}
+
+// The build of the run, in its fixed order, up to the first failure.
+int BuildRun(int* seed) {
+    if (CompressData() == ERROR || AddDummyChars() == ERROR || ProcessStdChars() == ERROR ||
+        SetChainParams() == ERROR || FillNormalParams(seed) == ERROR || FillTreeParams(seed) == ERROR ||
+        SetMoves() == ERROR || SetLikeFunctions() == ERROR || FillNumSitesOfPat() == ERROR)
+        return ERROR;
+    if (CreateParsMatrix() == ERROR || SetUpTermState() == ERROR || InitTermCondLikes() == ERROR ||
+        InitInvCondLikes() == ERROR || InitChainCondLikes() == ERROR || InitParsSets() == ERROR)
+        return ERROR;
+    return NO_ERROR;
+}
+
+// Everything before the chains run: checks, stamp, model summary and build.
+int PrepareRun(int* seed) {
+    if (RequireMatrix() == ERROR) return ERROR;
+    QuorvelPrint("%s   Running Markov chain\n", spacer);
+    if (CheckTemperature() == ERROR || CheckTotalChains() == ERROR) return ERROR;
+
+    *seed = chainParams.seed;
+    GetStamp();
+    QuorvelPrint("%s   Seed = %d\n", spacer, chainParams.seed);
+    QuorvelPrint("%s   Swapseed = %d\n", spacer, swapSeed);
+    if (CheckModel() == ERROR) return ERROR;
+    QuorvelPrint("\n");
+    if (SetAARates() == ERROR) return ERROR;
+    numLocalChains = chainParams.nRuns * chainParams.nChains;
+    if (CheckExpandedModels() == ERROR || CountLocalData() == ERROR) return ERROR;
+    return BuildRun(seed);
+}
+
+}  // namespace
+
+int CheckTemperature() {
+    if (chainParams.userDefinedTemps == 1 && AreDoublesEqual(chainParams.userTemps[0], 1.0, 1.0e-30) == 0) {
+        QuorvelPrint("%s   The first user-defined temperature must be 1.0.\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+void SetSummaryFileNames() {
+    const ChainParams& cp = chainParams;
+    sumtParams.numRuns = cp.nRuns;
+    sumpParams.numRuns = cp.nRuns;
+    if (fileNameChanged != 1) return;
+    sumtParams.fileName = cp.fileName;
+    sumpParams.fileName = cp.fileName;
+    sumpParams.outputName = cp.fileName + ".stat";
+    const std::string trees = cp.nRuns == 1 ? cp.fileName + ".t" : cp.fileName + ".run1.t";
+    comptreeParams.fileName1 = trees;
+    comptreeParams.fileName2 = trees;
+    plotParams.fileName = cp.nRuns == 1 ? cp.fileName + ".p" : cp.fileName + ".run1.p";
+    if (cp.nRuns <= 1)
+        QuorvelPrint("%s   Setting chain output file names to \"%s.<p/t>\"\n", spacer, cp.fileName.c_str());
+    else
+        QuorvelPrint("%s   Setting chain output file names to \"%s.<run<i>.p/run<i>.t>\"\n", spacer,
+                     cp.fileName.c_str());
+    fileNameChanged = 0;
+}
+
+int DoMcmcp() {
+    if (RequireMatrix() == ERROR) return ERROR;
+    SetSummaryFileNames();
+    QuorvelPrint("%s   Successfully set chain parameters\n", spacer);
+    return NO_ERROR;
+}
+
+int DoMcmc() {
+    SetSummaryFileNames();
+    int seed = chainParams.seed;
+    if (PrepareRun(&seed) == ERROR) {
+        FreeChainMemory();
+        return ERROR;
+    }
+    if (sumpParams.printToFile == 1) {
+        QuorvelPrint("%s   Resetting sump PrintToFile parameter\n", spacer);
+        sumpParams.printToFile = 0;
+    }
+
+    using Handler = void (*)(int);
+    const Handler previous = std::signal(SIGINT, CatchInterrupt);
+    confirmAbortRun = 0;
+    const int rc = RunChain(&seed);
+    if (rc == NO_ERROR) {
+        if (previous != SIG_ERR) std::signal(SIGINT, previous);
+        chainParams.seed = seed;
+        globalSeed = seed;
+    }
+    FreeChainMemory();
+    return rc == NO_ERROR ? NO_ERROR : (rc == RUN_ABORTED ? RUN_ABORTED : ERROR);
+}
+
+}  // namespace qv

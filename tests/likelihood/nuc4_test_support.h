@@ -1,0 +1,421 @@
+// Helpers of the four-state likelihood tests: the kernel variants, small
+// trees, alignments, an independent double-precision pruning reference and a
+// driver that computes a tree's log likelihood with the float kernels the
+// way the likelihood slots use them.
+#pragma once
+
+#include "likelihood/nuc4_kernels.h"
+#include "likelihood/tiprobs_nuc4.h"
+#include "numerics/matrix_exponential.h"
+#include "numerics/rate_categories.h"
+#include "numerics/rate_matrix_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nuc4_test {
+
+using qv::CLFlt;
+using qv::QvlFlt;
+
+inline const std::vector<std::string>& KernelNames() {
+    static const std::vector<std::string> names = {"generic", "sse2", "avx2", "avx512"};
+    return names;
+}
+
+// Nucleotide state sets: A 1, C 2, G 4, T 8.
+inline int StateSetOf(char c) {
+    switch (c) {
+        case 'A': case 'a': return 1;
+        case 'C': case 'c': return 2;
+        case 'G': case 'g': return 4;
+        case 'T': case 't': case 'U': case 'u': return 8;
+        case 'R': case 'r': return 5;
+        case 'Y': case 'y': return 10;
+        case 'M': case 'm': return 3;
+        case 'K': case 'k': return 12;
+        case 'S': case 's': return 6;
+        case 'W': case 'w': return 9;
+        case 'H': case 'h': return 11;
+        case 'B': case 'b': return 14;
+        case 'V': case 'v': return 7;
+        case 'D': case 'd': return 13;
+        default: return 15;  // N, gap, missing
+    }
+}
+
+struct Alignment {
+    int numTaxa = 0;
+    int numChars = 0;
+    std::vector<std::vector<int>> sets;  // [taxon][char] state sets
+};
+
+// The matrix of a plain NEXUS data block with one line per taxon.
+inline Alignment ReadNexusMatrix(const std::string& path) {
+    Alignment a;
+    std::ifstream in(path);
+    std::string line;
+    bool inMatrix = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, seq;
+        words >> name;
+        if (!inMatrix) {
+            if (name == "matrix" || name == "MATRIX") inMatrix = true;
+            continue;
+        }
+        if (name.empty()) continue;
+        if (name[0] == ';') break;
+        words >> seq;
+        std::vector<int> row;
+        for (char c : seq) row.push_back(StateSetOf(c));
+        a.sets.push_back(row);
+    }
+    a.numTaxa = static_cast<int>(a.sets.size());
+    a.numChars = a.numTaxa > 0 ? static_cast<int>(a.sets[0].size()) : 0;
+    return a;
+}
+
+// Random characters; a fraction of the cells are ambiguity codes or gaps.
+inline Alignment RandomAlignment(int numTaxa, int numChars, unsigned seed, double ambiguous) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> base(0, 3), anySet(1, 15);
+    Alignment a;
+    a.numTaxa = numTaxa;
+    a.numChars = numChars;
+    a.sets.assign(static_cast<std::size_t>(numTaxa), std::vector<int>(static_cast<std::size_t>(numChars)));
+    for (auto& row : a.sets)
+        for (int& s : row) s = unit(rng) < ambiguous ? anySet(rng) : 1 << base(rng);
+    return a;
+}
+
+// An unrooted tree hanging from tip 0: tips 0 .. n-1, interior nodes
+// n .. 2n-3; `top` is the interior node whose ancestor is tip 0. length[v]
+// is the branch between v and its ancestor (for `top`: the branch to tip 0).
+struct TestTree {
+    int numTaxa = 0;
+    std::vector<int> left, right, anc;
+    std::vector<QvlFlt> length;
+    std::vector<int> postOrder;  // interior nodes, children first
+    int top = -1;
+};
+
+// Joins random pairs of subtrees over tips 1 .. n-1 (or always the last
+// subtree with the next tip, for a caterpillar).
+inline TestTree MakeTree(int numTaxa, unsigned seed, double meanLength, bool caterpillar = false) {
+    std::mt19937 rng(seed);
+    std::exponential_distribution<double> len(1.0 / meanLength);
+    TestTree t;
+    t.numTaxa = numTaxa;
+    const int numNodes = 2 * numTaxa - 2;
+    t.left.assign(static_cast<std::size_t>(numNodes), -1);
+    t.right.assign(static_cast<std::size_t>(numNodes), -1);
+    t.anc.assign(static_cast<std::size_t>(numNodes), -1);
+    t.length.assign(static_cast<std::size_t>(numNodes), 0.0);
+    std::vector<int> active;
+    for (int i = 1; i < numTaxa; ++i) active.push_back(i);
+    int next = numTaxa;
+    while (active.size() > 1) {
+        std::size_t a = 0, b = 1;
+        if (!caterpillar) {
+            a = std::uniform_int_distribution<std::size_t>(0, active.size() - 1)(rng);
+            do b = std::uniform_int_distribution<std::size_t>(0, active.size() - 1)(rng); while (b == a);
+        }
+        const int u = active[a], v = active[b];
+        t.left[static_cast<std::size_t>(next)] = u;
+        t.right[static_cast<std::size_t>(next)] = v;
+        t.anc[static_cast<std::size_t>(u)] = next;
+        t.anc[static_cast<std::size_t>(v)] = next;
+        t.postOrder.push_back(next);
+        if (a > b) std::swap(a, b);
+        active.erase(active.begin() + static_cast<long>(b));
+        active[a] = next;
+        ++next;
+    }
+    t.top = active[0];
+    t.anc[static_cast<std::size_t>(t.top)] = 0;
+    for (int v = 1; v < numNodes; ++v) t.length[static_cast<std::size_t>(v)] = 0.001 + len(rng);
+    return t;
+}
+
+enum class ModelKind { JC, F81, HKY };
+
+struct Model {
+    ModelKind kind = ModelKind::HKY;
+    std::vector<QvlFlt> freqs = {0.25, 0.25, 0.25, 0.25};
+    QvlFlt kappa = 1.0;
+    int numCats = 1;
+    QvlFlt alpha = 0.5;
+    bool hasPInvar = false;
+    QvlFlt pInvar = 0.0;
+
+    std::vector<QvlFlt> Rates() const {
+        std::vector<QvlFlt> r(static_cast<std::size_t>(numCats), 1.0);
+        if (numCats > 1) qv::DiscreteGamma(r.data(), alpha, alpha, numCats, 0);
+        return r;
+    }
+    std::vector<QvlFlt> Freqs() const {
+        return kind == ModelKind::JC ? std::vector<QvlFlt>{0.25, 0.25, 0.25, 0.25} : freqs;
+    }
+    QvlFlt Kappa() const { return kind == ModelKind::HKY ? kappa : 1.0; }
+    QvlFlt BaseTime(QvlFlt length) const {
+        return hasPInvar ? length / (1.0 - pInvar) : length;
+    }
+};
+
+// Whether every taxon's state set of character x contains state s.
+inline bool InvariableIn(const Alignment& a, int x, int s) {
+    for (int t = 0; t < a.numTaxa; ++t)
+        if ((a.sets[static_cast<std::size_t>(t)][static_cast<std::size_t>(x)] & (1 << s)) == 0) return false;
+    return true;
+}
+
+// Log likelihood by plain double-precision pruning, with transition
+// probabilities from the matrix exponential of the rate matrix.
+inline QvlFlt ReferenceLnL(const TestTree& tree, const Alignment& aln, const Model& m) {
+    const std::vector<QvlFlt> pi = m.Freqs(), rates = m.Rates();
+    const int K = m.numCats, numNodes = 2 * tree.numTaxa - 2;
+    qv_test::SquareMatrix q = qv_test::HkyRateMatrix(m.Kappa(), pi);
+    // p[v][k] = matrix of the branch above node v in category k.
+    std::vector<std::vector<std::vector<QvlFlt>>> p(static_cast<std::size_t>(numNodes));
+    for (int v = 1; v < numNodes; ++v) {
+        for (int k = 0; k < K; ++k) {
+            qv_test::SquareMatrix pm(4), f1(4), f2(4);
+            qv::TiProbsUsingPadeApprox(4, q.get(), m.BaseTime(tree.length[static_cast<std::size_t>(v)]),
+                                       rates[static_cast<std::size_t>(k)], pm.get(), f1.get(), f2.get());
+            std::vector<QvlFlt> flat(16);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) flat[static_cast<std::size_t>(4 * i + j)] = pm[i][j];
+            p[static_cast<std::size_t>(v)].push_back(flat);
+        }
+    }
+    QvlFlt lnL = 0.0;
+    std::vector<QvlFlt> cl(static_cast<std::size_t>(numNodes * K * 4));
+    auto at = [&](int v, int k, int i) -> QvlFlt& { return cl[static_cast<std::size_t>((v * K + k) * 4 + i)]; };
+    for (int x = 0; x < aln.numChars; ++x) {
+        for (int v = 0; v < tree.numTaxa; ++v)
+            for (int k = 0; k < K; ++k)
+                for (int i = 0; i < 4; ++i)
+                    at(v, k, i) = (aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >> i) & 1;
+        auto factor = [&](int child, int k, int i) {
+            const std::vector<QvlFlt>& pm = p[static_cast<std::size_t>(child)][static_cast<std::size_t>(k)];
+            QvlFlt s = 0.0;
+            for (int j = 0; j < 4; ++j) s += pm[static_cast<std::size_t>(4 * i + j)] * at(child, k, j);
+            return s;
+        };
+        for (int v : tree.postOrder)
+            for (int k = 0; k < K; ++k)
+                for (int i = 0; i < 4; ++i)
+                    at(v, k, i) = factor(tree.left[static_cast<std::size_t>(v)], k, i) *
+                                  factor(tree.right[static_cast<std::size_t>(v)], k, i);
+        QvlFlt like = 0.0;
+        for (int k = 0; k < K; ++k)
+            for (int i = 0; i < 4; ++i) {
+                const std::vector<QvlFlt>& pm = p[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(k)];
+                QvlFlt toRoot = 0.0;
+                for (int j = 0; j < 4; ++j) toRoot += pm[static_cast<std::size_t>(4 * i + j)] * at(0, k, j);
+                like += pi[static_cast<std::size_t>(i)] * at(tree.top, k, i) * toRoot / K;
+            }
+        if (m.hasPInvar) {
+            QvlFlt inv = 0.0;
+            for (int s = 0; s < 4; ++s)
+                if (InvariableIn(aln, x, s)) inv += pi[static_cast<std::size_t>(s)];
+            like = (1.0 - m.pInvar) * like + m.pInvar * inv;
+        }
+        lnL += std::log(like);
+    }
+    return lnL;
+}
+
+// The storage of one tree evaluated with the float kernels: what the
+// likelihood slots keep per node, with two copies of each interior node's
+// conditional likelihoods and scalers as in the run storage.
+class FloatTreeLikelihood {
+public:
+    FloatTreeLikelihood(const qv::Nuc4KernelTable& kernels, const TestTree& tree, const Alignment& aln,
+                        const Model& model, bool useScalers)
+        : k_(kernels), tree_(tree), aln_(aln), m_(model), scalers_(useScalers) {
+        const int n = tree.numTaxa, L = aln.numChars, K = model.numCats, numNodes = 2 * n - 2;
+        const std::size_t row = static_cast<std::size_t>(L) * static_cast<std::size_t>(qv::Nuc4CharSize(K));
+        tipRows_.assign(static_cast<std::size_t>(n), std::vector<CLFlt>(row));
+        tipStates_.assign(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(L)));
+        partAmbig_.assign(static_cast<std::size_t>(n), false);
+        for (int t = 0; t < n; ++t) {
+            for (int x = 0; x < L; ++x) {
+                const int set = aln.sets[static_cast<std::size_t>(t)][static_cast<std::size_t>(x)];
+                int state = -1;
+                for (int s = 0; s < 4; ++s)
+                    if (set == 1 << s) state = s;
+                if (set == 15) state = 4;
+                if (state < 0) partAmbig_[static_cast<std::size_t>(t)] = true;
+                tipStates_[static_cast<std::size_t>(t)][static_cast<std::size_t>(x)] = state < 0 ? 0 : 4 * state;
+                for (int c = 0; c < K; ++c)
+                    for (int i = 0; i < 4; ++i)
+                        tipRows_[static_cast<std::size_t>(t)][static_cast<std::size_t>((x * K + c) * 4 + i)] =
+                            static_cast<CLFlt>((set >> i) & 1);
+            }
+        }
+        for (int b = 0; b < 2; ++b) {
+            cl_[b].assign(static_cast<std::size_t>(numNodes), std::vector<CLFlt>(row));
+            nodeScaler_[b].assign(static_cast<std::size_t>(numNodes), std::vector<CLFlt>(static_cast<std::size_t>(L)));
+        }
+        copy_.assign(static_cast<std::size_t>(numNodes), 0);
+        scalersSet_.assign(static_cast<std::size_t>(numNodes), false);
+        tiP_.assign(static_cast<std::size_t>(numNodes), std::vector<CLFlt>(static_cast<std::size_t>(16 * K)));
+        treeScaler_.assign(static_cast<std::size_t>(L), 0.0f);
+        weights_.assign(static_cast<std::size_t>(L), 1.0f);
+        for (auto& t : tables_) t.assign(static_cast<std::size_t>(qv::Nuc4TipTableSize(K)), 0.0f);
+        if (model.hasPInvar) {
+            inv_.assign(static_cast<std::size_t>(4 * L), 0.0);
+            for (int x = 0; x < L; ++x)
+                for (int s = 0; s < 4; ++s) inv_[static_cast<std::size_t>(4 * x + s)] = InvariableIn(aln, x, s);
+        }
+        // Scaler nodes: a node rescales when an interior node below it, since
+        // the last scaler on that path, does not.
+        isScaler_.assign(static_cast<std::size_t>(numNodes), false);
+        std::vector<int> count(static_cast<std::size_t>(numNodes), 0);
+        for (int v : tree.postOrder) {
+            const int c = count[static_cast<std::size_t>(tree.left[static_cast<std::size_t>(v)])] +
+                          count[static_cast<std::size_t>(tree.right[static_cast<std::size_t>(v)])] + 1;
+            isScaler_[static_cast<std::size_t>(v)] = useScalers && c > 1;
+            count[static_cast<std::size_t>(v)] = c > 1 ? 0 : c;
+        }
+    }
+
+    // Transition probabilities of every branch and conditional likelihoods
+    // of every interior node, then the log likelihood.
+    int Full(QvlFlt* lnL) {
+        for (int v = 1; v < 2 * tree_.numTaxa - 2; ++v)
+            if (UpdateTiProbs(v) != qv::NO_ERROR) return qv::ERROR;
+        for (int v : tree_.postOrder) UpdateNode(v);
+        return LnL(lnL);
+    }
+
+    // A new length of the branch above v: its matrices and the nodes from
+    // v's ancestor (or v itself, at the branch to the root tip) down to the
+    // top node, as after a branch-length proposal.
+    int ChangeBranch(int v, QvlFlt newLength, QvlFlt* lnL) {
+        tree_.length[static_cast<std::size_t>(v)] = newLength;
+        if (UpdateTiProbs(v) != qv::NO_ERROR) return qv::ERROR;
+        for (int u = v == tree_.top ? v : tree_.anc[static_cast<std::size_t>(v)]; u >= tree_.numTaxa;
+             u = tree_.anc[static_cast<std::size_t>(u)]) {
+            UpdateNode(u);
+            if (u == tree_.top) break;
+        }
+        return LnL(lnL);
+    }
+
+    const std::vector<CLFlt>& TreeScaler() const { return treeScaler_; }
+
+private:
+    int UpdateTiProbs(int v) {
+        const std::vector<QvlFlt> pi = m_.Freqs(), rates = m_.Rates();
+        CLFlt* out = tiP_[static_cast<std::size_t>(v)].data();
+        const QvlFlt length = tree_.length[static_cast<std::size_t>(v)];
+        // Jukes-Cantor divisions use the F81 function with equal frequencies.
+        const QvlFlt base = qv::Nuc4BaseTime(length, 1.0, m_.hasPInvar, m_.pInvar);
+        if (m_.kind == ModelKind::HKY)
+            return qv::FillTiProbsHky(out, pi.data(), m_.kappa, base, rates.data(), m_.numCats);
+        return qv::FillTiProbsFels(out, pi.data(), base, rates.data(), m_.numCats);
+    }
+
+    bool SimpleTip(int v) const { return v < tree_.numTaxa && !partAmbig_[static_cast<std::size_t>(v)]; }
+
+    // The neighbour v reached through the branch above `through`.
+    qv::Nuc4Operand Operand(int v, int through, int slot, bool allowTables) {
+        qv::Nuc4Operand op;
+        op.tiP = tiP_[static_cast<std::size_t>(through)].data();
+        if (allowTables && SimpleTip(v)) {
+            op.tipState = tipStates_[static_cast<std::size_t>(v)].data();
+            op.tipTable = tables_[slot].data();
+        } else if (v < tree_.numTaxa) {
+            op.cl = tipRows_[static_cast<std::size_t>(v)].data();
+        } else {
+            op.cl = cl_[copy_[static_cast<std::size_t>(v)]][static_cast<std::size_t>(v)].data();
+        }
+        return op;
+    }
+
+    // The node is written into its spare copy, which then becomes current;
+    // its old scalers leave the tree scalers first.
+    void UpdateNode(int v) {
+        const int L = aln_.numChars, K = m_.numCats;
+        const int l = tree_.left[static_cast<std::size_t>(v)], r = tree_.right[static_cast<std::size_t>(v)];
+        const int old = copy_[static_cast<std::size_t>(v)], now = 1 - old;
+        CLFlt* out = cl_[now][static_cast<std::size_t>(v)].data();
+        if (v == tree_.top) {
+            const bool tables = SimpleTip(0);
+            k_.condLikeRoot(Operand(l, l, 0, tables), Operand(r, r, 1, tables), Operand(0, v, 2, tables), L, K, out);
+        } else {
+            k_.condLikeDown(Operand(l, l, 0, true), Operand(r, r, 1, true), L, K, out);
+        }
+        copy_[static_cast<std::size_t>(v)] = now;
+        if (scalersSet_[static_cast<std::size_t>(v)]) {
+            qv::Nuc4RemoveNodeScalers(treeScaler_.data(), nodeScaler_[old][static_cast<std::size_t>(v)].data(), L);
+            scalersSet_[static_cast<std::size_t>(v)] = false;
+        }
+        if (isScaler_[static_cast<std::size_t>(v)]) {
+            k_.condLikeScale(out, L, K, nodeScaler_[now][static_cast<std::size_t>(v)].data(), treeScaler_.data());
+            scalersSet_[static_cast<std::size_t>(v)] = true;
+        }
+    }
+
+    int LnL(QvlFlt* lnL) {
+        const std::vector<QvlFlt> pi = m_.Freqs();
+        qv::Nuc4SiteLikeArgs a;
+        a.cl = cl_[copy_[static_cast<std::size_t>(tree_.top)]][static_cast<std::size_t>(tree_.top)].data();
+        a.numChars = aln_.numChars;
+        a.numCats = m_.numCats;
+        a.freqs = pi.data();
+        a.pInvar = m_.pInvar;
+        a.invCondLikes = m_.hasPInvar ? inv_.data() : nullptr;
+        a.treeScaler = treeScaler_.data();
+        a.weights = weights_.data();
+        qv::Nuc4LikeResult result;
+        const int status = k_.likelihood(a, &result);
+        *lnL = result.lnL;
+        return status;
+    }
+
+    const qv::Nuc4KernelTable& k_;
+    TestTree tree_;
+    const Alignment& aln_;
+    Model m_;
+    bool scalers_;
+    std::vector<std::vector<CLFlt>> tipRows_;
+    std::vector<std::vector<int>> tipStates_;
+    std::vector<bool> partAmbig_;
+    std::vector<std::vector<CLFlt>> cl_[2], nodeScaler_[2];
+    std::vector<int> copy_;
+    std::vector<bool> scalersSet_, isScaler_;
+    std::vector<std::vector<CLFlt>> tiP_;
+    std::vector<CLFlt> treeScaler_, weights_;
+    std::vector<CLFlt> tables_[3];
+    std::vector<QvlFlt> inv_;
+};
+
+// The tolerance on a whole log likelihood computed with float conditional
+// likelihoods.
+inline QvlFlt LnLTolerance(QvlFlt lnL) { return std::max(1e-4, 1e-7 * std::fabs(lnL)); }
+
+// Runs each test of a suite once per kernel variant; variants that this
+// processor (or build) lacks are skipped.
+class PerKernel : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        kernels_ = qv::FindNuc4Kernels(GetParam().c_str());
+        if (kernels_ == nullptr) GTEST_SKIP() << GetParam() << " kernels are not available here";
+    }
+    const qv::Nuc4KernelTable& K() const { return *kernels_; }
+    const qv::Nuc4KernelTable* kernels_ = nullptr;
+};
+
+}  // namespace nuc4_test

@@ -1,0 +1,179 @@
+// Building the first steps of a run from a small NEXUS data block, with the
+// printed text captured. A data block is executed from a file, as the
+// execute command reads it; commands run through the parser as typed at the
+// prompt. Every test leaves the shared globals as it found them.
+#pragma once
+
+#include "include/mem_allocs.h"
+#include "include/model_settings.h"
+#include "include/param.h"
+#include "interpreter/data.h"
+#include "interpreter/execute.h"
+#include "interpreter/parser.h"
+#include "interpreter/partition.h"
+#include "interpreter/qv.h"
+#include "interpreter/tokenizer.h"
+#include "mcmc/chain_params.h"
+#include "mcmc/compress.h"
+#include "mcmc/dummy_chars.h"
+#include "mcmc/expanded_models.h"
+#include "mcmc/free_chain.h"
+#include "mcmc/initial_values.h"
+#include "mcmc/model_settings.h"
+#include "mcmc/run_allocs.h"
+#include "mcmc/run_params.h"
+#include "mcmc/run_state.h"
+#include "mcmc/std_chars.h"
+#include "model/model.h"
+#include "model/model_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace runtest {
+
+// The build steps of a run before the trees, in their order.
+enum class Step { Compress, Dummies, StdChars, Params, Values };
+
+struct Captured {
+    int status = qv::NO_ERROR;
+    std::string out;
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+// A data block of the given taxa (name and row) and format.
+inline std::string DataBlock(const std::string& format, const std::vector<std::pair<std::string, std::string>>& rows) {
+    const std::size_t nchar = rows.empty() ? 0 : rows[0].second.size();
+    std::string text = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(rows.size()) +
+                       " nchar=" + std::to_string(nchar) + ";\nformat " + format + ";\nmatrix\n";
+    for (const auto& r : rows) text += r.first + " " + r.second + "\n";
+    return text + ";\nend;\n";
+}
+
+// Taxa named t1, t2, ... with the given rows.
+inline std::string DataBlock(const std::string& format, const std::vector<std::string>& rows) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (std::size_t i = 0; i < rows.size(); i++) named.emplace_back("t" + std::to_string(i + 1), rows[i]);
+    return DataBlock(format, named);
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::echoQV = 0;
+        qv::spacer[0] = '\0';
+    }
+
+    void TearDown() override {
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+        qv::inDataBlock = 0;
+        qv::foundNewLine = 0;
+        qv::inputFileName.clear();
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        qv::spacer[0] = '\0';
+        qv::echoQV = 1;
+        if (!file_.empty()) std::remove(file_.c_str());
+    }
+
+    // Executes a NEXUS text as a file; the data must be read.
+    void Load(const std::string& nexus) {
+        file_ = (std::filesystem::temp_directory_path() / ("qv-run-test-" + std::to_string(::getpid()) + ".nex"))
+                    .string();
+        {
+            std::ofstream f(file_, std::ios::binary);
+            f << nexus;
+        }
+        qv::echoQV = 0;
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        const int rc = qv::ExecuteFile(file_.c_str());
+        qv::spacer[0] = '\0';
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        ASSERT_EQ(rc, qv::NO_ERROR);
+        ASSERT_EQ(qv::defMatrix, 1);
+    }
+
+    // Runs one line as typed at the prompt.
+    Captured Run(const std::string& line) {
+        Captured c;
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        qv::echoQV = 1;
+        testing::internal::CaptureStdout();
+        c.status = qv::ParseCommand(line.c_str());
+        c.out = testing::internal::GetCapturedStdout();
+        qv::echoQV = 0;
+        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        return c;
+    }
+
+    // Divides the characters into divisions (division of character j is
+    // divisions[j], from 1) in the current partition.
+    static void SetDivisions(const std::vector<int>& divisions) {
+        for (std::size_t j = 0; j < divisions.size(); j++) qv::charInfo[j].partitionId[0] = divisions[j];
+        qv::numCurrentDivisions = qv::SetPartitionInfo(0);
+        qv::InitializeLinks();
+    }
+
+    // Runs the checks of mcmc and the build steps up to and including last.
+    Captured Build(Step last, int* seed = nullptr) {
+        Captured c;
+        qv::echoQV = 1;
+        testing::internal::CaptureStdout();
+        c.status = BuildSteps(last, seed);
+        c.out = testing::internal::GetCapturedStdout();
+        qv::echoQV = 0;
+        return c;
+    }
+
+    static qv::Param* FindParam(int kind, int index = 0) {
+        for (int i = 0; i < qv::numParams; i++)
+            if (qv::params[i].paramType == kind && index-- == 0) return &qv::params[i];
+        return nullptr;
+    }
+
+    // The names of a parameter's columns, split at the tabs.
+    static std::vector<std::string> Names(const qv::Param* p) {
+        std::vector<std::string> names;
+        std::string cur;
+        for (char ch : p->paramName) {
+            if (ch == '\t') {
+                names.push_back(cur);
+                cur.clear();
+            } else {
+                cur += ch;
+            }
+        }
+        if (!p->paramName.empty()) names.push_back(cur);
+        return names;
+    }
+
+private:
+    static int BuildSteps(Step last, int* seed) {
+        int ownSeed = 1;
+        if (seed == nullptr) seed = &ownSeed;
+        qv::numLocalChains = qv::chainParams.nRuns * qv::chainParams.nChains;
+        if (qv::CheckModel() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR) return qv::ERROR;
+        qv::numLocalTaxa = qv::NumNonExcludedTaxa();
+        if (qv::numLocalTaxa <= 0) return qv::ERROR;
+        qv::numLocalChar = qv::NumNonExcludedChar();
+        if (qv::CompressData() == qv::ERROR) return qv::ERROR;
+        if (last == Step::Compress) return qv::NO_ERROR;
+        if (qv::AddDummyChars() == qv::ERROR) return qv::ERROR;
+        if (last == Step::Dummies) return qv::NO_ERROR;
+        if (qv::ProcessStdChars() == qv::ERROR) return qv::ERROR;
+        if (last == Step::StdChars) return qv::NO_ERROR;
+        if (qv::SetChainParams() == qv::ERROR) return qv::ERROR;
+        if (last == Step::Params) return qv::NO_ERROR;
+        return qv::FillNormalParams(seed);
+    }
+
+    std::string file_;
+};
+
+}  // namespace runtest
