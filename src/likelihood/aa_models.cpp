@@ -64,7 +64,7 @@ bool IsSymmetrical(const FixedAaModel& model) {
 // Normalised frequencies; q_ij = c a_ij pi_j with c giving mean rate 1; the
 // diagonal makes every row sum to 0.
 void MakeRateMatrix(const FixedAaModel& model) {
-    QvlFlt (*q)[NUM_AMINO_ACIDS] = model.matrix;
+    QvlFlt(*q)[NUM_AMINO_ACIDS] = model.matrix;
     QvlFlt* pi = model.pi;
     QvlFlt sum = 0.0;
     for (int i = 0; i < NUM_AMINO_ACIDS; i++) sum += pi[i];

@@ -63,10 +63,18 @@ const Nuc4KernelTable* Best() {
     return Nuc4KernelsGeneric();
 }
 
-Nuc4KernelTable StartUpKernels() {
+// The kernels named by QV_KERNEL when this processor can run them, else
+// the best; *forcedUsable tells whether a name given was honoured.
+const Nuc4KernelTable* FromEnvironment(bool* forcedUsable) {
     const char* forced = std::getenv("QV_KERNEL");
     const Nuc4KernelTable* t = forced != nullptr && forced[0] != '\0' ? FindNuc4Kernels(forced) : nullptr;
-    return t != nullptr ? *t : *Best();
+    *forcedUsable = t != nullptr || forced == nullptr || forced[0] == '\0';
+    return t != nullptr ? t : Best();
+}
+
+Nuc4KernelTable StartUpKernels() {
+    bool forcedUsable = true;
+    return *FromEnvironment(&forcedUsable);
 }
 
 }  // namespace
@@ -85,6 +93,12 @@ int SelectNuc4Kernels(const char* name) {
     if (t == nullptr) return ERROR;
     nuc4Kernels = *t;
     return NO_ERROR;
+}
+
+int SelectNuc4KernelsFromEnvironment() {
+    bool forcedUsable = true;
+    nuc4Kernels = *FromEnvironment(&forcedUsable);
+    return forcedUsable ? NO_ERROR : ERROR;
 }
 
 int NumNuc4KernelVariants() { return kNumVariants; }

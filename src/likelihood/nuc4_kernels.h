@@ -109,6 +109,11 @@ extern Nuc4KernelTable nuc4Kernels;
 // ERROR, and leaves the choice unchanged, when the name is unknown or the
 // processor (or the build) lacks the instruction set.
 int SelectNuc4Kernels(const char* name);
+// The choice made at start-up, again: the kernels named by the environment
+// variable QV_KERNEL, or the best ones when it is unset or empty. When it
+// names kernels that are unknown or that this processor cannot run, the
+// best ones are chosen and the result is ERROR.
+int SelectNuc4KernelsFromEnvironment();
 // The named kernels when this processor can run them, else null.
 const Nuc4KernelTable* FindNuc4Kernels(const char* name);
 // Number of kernel variants known to the build, and the name of each, from

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -103,18 +104,36 @@ struct WorkMatrix {
     int& at(int row, int col) const { return cells[static_cast<std::size_t>(row) * stride + col]; }
 };
 
-// The first column of the earlier pattern of the division that equals the
-// pattern at column col, or -1.
-int FindEqualPattern(const WorkMatrix& work, int start, int col, int nCharsPerSite) {
-    for (int p = start; p < col; p += nCharsPerSite) {
-        bool same = true;
-        for (int i = 0; i < numLocalTaxa && same; i++)
-            for (int k = 0; k < nCharsPerSite && same; k++)
-                if (work.at(i, p + k) != work.at(i, col + k)) same = false;
-        if (same) return p;
+// The earlier patterns of one division, by their states: a pattern is found
+// by its content instead of by comparing it with every earlier pattern. Only
+// the first pattern with given states is kept, so a lookup gives the first
+// earlier pattern that agrees in every entry.
+class PatternIndex {
+public:
+    PatternIndex(const WorkMatrix& work, int nCharsPerSite) : work_(work), n_(nCharsPerSite) {}
+    // The first column of the earlier pattern equal to the one at col, or -1.
+    int Find(int col) const {
+        const auto it = first_.find(Key(col));
+        return it == first_.end() ? -1 : it->second;
     }
-    return -1;
-}
+    void Add(int col) { first_.emplace(Key(col), col); }
+
+private:
+    std::string Key(int col) const {
+        std::string key(static_cast<std::size_t>(numLocalTaxa) * n_ * sizeof(int), '\0');
+        char* out = key.data();
+        for (int i = 0; i < numLocalTaxa; i++)
+            for (int k = 0; k < n_; k++) {
+                const int v = work_.at(i, col + k);
+                std::memcpy(out, &v, sizeof v);
+                out += sizeof v;
+            }
+        return key;
+    }
+    const WorkMatrix& work_;
+    int n_;
+    std::unordered_map<std::string, int> first_;
+};
 
 int CharsPerSite(const ModelParams& mp) {
     if (!IsNucleotide(mp.dataType)) return 1;
@@ -136,6 +155,7 @@ int CompressDivision(int d, const WorkMatrix& work, std::vector<int>& weight, st
     m.nCharsPerSite = CharsPerSite(mp);
     const int n = m.nCharsPerSite;
     const bool augment = Is(mp.augmentData, "Yes");
+    PatternIndex patterns(work, n);
 
     for (int c = 0; c < numChar; c++) {
         if (charInfo[c].isExcluded != 0 || DivisionOfChar(c) != d || taken[c] != 0) continue;
@@ -152,8 +172,7 @@ int CompressDivision(int d, const WorkMatrix& work, std::vector<int>& weight, st
         }
 
         int match = -1;
-        if (mp.dataType != CONTINUOUS && m.numChars > 0 && !(augment && missAmbig))
-            match = FindEqualPattern(work, m.compMatrixStart, *col, n);
+        if (mp.dataType != CONTINUOUS && m.numChars > 0 && !(augment && missAmbig)) match = patterns.Find(*col);
         m.numUncompressedChars += n;
 
         if (match >= 0) {
@@ -165,6 +184,7 @@ int CompressDivision(int d, const WorkMatrix& work, std::vector<int>& weight, st
             }
         } else {
             weight[numCompressedChars] = 1;
+            if (mp.dataType != CONTINUOUS) patterns.Add(*col);
             for (int k = 0; k < n; k++) {
                 compColPos[group.members[k]] = *col + k;
                 compCharPos[group.members[k]] = numCompressedChars;
@@ -284,7 +304,8 @@ int CompressData() {
         return ERROR;
 
     for (std::size_t i = 0; i < nTaxa; i++)
-        for (std::size_t j = 0; j < rowSize; j++) compMatrix[i * rowSize + j] = work.at(static_cast<int>(i), static_cast<int>(j));
+        for (std::size_t j = 0; j < rowSize; j++)
+            compMatrix[i * rowSize + j] = work.at(static_cast<int>(i), static_cast<int>(j));
     for (int k = 0; k < numCompressedChars; k++) numSitesOfPat[k] = static_cast<CLFlt>(weight[k]);
     for (std::size_t j = 0; j < rowSize; j++) origChar[j] = entry[j];
     return NO_ERROR;

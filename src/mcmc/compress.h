@@ -39,9 +39,4 @@ int NumNonExcludedChar();
 // after a message.
 int CompressData();
 
-// Debug printers of the compressed matrix and of the data matrix; 1 when
-// there is nothing to print, else 0.
-int PrintCompMatrix();
-int PrintMatrix();
-
 }  // namespace qv

@@ -41,8 +41,8 @@ struct NewData {
     CLFlt* weights;
     int* origChar;
     int rowSize;
-    int col;   // running column
-    int chr;   // running compressed character
+    int col;  // running column
+    int chr;  // running compressed character
 };
 
 // One dummy column in which every taxon has code, except taxon `other`

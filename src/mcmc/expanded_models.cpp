@@ -79,8 +79,8 @@ int CheckCodonDivision(int d, int* nextId) {
             PrintLines({"characters.  "});
         } else {
             QuorvelPrint("%s   The number of characters in partition %d is not\n", spacer, d + 1);
-            PrintLines({"divisible by three. You specified a codon model",
-                        "which requires triplets (codons) as the input. "});
+            PrintLines(
+                {"divisible by three. You specified a codon model", "which requires triplets (codons) as the input. "});
             QuorvelPrint("%s   However, you only have %d characters in this  \n", spacer, count);
             PrintLines({"partition "});
         }
@@ -103,8 +103,8 @@ int CheckCodonDivision(int d, int* nextId) {
             return ERROR;
         }
     for (int c = first; c <= last; c += 3) {
-        const int excluded = (charInfo[c].isExcluded != 0) + (charInfo[c + 1].isExcluded != 0) +
-                             (charInfo[c + 2].isExcluded != 0);
+        const int excluded =
+            (charInfo[c].isExcluded != 0) + (charInfo[c + 1].isExcluded != 0) + (charInfo[c + 2].isExcluded != 0);
         if (excluded == 1 || excluded == 2) {
             PrintLines({"In excluding characters, you failed to remove all of the",
                         "sites of at least one codon. If you exclude sites, make ",
@@ -131,7 +131,8 @@ int CheckDoubletDivision(int d, int* nextId) {
                 if (k != c && IsIncludedIn(k, d) && charInfo[k].pairsId == charInfo[c].pairsId) partners++;
         if (partners != 1) {
             if (numCurrentDivisions == 1) {
-                PrintLines({"Found unpaired nucleotide sites. The doublet model", "requires that all sites are paired. "});
+                PrintLines(
+                    {"Found unpaired nucleotide sites. The doublet model", "requires that all sites are paired. "});
             } else {
                 QuorvelPrint("%s   Found unpaired nucleotide sites in partition %d.\n", spacer, d + 1);
                 PrintLines({"The doublet model requires that all sites are paired. "});

@@ -129,8 +129,12 @@ void SetStdFreqs(const Param& p, const ModelSettings& ref, QvlFlt alpha, QvlFlt*
 int SetStateFreqs(const Param& p, ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* seed) {
     const int n = mp.nStates;
     switch (p.paramId) {
-        case SYMPI_UNIFORM: case SYMPI_UNIFORM_MS: case SYMPI_EXPONENTIAL: case SYMPI_EXPONENTIAL_MS:
-        case SYMPI_FIXED: case SYMPI_FIXED_MS:
+        case SYMPI_UNIFORM:
+        case SYMPI_UNIFORM_MS:
+        case SYMPI_EXPONENTIAL:
+        case SYMPI_EXPONENTIAL_MS:
+        case SYMPI_FIXED:
+        case SYMPI_FIXED_MS:
             v[0] = p.paramId >= SYMPI_FIXED ? mp.symdirihyperFix : 1.0;
             SetStdFreqs(p, modelSettings[p.relParts[0]], v[0], sub, seed);
             return NO_ERROR;
@@ -144,8 +148,9 @@ int SetStateFreqs(const Param& p, ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* 
             if (mp.numDirParams == 0) {
                 for (int i = 0; i < n; i++) mp.stateFreqsDir[i] = 1.0;
             } else if (mp.numDirParams != n) {
-                QuorvelPrint("%s   Mismatch between number of dirichlet parameters (%d) and the number of states (%d)\n",
-                             spacer, mp.numDirParams, n);
+                QuorvelPrint(
+                    "%s   Mismatch between number of dirichlet parameters (%d) and the number of states (%d)\n", spacer,
+                    mp.numDirParams, n);
                 return ERROR;
             }
             for (int i = 0; i < n; i++) {
@@ -316,8 +321,7 @@ int FillSympiIndex() {
             }
         }
         if (index != p.nSympi) {
-            std::fprintf(stderr, "%s:%d: FillNormalParams: Assertion `index==p->nSympi' failed.\n", __FILE__,
-                         __LINE__);
+            std::fprintf(stderr, "%s:%d: FillNormalParams: Assertion `index==p->nSympi' failed.\n", __FILE__, __LINE__);
             std::abort();
         }
         offset += p.nSympi;

@@ -39,10 +39,10 @@ QvlFlt ReadReal(const char* tkn) {
 struct IntParm {
     const char* name;
     int* field;
-    bool seed;               // 1 .. 2147483646, confirmed as a long
-    int minimum;             // INT_MIN: no lower bound
+    bool seed;    // 1 .. 2147483646, confirmed as a long
+    int minimum;  // INT_MIN: no lower bound
     const char* belowMinimum;
-    int maximum;             // INT_MAX: no upper bound
+    int maximum;               // INT_MAX: no upper bound
     const char* aboveMaximum;  // with the maximum as its argument
     const char* confirmation;  // with the value as its argument
     bool changesFileNames;
@@ -70,8 +70,8 @@ ChainParams& cp = chainParams;
 
 const IntParm kIntParms[] = {
     {"Seed", &cp.seed, true, INT_MIN, nullptr, INT_MAX, nullptr, "%s   Setting chain seed to %ld\n", false},
-    {"Ngen", &cp.ngen, false, 1, "Too few generations", INT_MAX, nullptr,
-     "%s   Setting number of generations to %d\n", false},
+    {"Ngen", &cp.ngen, false, 1, "Too few generations", INT_MAX, nullptr, "%s   Setting number of generations to %d\n",
+     false},
     {"Samplefreq", &cp.sampleFreq, false, 1, "Sampling chain too infrequently", INT_MAX, nullptr,
      "%s   Setting sample frequency to %d\n", false},
     {"Printfreq", &cp.printFreq, false, 1, "Printing to screen too infrequently", INT_MAX, nullptr,
@@ -101,8 +101,8 @@ const RealParm kRealParms[] = {
      "Minimum partition frequency too high (> 0.8)", "%s   Setting minimum partition frequency to %.2f\n"},
     {"Stopval", &cp.stopVal, 0.000001, "Stop value too low (< 0.000001)", 0.20, "Stop value too high (> 0.20)",
      nullptr},
-    {"Burninfrac", &cp.burninFrac, 0.01, "Burnin fraction too low (< 0.01)", 0.50,
-     "Burnin fraction too high (> 0.50)", "%s   Setting burnin fraction to %.2f\n"},
+    {"Burninfrac", &cp.burninFrac, 0.01, "Burnin fraction too low (< 0.01)", 0.50, "Burnin fraction too high (> 0.50)",
+     "%s   Setting burnin fraction to %.2f\n"},
 };
 
 const YesNoParm kYesNoParms[] = {

@@ -24,8 +24,8 @@ struct AaModelName {
 };
 
 const AaModelName kAaModels[] = {
-    {"Poisson", AA_POISSON}, {"Equalin", AA_EQUALIN}, {"Jones", AA_JONES}, {"Dayhoff", AA_DAYHOFF},
-    {"Mtrev", AA_MTREV},     {"Mtmam", AA_MTMAM},     {"Wag", AA_WAG},     {"Rtrev", AA_RTREV},
+    {"Poisson", AA_POISSON}, {"Equalin", AA_EQUALIN}, {"Jones", AA_JONES},   {"Dayhoff", AA_DAYHOFF},
+    {"Mtrev", AA_MTREV},     {"Mtmam", AA_MTMAM},     {"Wag", AA_WAG},       {"Rtrev", AA_RTREV},
     {"Cprev", AA_CPREV},     {"Vt", AA_VT},           {"Blosum", AA_BLOSUM}, {"Gtr", AA_GTR},
 };
 

@@ -4,5 +4,4 @@
 
 namespace qv {
 
-
 }  // namespace qv

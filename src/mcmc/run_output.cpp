@@ -17,7 +17,8 @@ constexpr int kStampDigits = 10;
 
 void GetStamp() {
     stamp.clear();
-    for (int i = 0; i < kStampDigits; i++) stamp += FormatString("%d", static_cast<int>(RandomNumber(&runIDSeed) * 10.0));
+    for (int i = 0; i < kStampDigits; i++)
+        stamp += FormatString("%d", static_cast<int>(RandomNumber(&runIDSeed) * 10.0));
     QuorvelPrint("%s   MCMC stamp = %s\n", spacer, stamp.c_str());
 }
 

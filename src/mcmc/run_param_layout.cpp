@@ -123,7 +123,8 @@ void FillStateFreqNames(Param& p, const ModelParams& ref, const std::string& s) 
     } else if (IsNucleotide(ref.dataType) && Is(ref.nucModel, "Codon")) {
         for (int k = 0; k < ref.nStates && k < NUM_CODONS; k++)
             AddColumnName(p, FormatString("pi(%c%c%c)", kNucLetters[ref.codonNucs[k][0]],
-                                          kNucLetters[ref.codonNucs[k][1]], kNucLetters[ref.codonNucs[k][2]]) + s);
+                                          kNucLetters[ref.codonNucs[k][1]], kNucLetters[ref.codonNucs[k][2]]) +
+                                 s);
     } else if (ref.dataType == PROTEIN) {
         for (const char* aa : kAminoAcidNames) AddColumnName(p, FormatString("pi(%s)", aa) + s);
     } else if (ref.dataType == RESTRICTION) {

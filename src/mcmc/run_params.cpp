@@ -92,7 +92,8 @@ int BrlensId(const ModelParams& ref) {
     if (Is(ref.brlensPr, "Clock")) {
         const bool calibrated = CountCalibrations(ref) > 0;
         if (Is(ref.clockPr, "Uniform")) return calibrated ? BRLENS_CALIBRATED_UNIFORM : BRLENS_CLOCK_UNIFORM;
-        if (Is(ref.clockPr, "Coalescence")) return calibrated ? BRLENS_CALIBRATED_COALESCENCE : BRLENS_CLOCK_COALESCENCE;
+        if (Is(ref.clockPr, "Coalescence"))
+            return calibrated ? BRLENS_CALIBRATED_COALESCENCE : BRLENS_CLOCK_COALESCENCE;
         if (Is(ref.clockPr, "Birthdeath")) return calibrated ? BRLENS_CALIBRATED_BIRTHDEATH : BRLENS_CLOCK_BIRTHDEATH;
         return 0;
     }
@@ -231,8 +232,7 @@ int SetChainParams() {
         return ERROR;
     }
     params = new (std::nothrow) Param[total > 0 ? total : 1]();
-    relevantParts =
-        static_cast<int*>(SafeMalloc(static_cast<std::size_t>(positive + withoutRateMult) * sizeof(int)));
+    relevantParts = static_cast<int*>(SafeMalloc(static_cast<std::size_t>(positive + withoutRateMult) * sizeof(int)));
     if (params == nullptr || relevantParts == nullptr) {
         QuorvelPrint("%s   Problem allocating params and relevantParts\n", spacer);
         delete[] params;

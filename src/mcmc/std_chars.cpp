@@ -200,8 +200,7 @@ int FillNumSitesOfPat() {
     if (reweighting) {
         QuorvelPrint("%s   Reweighting of characters characters for chains 1 to %d\n", spacer, nChains);
         if (chainHasAdgamma == 1) {
-            QuorvelPrint("%s   Reweighting of characters is not allowed with an autocorrelated gamma model\n",
-                         spacer);
+            QuorvelPrint("%s   Reweighting of characters is not allowed with an autocorrelated gamma model\n", spacer);
             return ERROR;
         }
     }

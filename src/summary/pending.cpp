@@ -4,13 +4,7 @@
 
 namespace qv {
 
-int DoSumt() { return NotAvailableYet(); }
-int DoSumtParm(char*, char*) { return AcceptAnyToken(); }
 int DoCompareTree() { return NotAvailableYet(); }
 int DoCompareTreeParm(char*, char*) { return AcceptAnyToken(); }
-int DoTranslate() { return NotAvailableYet(); }
-int DoTranslateParm(char*, char*) { return AcceptAnyToken(); }
-int DoTree() { return NotAvailableYet(); }
-int DoTreeParm(char*, char*) { return AcceptAnyToken(); }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -332,6 +333,29 @@ TEST(Nuc4KernelDispatch, SelectByName) {
     EXPECT_EQ(qv::FindNuc4Kernels("GENERIC"), qv::FindNuc4Kernels("generic"));
     EXPECT_EQ(qv::FindNuc4Kernels("avx"), nullptr);
     EXPECT_EQ(qv::Nuc4KernelVariantName(qv::NumNuc4KernelVariants()), nullptr);
+    qv::nuc4Kernels = saved;
+}
+
+// QV_KERNEL forces a variant; one that cannot run here leaves the best.
+TEST(Nuc4KernelDispatch, EnvironmentVariable) {
+    const qv::Nuc4KernelTable saved = qv::nuc4Kernels;
+    const char* before = std::getenv("QV_KERNEL");
+    const std::string kept = before != nullptr ? before : "";
+    ASSERT_EQ(qv::SelectNuc4Kernels(nullptr), qv::NO_ERROR);
+    const std::string best = qv::nuc4Kernels.name;
+    setenv("QV_KERNEL", "Generic", 1);
+    EXPECT_EQ(qv::SelectNuc4KernelsFromEnvironment(), qv::NO_ERROR);
+    EXPECT_STREQ(qv::nuc4Kernels.name, "generic");
+    setenv("QV_KERNEL", "altivec", 1);
+    EXPECT_EQ(qv::SelectNuc4KernelsFromEnvironment(), qv::ERROR);
+    EXPECT_EQ(qv::nuc4Kernels.name, best);
+    setenv("QV_KERNEL", "", 1);
+    EXPECT_EQ(qv::SelectNuc4KernelsFromEnvironment(), qv::NO_ERROR);
+    EXPECT_EQ(qv::nuc4Kernels.name, best);
+    if (before != nullptr)
+        setenv("QV_KERNEL", kept.c_str(), 1);
+    else
+        unsetenv("QV_KERNEL");
     qv::nuc4Kernels = saved;
 }
 

@@ -242,7 +242,7 @@ class FloatTreeLikelihood {
 public:
     FloatTreeLikelihood(const qv::Nuc4KernelTable& kernels, const TestTree& tree, const Alignment& aln,
                         const Model& model, bool useScalers)
-        : k_(kernels), tree_(tree), aln_(aln), m_(model), scalers_(useScalers) {
+        : k_(kernels), tree_(tree), aln_(aln), m_(model) {
         const int n = tree.numTaxa, L = aln.numChars, K = model.numCats, numNodes = 2 * n - 2;
         const std::size_t row = static_cast<std::size_t>(L) * static_cast<std::size_t>(qv::Nuc4CharSize(K));
         tipRows_.assign(static_cast<std::size_t>(n), std::vector<CLFlt>(row));
@@ -389,7 +389,6 @@ private:
     TestTree tree_;
     const Alignment& aln_;
     Model m_;
-    bool scalers_;
     std::vector<std::vector<CLFlt>> tipRows_;
     std::vector<std::vector<int>> tipStates_;
     std::vector<bool> partAmbig_;

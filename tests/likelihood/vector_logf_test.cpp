@@ -16,11 +16,13 @@ TEST(VectorLogf, WithinOneUlpOfLogf) {
     using F = qv::FloatLanes<4>::F;
     int worst = 0;
     for (std::uint32_t b = 1; b + 4 * 1021 < 0x7f800000u; b += 4 * 1021) {
-        F x;
+        float lanes[4];
         for (int i = 0; i < 4; ++i) {
             const std::uint32_t bits = b + static_cast<std::uint32_t>(i) * 1021u;
-            std::memcpy(&x[i], &bits, sizeof bits);
+            std::memcpy(&lanes[i], &bits, sizeof bits);
         }
+        F x;
+        std::memcpy(&x, lanes, sizeof x);
         const F r = qv::VectorLogf<4>(x);
         for (int i = 0; i < 4; ++i) {
             const float ref = std::log(static_cast<float>(x[i]));

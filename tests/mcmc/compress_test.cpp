@@ -177,8 +177,9 @@ TEST_F(Compression, ADivisionWithoutIncludedCharactersFails) {
     ASSERT_EQ(Run("exclude 3 4;").status, qv::NO_ERROR);
     const Captured c = Build(Step::Compress);
     EXPECT_EQ(c.status, qv::ERROR);
-    EXPECT_TRUE(c.Has("   You must have at least one site in a partition. Partition 2\n"
-                      "   has 0 site patterns.\n"))
+    EXPECT_TRUE(
+        c.Has("   You must have at least one site in a partition. Partition 2\n"
+              "   has 0 site patterns.\n"))
         << c.out;
 }
 
@@ -236,7 +237,8 @@ TEST_F(Compression, RunBlocksAreRefusedUntilReleased) {
     EXPECT_NE(out.find("localTaxonNames not free in NumNonExcludedTaxa"), std::string::npos) << out;
     EXPECT_NE(out.find("compColPos not free in CompressData"), std::string::npos) << out;
     qv::FreeChainMemory();
-    for (int slot : {qv::ALLOC_LOCTAXANAMES, qv::ALLOC_COMPMATRIX, qv::ALLOC_ORIGCHAR}) EXPECT_EQ(qv::memAllocs[slot], 0);
+    for (int slot : {qv::ALLOC_LOCTAXANAMES, qv::ALLOC_COMPMATRIX, qv::ALLOC_ORIGCHAR})
+        EXPECT_EQ(qv::memAllocs[slot], 0);
     EXPECT_EQ(qv::compMatrix, nullptr);
     EXPECT_EQ(Build(Step::Compress).status, qv::NO_ERROR);
 }

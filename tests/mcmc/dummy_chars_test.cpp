@@ -27,8 +27,9 @@ TEST_F(DummyChars, VariableStandardCodingAddsTwoPatternsAndDropsConstantCharacte
     const Captured c = Build(Step::Dummies);
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
     EXPECT_TRUE(c.Has("   Adding dummy characters (unobserved site patterns) for division 1\n"));
-    EXPECT_TRUE(c.Has("   WARNING: There is one character incompatible with the specified\n"
-                      "            coding bias. This character will be excluded.\n"))
+    EXPECT_TRUE(
+        c.Has("   WARNING: There is one character incompatible with the specified\n"
+              "            coding bias. This character will be excluded.\n"))
         << c.out;
     const qv::ModelSettings& m = modelSettings[0];
     EXPECT_EQ(m.numDummyChars, 2);
@@ -106,8 +107,9 @@ TEST_F(DummyChars, InformativeDummiesAreSingletonsOfEachState) {
 }
 
 TEST_F(DummyChars, OnlyTheDivisionsWithACodingBiasChange) {
-    Load("#NEXUS\nbegin data;\ndimensions ntax=4 nchar=6;\nformat datatype=mixed(dna:1-3,standard:4-6);\n"
-         "matrix\na ACG010\nb ACG011\nc TTT002\nd GGG002\n;\nend;\n");
+    Load(
+        "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=6;\nformat datatype=mixed(dna:1-3,standard:4-6);\n"
+        "matrix\na ACG010\nb ACG011\nc TTT002\nd GGG002\n;\nend;\n");
     const Captured c = Build(Step::Dummies);
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
     EXPECT_FALSE(c.Has("   Adding dummy characters (unobserved site patterns) for division 1\n"));

@@ -29,10 +29,11 @@ TEST_F(ExpandedModels, CodonCharactersMustBeContiguousTriplets) {
     Codon();
     Captured c = Check();
     EXPECT_EQ(c.status, qv::ERROR);
-    EXPECT_TRUE(c.Has("   The number of characters is not divisible by three.\n"
-                      "   You specified a codon model which requires triplets\n"
-                      "   (codons) as the input. However, you only have 7 \n"
-                      "   characters.  \n"))
+    EXPECT_TRUE(
+        c.Has("   The number of characters is not divisible by three.\n"
+              "   You specified a codon model which requires triplets\n"
+              "   (codons) as the input. However, you only have 7 \n"
+              "   characters.  \n"))
         << c.out;
 
     // Division 1 is characters 1-3 and 7-9, interleaved with division 2.
@@ -41,10 +42,11 @@ TEST_F(ExpandedModels, CodonCharactersMustBeContiguousTriplets) {
     Codon();
     c = Check();
     EXPECT_EQ(c.status, qv::ERROR);
-    EXPECT_TRUE(c.Has("   Partition 1 is not contiguous. You specified that\n"
-                      "   a codon model be used for this partition. However, there\n"
-                      "   is another partition that is between some of the characters\n"
-                      "   in this partition. \n"))
+    EXPECT_TRUE(
+        c.Has("   Partition 1 is not contiguous. You specified that\n"
+              "   a codon model be used for this partition. However, there\n"
+              "   is another partition that is between some of the characters\n"
+              "   in this partition. \n"))
         << c.out;
 
     // Seven characters in division 2 of two.
@@ -52,11 +54,12 @@ TEST_F(ExpandedModels, CodonCharactersMustBeContiguousTriplets) {
     SetDivisions({1, 1, 1, 2, 2, 2, 2, 2, 2, 2});
     Codon();
     c = Check();
-    EXPECT_TRUE(c.Has("   The number of characters in partition 2 is not\n"
-                      "   divisible by three. You specified a codon model\n"
-                      "   which requires triplets (codons) as the input. \n"
-                      "   However, you only have 7 characters in this  \n"
-                      "   partition \n"))
+    EXPECT_TRUE(
+        c.Has("   The number of characters in partition 2 is not\n"
+              "   divisible by three. You specified a codon model\n"
+              "   which requires triplets (codons) as the input. \n"
+              "   However, you only have 7 characters in this  \n"
+              "   partition \n"))
         << c.out;
 }
 
@@ -76,9 +79,10 @@ TEST_F(ExpandedModels, BreaksAndExclusionsMustRespectTriplets) {
     ASSERT_EQ(Run("include 5;").status, qv::NO_ERROR);
     c = Check();
     EXPECT_EQ(c.status, qv::ERROR);
-    EXPECT_TRUE(c.Has("   In excluding characters, you failed to remove all of the\n"
-                      "   sites of at least one codon. If you exclude sites, make \n"
-                      "   certain to exclude all of the sites in the codon(s). \n"))
+    EXPECT_TRUE(
+        c.Has("   In excluding characters, you failed to remove all of the\n"
+              "   sites of at least one codon. If you exclude sites, make \n"
+              "   certain to exclude all of the sites in the codon(s). \n"))
         << c.out;
 }
 
@@ -99,8 +103,9 @@ TEST_F(ExpandedModels, StopCodonsAreReportedPerTaxonAndTriplet) {
         if (!k.passes) {
             EXPECT_TRUE(c.Has(std::string("   Stop codon: taxon t2, sites 4 to 6 (") + k.codon + ", Universal code)\n"))
                 << c.out;
-            EXPECT_TRUE(c.Has("   At least one stop codon was found. Stop codons are not\n"
-                              "   allowed under the codon models.  \n"));
+            EXPECT_TRUE(
+                c.Has("   At least one stop codon was found. Stop codons are not\n"
+                      "   allowed under the codon models.  \n"));
         }
     }
 }
@@ -142,8 +147,9 @@ TEST_F(ExpandedModels, DoubletsNeedEveryIncludedCharacterPaired) {
     qv::charInfo[1].pairsId = qv::charInfo[2].pairsId = 2;
     Captured c = Check();
     EXPECT_EQ(c.status, qv::ERROR);
-    EXPECT_TRUE(c.Has("   Found unpaired nucleotide sites. The doublet model\n"
-                      "   requires that all sites are paired. \n"))
+    EXPECT_TRUE(
+        c.Has("   Found unpaired nucleotide sites. The doublet model\n"
+              "   requires that all sites are paired. \n"))
         << c.out;
 
     ASSERT_EQ(Run("exclude 5;").status, qv::NO_ERROR);
@@ -172,9 +178,9 @@ TEST(GetPossibleNucs, BitsOfCodesOneToFourteenElseAll) {
         int code;
         int flags[4];
     };
-    const Case cases[] = {{1, {1, 0, 0, 0}},  {2, {0, 1, 0, 0}},       {4, {0, 0, 1, 0}},   {8, {0, 0, 0, 1}},
-                          {5, {1, 0, 1, 0}},  {14, {0, 1, 1, 1}},      {15, {1, 1, 1, 1}},  {qv::MISSING, {1, 1, 1, 1}},
-                          {qv::GAP, {1, 1, 1, 1}}};
+    const Case cases[] = {{1, {1, 0, 0, 0}},  {2, {0, 1, 0, 0}},           {4, {0, 0, 1, 0}},
+                          {8, {0, 0, 0, 1}},  {5, {1, 0, 1, 0}},           {14, {0, 1, 1, 1}},
+                          {15, {1, 1, 1, 1}}, {qv::MISSING, {1, 1, 1, 1}}, {qv::GAP, {1, 1, 1, 1}}};
     for (const Case& k : cases) {
         int f[4] = {-1, -1, -1, -1};
         qv::GetPossibleNucs(k.code, f);

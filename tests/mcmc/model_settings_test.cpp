@@ -27,9 +27,9 @@ TEST_F(ModelInfo, NucleotideEigenSystems) {
     };
     const int e4 = 4 * (16 + 2), e8 = 8 * (64 + 2);
     const Case cases[] = {
-        {"1", "No", "Equal", 1, 4, 0, 1, 1},        {"2", "No", "Equal", 2, 4, 0, 1, 1},
-        {"6", "No", "Equal", 6, 4, e4, 1, 1},       {"Mixed", "No", "Gamma", qv::NST_MIXED, 4, e4, 1, 4},
-        {"2", "Yes", "Equal", 2, 8, e8, 1, 1},      {"2", "Yes", "Gamma", 2, 8, 4 * e8, 4, 4},
+        {"1", "No", "Equal", 1, 4, 0, 1, 1},   {"2", "No", "Equal", 2, 4, 0, 1, 1},
+        {"6", "No", "Equal", 6, 4, e4, 1, 1},  {"Mixed", "No", "Gamma", qv::NST_MIXED, 4, e4, 1, 4},
+        {"2", "Yes", "Equal", 2, 8, e8, 1, 1}, {"2", "Yes", "Gamma", 2, 8, 4 * e8, 4, 4},
     };
     Dna();
     for (const Case& k : cases) {
@@ -171,7 +171,8 @@ TEST(FillRelPartsString, SuffixNamesTheDivisions) {
         const char* suffix;
         int result;
     };
-    const Case cases[] = {{1, {0}, "", 0}, {5, {1, 4}, "{2,5}", 1}, {5, {0, 1, 2, 3, 4}, "{all}", 1}, {3, {2}, "{3}", 1}};
+    const Case cases[] = {
+        {1, {0}, "", 0}, {5, {1, 4}, "{2,5}", 1}, {5, {0, 1, 2, 3, 4}, "{all}", 1}, {3, {2}, "{3}", 1}};
     const int saved = qv::numCurrentDivisions;
     for (const Case& k : cases) {
         qv::numCurrentDivisions = k.divisions;

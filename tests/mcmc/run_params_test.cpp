@@ -113,7 +113,11 @@ TEST_F(RunParams, OneDivisionModels) {
              Set(modelParams[0].nst, "6");
              Set(modelParams[0].ratesModel, "Invgamma");
          },
-         With({{PARAM_REVMAT, REVMAT_DIRICHLET, 1, 6, 0,
+         With({{PARAM_REVMAT,
+                REVMAT_DIRICHLET,
+                1,
+                6,
+                0,
                 {"r(A<->C)", "r(A<->G)", "r(A<->T)", "r(C<->G)", "r(C<->T)", "r(G<->T)"}},
                piDna,
                {PARAM_SHAPE, SHAPE_UNIFORM, 1, 1, 4, {"alpha"}},
@@ -124,7 +128,9 @@ TEST_F(RunParams, OneDivisionModels) {
              Set(modelParams[0].ratesModel, "Adgamma");
              Set(modelParams[0].shapePr, "Fixed");
          },
-         With({piDna, {PARAM_SHAPE, SHAPE_FIXED, 0, 1, 4, {"alpha"}}, {PARAM_CORRELATION, CORREL_UNIFORM, 1, 1, 16, {"rho"}}},
+         With({piDna,
+               {PARAM_SHAPE, SHAPE_FIXED, 0, 1, 4, {"alpha"}},
+               {PARAM_CORRELATION, CORREL_UNIFORM, 1, 1, 16, {"rho"}}},
               Tail())},
         {"covarion", "dna",
          [] {
@@ -141,12 +147,11 @@ TEST_F(RunParams, OneDivisionModels) {
              Set(modelParams[0].thetaPr, "Exponential");
              Set(modelParams[0].growthPr, "Normal");
          },
-         With({piDna},
-              {{PARAM_TOPOLOGY, TOPOLOGY_PROVISIONAL_CLOCK_UNIFORM, 0, 0, 0, kNoNames},
-               {PARAM_BRLENS, BRLENS_CLOCK_COALESCENCE, 0, 0, 0, kNoNames},
-               {PARAM_THETA, THETA_EXPONENTIAL, 1, 1, 0, {"theta"}},
-               {PARAM_GROWTH, GROWTH_NORMAL, 1, 1, 0, {"growthRate"}},
-               {PARAM_RATEMULT, RATEMULT_FIXED, 0, 1, 0, kNoNames}})},
+         With({piDna}, {{PARAM_TOPOLOGY, TOPOLOGY_PROVISIONAL_CLOCK_UNIFORM, 0, 0, 0, kNoNames},
+                        {PARAM_BRLENS, BRLENS_CLOCK_COALESCENCE, 0, 0, 0, kNoNames},
+                        {PARAM_THETA, THETA_EXPONENTIAL, 1, 1, 0, {"theta"}},
+                        {PARAM_GROWTH, GROWTH_NORMAL, 1, 1, 0, {"growthRate"}},
+                        {PARAM_RATEMULT, RATEMULT_FIXED, 0, 1, 0, kNoNames}})},
         {"clock, birth-death", "dna",
          [] {
              Set(modelParams[0].brlensPr, "Clock");
@@ -154,12 +159,11 @@ TEST_F(RunParams, OneDivisionModels) {
              Set(modelParams[0].speciationPr, "Fixed");
              Set(modelParams[0].extinctionPr, "Exponential");
          },
-         With({piDna},
-              {{PARAM_TOPOLOGY, TOPOLOGY_PROVISIONAL_CLOCK_UNIFORM, 0, 0, 0, kNoNames},
-               {PARAM_BRLENS, BRLENS_CLOCK_BIRTHDEATH, 0, 0, 0, kNoNames},
-               {PARAM_SPECIATION, SPECIATION_FIXED, 0, 1, 0, {"lambda"}},
-               {PARAM_EXTINCTION, EXTINCTION_EXPONENTIAL, 1, 1, 0, {"mu"}},
-               {PARAM_RATEMULT, RATEMULT_FIXED, 0, 1, 0, kNoNames}})},
+         With({piDna}, {{PARAM_TOPOLOGY, TOPOLOGY_PROVISIONAL_CLOCK_UNIFORM, 0, 0, 0, kNoNames},
+                        {PARAM_BRLENS, BRLENS_CLOCK_BIRTHDEATH, 0, 0, 0, kNoNames},
+                        {PARAM_SPECIATION, SPECIATION_FIXED, 0, 1, 0, {"lambda"}},
+                        {PARAM_EXTINCTION, EXTINCTION_EXPONENTIAL, 1, 1, 0, {"mu"}},
+                        {PARAM_RATEMULT, RATEMULT_FIXED, 0, 1, 0, kNoNames}})},
         {"clock with a calibrated tip", "dna",
          [] {
              Set(modelParams[0].brlensPr, "Clock");
@@ -210,12 +214,18 @@ TEST_F(RunParams, OneDivisionModels) {
              Set(modelParams[0].m10betaPr, "Exponential");
              Set(modelParams[0].m10gammaPr, "Fixed");
          },
-         With({{PARAM_OMEGA, OMEGA_M10 + 6 + 4, 1, 8, 16,
+         With({{PARAM_OMEGA,
+                OMEGA_M10 + 6 + 4,
+                1,
+                8,
+                16,
                 {"omega(1)", "omega(2)", "omega(3)", "omega(4)", "omega(5)", "omega(6)", "omega(7)", "omega(8)",
                  "beta(alpha)", "beta(beta)", "gamma(alpha)", "gamma(beta)", "pi(1)", "pi(2)"}},
                {PARAM_STATEFREQ, PI_DIRICHLET, 1, 61, 61, {"pi(AAA)"}, 61}},
               Tail())},
-        {"parsimony", "dna", [] { Set(modelParams[0].parsModel, "Yes"); },
+        {"parsimony",
+         "dna",
+         [] { Set(modelParams[0].parsModel, "Yes"); },
          {{PARAM_TOPOLOGY, TOPOLOGY_PARSIMONY_UNIFORM, 0, 0, 0, kNoNames},
           {PARAM_RATEMULT, RATEMULT_FIXED, 0, 1, 0, kNoNames}}},
         {"protein, Poisson", "protein", [] {},

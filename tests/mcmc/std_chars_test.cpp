@@ -68,10 +68,13 @@ TEST_F(StdChars, UnsupportedCharactersFailAndSingleStatesAreWidened) {
         int status;
     };
     const Case cases[] = {
-        {qv::ORDERED, {"0", "1", "2", "3", "4", "5", "6"},
-         "   Only unordered model supported for characters with more than 6 states\n", qv::ERROR},
+        {qv::ORDERED,
+         {"0", "1", "2", "3", "4", "5", "6"},
+         "   Only unordered model supported for characters with more than 6 states\n",
+         qv::ERROR},
         {qv::IRREVERSIBLE, {"0", "1", "1", "0"}, "   Irreversible model not yet supported\n", qv::ERROR},
-        {qv::UNORDERED, {"0", "0", "0", "0"},
+        {qv::UNORDERED,
+         {"0", "0", "0", "0"},
          "   WARNING: Compressed character 0 of division 1 has less than two observed\n"
          "            states; it will be assumed to have two states.\n",
          qv::NO_ERROR},

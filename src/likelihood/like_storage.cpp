@@ -1,0 +1,192 @@
+// The globals of the likelihood and parsimony storage of a run, their
+// release, and the small state-expansion helpers.
+#include "likelihood/like_storage.h"
+
+#include "include/mem_allocs.h"
+#include "mcmc/run_allocs.h"
+#include "numerics/matrices.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace qv {
+
+SafeLong* parsMatrix = nullptr;
+int parsMatrixRowSize = 0;
+
+int* termState = nullptr;
+int* isPartAmbig = nullptr;
+CLFlt* termCondLikes = nullptr;
+QvlFlt* invCondLikes = nullptr;
+
+int condLikeRowSize = 0;
+int tiProbRowSize = 0;
+int cijkRowSize = 0;
+int rateProbRowSize = 0;
+
+CLFlt* chainCondLikes = nullptr;
+CLFlt** chainCLPtrSpace = nullptr;
+CLFlt*** condLikePtr = nullptr;
+CLFlt* nodeScalerSpace = nullptr;
+CLFlt** nodeScaler = nullptr;
+CLFlt* treeScalerSpace = nullptr;
+CLFlt** treeScaler = nullptr;
+CLFlt* tiProbSpace = nullptr;
+CLFlt** tiProbs = nullptr;
+CLFlt* preLikeL = nullptr;
+CLFlt* preLikeR = nullptr;
+CLFlt* preLikeA = nullptr;
+QvlFlt* cijkSpace = nullptr;
+QvlFlt** cijks = nullptr;
+QvlFlt* rateProbSpace = nullptr;
+QvlFlt** rateProbs = nullptr;
+CLFlt* ancStateCondLikes = nullptr;
+
+int* siteJump = nullptr;
+int hasMarkovTi[MAX_SMALL_JUMP] = {};
+QvlFlt** markovTi[MAX_SMALL_JUMP] = {};
+QvlFlt** markovTiN = nullptr;
+
+SafeLong* parsSets = nullptr;
+SafeLong** parsPtrSpace = nullptr;
+SafeLong*** parsPtr = nullptr;
+CLFlt* parsNodeLengthSpace = nullptr;
+CLFlt** parsNodeLen = nullptr;
+int parsNodeLenRowSize = 0;
+
+namespace {
+
+template <typename T>
+void Release(T*& block) {
+    std::free(block);
+    block = nullptr;
+}
+
+// The per-division pointers into a block that is released.
+void ForgetDivisionPointers(bool partAmbig, bool invariable) {
+    for (ModelSettings& m : modelSettings) {
+        if (partAmbig) m.isPartAmbig = nullptr;
+        if (invariable) m.invCondLikes = nullptr;
+    }
+}
+
+}  // namespace
+
+void FreeParsMatrix() {
+    Release(parsMatrix);
+    parsMatrixRowSize = 0;
+    memAllocs[ALLOC_PARSMATRIX] = 0;
+}
+
+void FreeTermState() {
+    Release(termState);
+    memAllocs[ALLOC_TERMSTATE] = 0;
+}
+
+void FreeIsPartAmbig() {
+    Release(isPartAmbig);
+    ForgetDivisionPointers(true, false);
+    memAllocs[ALLOC_ISPARTAMBIG] = 0;
+}
+
+void FreeTermCondLikes() {
+    Release(termCondLikes);
+    memAllocs[ALLOC_TERMCONDLIKES] = 0;
+}
+
+void FreeInvCondLikes() {
+    Release(invCondLikes);
+    ForgetDivisionPointers(false, true);
+    memAllocs[ALLOC_INVCONDLIKES] = 0;
+}
+
+void FreeChainCondLikes() {
+    Release(chainCondLikes);
+    Release(chainCLPtrSpace);
+    Release(condLikePtr);
+    memAllocs[ALLOC_CHAINCONDLIKES] = 0;
+}
+
+void FreeCondLikeScalers() {
+    Release(treeScalerSpace);
+    Release(treeScaler);
+    Release(nodeScalerSpace);
+    Release(nodeScaler);
+    memAllocs[ALLOC_TREESCALERS] = 0;
+}
+
+void FreeTiProbs() {
+    Release(tiProbSpace);
+    Release(tiProbs);
+    memAllocs[ALLOC_TIPROBS] = 0;
+}
+
+void FreePreLikes() {
+    Release(preLikeL);
+    preLikeR = preLikeA = nullptr;
+    memAllocs[ALLOC_PRELIKES] = 0;
+}
+
+void FreeCijks() {
+    Release(cijkSpace);
+    Release(cijks);
+    memAllocs[ALLOC_CIJK] = 0;
+}
+
+void FreeSiteJump() {
+    Release(siteJump);
+    memAllocs[ALLOC_SITEJUMP] = 0;
+}
+
+void FreeMarkovTis() {
+    for (QvlFlt**& m : markovTi) {
+        if (m != nullptr) FreeSquareDoubleMatrix(m);
+        m = nullptr;
+    }
+    if (markovTiN != nullptr) FreeSquareDoubleMatrix(markovTiN);
+    markovTiN = nullptr;
+    memAllocs[ALLOC_MARKOVTIS] = 0;
+}
+
+void FreeRateProbs() {
+    Release(rateProbSpace);
+    Release(rateProbs);
+    memAllocs[ALLOC_RATEPROBS] = 0;
+}
+
+void FreeAncStateCondLikes() {
+    Release(ancStateCondLikes);
+    memAllocs[ALLOC_ANCSTATECONDLIKES] = 0;
+}
+
+void FreeParsSets() {
+    Release(parsSets);
+    Release(parsPtrSpace);
+    Release(parsPtr);
+    Release(parsNodeLengthSpace);
+    Release(parsNodeLen);
+    parsNodeLenRowSize = 0;
+    memAllocs[ALLOC_PARSSETS] = 0;
+}
+
+void CopyTreeScalers(int chain) {
+    if (treeScaler == nullptr || numCompressedChars <= 0) return;
+    const int from = state[chain];
+    CLFlt* block = treeScaler[chain];
+    std::memcpy(block + static_cast<long>(1 - from) * numCompressedChars,
+                block + static_cast<long>(from) * numCompressedChars,
+                static_cast<std::size_t>(numCompressedChars) * sizeof(CLFlt));
+}
+
+void GetPossibleAAs(int aaCode, int aa[]) {
+    const bool one = aaCode >= 1 && aaCode <= 20;
+    for (int i = 0; i < 20; i++) aa[i] = one ? 0 : 1;
+    if (one) aa[aaCode - 1] = 1;
+}
+
+void GetPossibleRestrictionSites(int resSiteCode, int sites[]) {
+    sites[0] = resSiteCode == 2 ? 0 : 1;
+    sites[1] = resSiteCode == 1 ? 0 : 1;
+}
+
+}  // namespace qv
