@@ -7,8 +7,9 @@
 //       second-level caches and for data that does not fit in any cache.
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
-//       code (not available yet).
+//       code, evaluated repeatedly (lnl_mode.cpp).
 #include "interpreter/print.h"
+#include "lnl_mode.h"
 #include "likelihood/nuc4_kernels.h"
 
 #include <chrono>
@@ -180,10 +181,7 @@ int main(int argc, char** argv) {
         }
         return RunKernelMode(seconds);
     }
-    if (std::strcmp(argv[1], "lnl") == 0) {
-        QuorvelPrint("qv-bench lnl: not available yet\n");
-        return 1;
-    }
+    if (std::strcmp(argv[1], "lnl") == 0) return RunLnlMode(argc - 1, argv + 1);
     PrintUsage();
     return 1;
 }

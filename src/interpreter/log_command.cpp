@@ -54,17 +54,7 @@ int DoLogParm(char* parmName, char* tkn) {
         QuorvelPrint("%s   Unknown parameter in Log\n", spacer);
         return ERROR;
     }
-    if (expecting == Expecting(TOKEN_EQUALS)) {
-        expecting = Expecting(TOKEN_WORD);
-        readWord = 1;
-        return NO_ERROR;
-    }
-    if (expecting == Expecting(TOKEN_WORD)) {
-        logFileName = tkn;
-        expecting = kNextParameter;
-        return NO_ERROR;
-    }
-    return ERROR;
+    return ReadFileNameValue(tkn, &logFileName, kNextParameter);
 }
 
 int DoLog() {

@@ -139,17 +139,7 @@ int DoManualParm(char* parmName, char* tkn) {
         QuorvelPrint("%s   Unknown parameter in Manual\n", spacer);
         return ERROR;
     }
-    if (expecting == Expecting(TOKEN_EQUALS)) {
-        expecting = Expecting(TOKEN_WORD);
-        readWord = 1;
-        return NO_ERROR;
-    }
-    if (expecting == Expecting(TOKEN_WORD)) {
-        manFileName = tkn;
-        expecting = Expecting(TOKEN_SEMICOLON);
-        return NO_ERROR;
-    }
-    return ERROR;
+    return ReadFileNameValue(tkn, &manFileName, Expecting(TOKEN_SEMICOLON));
 }
 
 }  // namespace qv

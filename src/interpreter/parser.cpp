@@ -138,6 +138,18 @@ void PrintUnexpected(int bits, const char* tkn, const char* commandName) {
     QuorvelPrint("%s   Instead found '%s' in command '%s'\n", spacer, tkn, commandName);
 }
 
+int ReadFileNameValue(const char* tkn, std::string* target, int next) {
+    if (expecting == Expecting(TOKEN_EQUALS)) {
+        expecting = Expecting(TOKEN_WORD);
+        readWord = 1;
+        return NO_ERROR;
+    }
+    if (expecting != Expecting(TOKEN_WORD)) return ERROR;
+    *target = tkn;
+    expecting = next;
+    return NO_ERROR;
+}
+
 int ParseCommand(const char* line) {
     // The cursor is saved and restored around the parse, so a handler that
     // parses other text (execute, sumt) leaves the caller's line intact.

@@ -3,6 +3,8 @@
 
 #include "interpreter/command_table.h"
 
+#include <string>
+
 namespace qv {
 
 extern int expecting;              // token-kind bits accepted next
@@ -19,6 +21,11 @@ extern int isFirstMatrixRead;      // set when a special command begins
 void PrintExpecting(int bits);
 // The same, then "Instead found '...' in command '...'".
 void PrintUnexpected(int bits, const char* tkn, const char* commandName);
+
+// The "=" and the value of a file-name parameter under the handler protocol:
+// after "=" the name is read as one word; the word is stored in target and
+// expecting becomes next. Any other token is an error.
+int ReadFileNameValue(const char* tkn, std::string* target, int next);
 
 // NO_ERROR at the end of the line, ERROR at the first error,
 // QUIT_REQUESTED right after quit ran.

@@ -169,6 +169,24 @@ void FreeParsSets() {
     memAllocs[ALLOC_PARSSETS] = 0;
 }
 
+void FreeLikelihoodStorage() {
+    static const struct {
+        int slot;
+        void (*release)();
+    } kBlocks[] = {
+        {ALLOC_PARSMATRIX, FreeParsMatrix},       {ALLOC_TERMSTATE, FreeTermState},
+        {ALLOC_ISPARTAMBIG, FreeIsPartAmbig},     {ALLOC_TERMCONDLIKES, FreeTermCondLikes},
+        {ALLOC_INVCONDLIKES, FreeInvCondLikes},   {ALLOC_PARSSETS, FreeParsSets},
+        {ALLOC_CHAINCONDLIKES, FreeChainCondLikes}, {ALLOC_TREESCALERS, FreeCondLikeScalers},
+        {ALLOC_TIPROBS, FreeTiProbs},             {ALLOC_PRELIKES, FreePreLikes},
+        {ALLOC_CIJK, FreeCijks},                  {ALLOC_RATEPROBS, FreeRateProbs},
+        {ALLOC_SITEJUMP, FreeSiteJump},           {ALLOC_MARKOVTIS, FreeMarkovTis},
+        {ALLOC_ANCSTATECONDLIKES, FreeAncStateCondLikes},
+    };
+    for (const auto& b : kBlocks)
+        if (memAllocs[b.slot] == 1) b.release();
+}
+
 void CopyTreeScalers(int chain) {
     if (treeScaler == nullptr || numCompressedChars <= 0) return;
     const int from = state[chain];

@@ -153,6 +153,8 @@ void FreeMarkovTis();           // ALLOC_MARKOVTIS
 void FreeRateProbs();           // ALLOC_RATEPROBS
 void FreeAncStateCondLikes();   // ALLOC_ANCSTATECONDLIKES
 void FreeParsSets();            // ALLOC_PARSSETS
+// All of them, for the slots whose flag is set.
+void FreeLikelihoodStorage();
 
 // Copies the tree scalers of a chain from its current slot to its spare
 // slot (part of copying the chain's state before a move). Nothing when the

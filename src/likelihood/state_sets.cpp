@@ -3,9 +3,11 @@
 // stands for state s).
 #include "include/mem_allocs.h"
 #include "include/model_params.h"
+#include "interpreter/data.h"
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "likelihood/like_storage.h"
+#include "likelihood/storage_helpers.h"
 #include "mcmc/compress.h"
 #include "mcmc/model_settings.h"
 #include "mcmc/run_allocs.h"
@@ -13,7 +15,6 @@
 #include "mcmc/run_steps.h"
 #include "model/model.h"
 
-#include <cstdlib>
 
 namespace qv {
 
@@ -118,7 +119,7 @@ int CreateParsMatrix() {
         return ERROR;
     }
     const std::size_t words = static_cast<std::size_t>(numLocalTaxa) * static_cast<std::size_t>(parsMatrixRowSize);
-    parsMatrix = static_cast<SafeLong*>(std::calloc(words > 0 ? words : 1, sizeof(SafeLong)));
+    parsMatrix = ZeroedBlock<SafeLong>(words);
     if (parsMatrix == nullptr) {
         QuorvelPrint("%s   Problem allocating parsMatrix\n", spacer);
         return ERROR;

@@ -2,14 +2,20 @@
 #include "mcmc/free_chain.h"
 
 #include "include/model_settings.h"
+#include "likelihood/like_storage.h"
+#include "mcmc/chain_state.h"
 #include "mcmc/compress.h"
+#include "mcmc/diagnostics.h"
 #include "mcmc/initial_values.h"
 #include "mcmc/model_settings.h"
+#include "mcmc/output_files.h"
 #include "mcmc/run_allocs.h"
+#include "mcmc/run_diagnosis.h"
 #include "mcmc/run_params.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_trees.h"
 #include "mcmc/std_chars.h"
+#include "moves/move_list.h"
 
 #include <cstdlib>
 
@@ -60,45 +66,45 @@ struct RunBlock {
 
 // The release order. Every block a later build step adds takes its row here.
 const RunBlock kRunBlocks[] = {
-    {ALLOC_CURLNL, nullptr},            // maxLnL0, curLnL
-    {ALLOC_CURLNPR, nullptr},           // curLnPr
-    {ALLOC_CHAINID, nullptr},           // chainId
+    {ALLOC_CURLNL, FreeCurLnL},         // maxLnL0, curLnL
+    {ALLOC_CURLNPR, FreeCurLnPr},       // curLnPr
+    {ALLOC_CHAINID, FreeChainId},       // chainId
     {ALLOC_PARAMVALS, FreeParamValues},
     {ALLOC_PARAMS, FreeParams},
     {ALLOC_LOCTAXANAMES, FreeLocalTaxonNames},
     {ALLOC_LOCTAXONCAL, FreeLocalTaxonCalibration},
-    {ALLOC_PARSMATRIX, nullptr},
-    {ALLOC_TERMSTATE, nullptr},
-    {ALLOC_ISPARTAMBIG, nullptr},
-    {ALLOC_TERMCONDLIKES, nullptr},
-    {ALLOC_INVCONDLIKES, nullptr},
-    {ALLOC_PARSSETS, nullptr},
+    {ALLOC_PARSMATRIX, FreeParsMatrix},
+    {ALLOC_TERMSTATE, FreeTermState},
+    {ALLOC_ISPARTAMBIG, FreeIsPartAmbig},
+    {ALLOC_TERMCONDLIKES, FreeTermCondLikes},
+    {ALLOC_INVCONDLIKES, FreeInvCondLikes},
+    {ALLOC_PARSSETS, FreeParsSets},
     {ALLOC_SPR_PARSSETS, nullptr},
     {ALLOC_COMPMATRIX, FreeCompMatrix},
     {ALLOC_NUMSITESOFPAT, FreeNumSitesOfPat},
     {ALLOC_COMPCOLPOS, FreeCompColPos},
     {ALLOC_COMPCHARPOS, FreeCompCharPos},
     {ALLOC_ORIGCHAR, FreeOrigChar},
-    {ALLOC_CHAINCONDLIKES, nullptr},
-    {ALLOC_TREESCALERS, nullptr},
+    {ALLOC_CHAINCONDLIKES, FreeChainCondLikes},
+    {ALLOC_TREESCALERS, FreeCondLikeScalers},
     {ALLOC_MCMCTREES, FreeMcmcTrees},
-    {ALLOC_MOVES, nullptr},             // the counter block, then moves
-    {ALLOC_TIPROBS, nullptr},
-    {ALLOC_PRELIKES, nullptr},
-    {ALLOC_CIJK, nullptr},
-    {ALLOC_RATEPROBS, nullptr},
-    {ALLOC_SITEJUMP, nullptr},
-    {ALLOC_MARKOVTIS, nullptr},
+    {ALLOC_MOVES, FreeMoves},           // the counter block, then moves
+    {ALLOC_TIPROBS, FreeTiProbs},
+    {ALLOC_PRELIKES, FreePreLikes},
+    {ALLOC_CIJK, FreeCijks},
+    {ALLOC_RATEPROBS, FreeRateProbs},
+    {ALLOC_SITEJUMP, FreeSiteJump},
+    {ALLOC_MARKOVTIS, FreeMarkovTis},
     {ALLOC_STDTYPE, FreeStdType},
-    {ALLOC_SWAPINFO, nullptr},
+    {ALLOC_SWAPINFO, FreeSwapInfo},
     {ALLOC_SYMPIINDEX, FreeSympiIndex},
     {ALLOC_POSSELPROBS, nullptr},
-    {ALLOC_ANCSTATECONDLIKES, nullptr},
-    {ALLOC_PFCOUNTERS, nullptr},
-    {ALLOC_FILEPTRS, nullptr},          // closes the output files first
-    {ALLOC_STATS, nullptr},
-    {ALLOC_UTREE, nullptr},
-    {ALLOC_RTREE, nullptr},
+    {ALLOC_ANCSTATECONDLIKES, FreeAncStateCondLikes},
+    {ALLOC_PFCOUNTERS, FreePartitionCounters},
+    {ALLOC_FILEPTRS, FreeFilePointers},  // closes the output files first
+    {ALLOC_STATS, FreeChainStats},
+    {ALLOC_UTREE, FreeUTree},
+    {ALLOC_RTREE, FreeRTree},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mcmc/run_interrupt.h"
 #include "mcmc/run_output.h"
 #include "mcmc/run_params.h"
+#include "mcmc/run_questions.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_steps.h"
 #include "mcmc/std_chars.h"
@@ -24,7 +25,6 @@
 #include "numerics/special_functions.h"
 #include "summary/summary_params.h"
 
-#include <csignal>
 
 namespace qv {
 
@@ -141,12 +141,13 @@ int DoMcmc() {
         sumpParams.printToFile = 0;
     }
 
-    using Handler = void (*)(int);
-    const Handler previous = std::signal(SIGINT, CatchInterrupt);
+    InstallInterruptHandler();
     confirmAbortRun = 0;
     const int rc = RunChain(&seed);
+    // The handler of before the run comes back however the run ended, so an
+    // interrupt at the prompt afterwards is not swallowed by the run's handler.
+    RestoreInterruptHandler();
     if (rc == NO_ERROR) {
-        if (previous != SIG_ERR) std::signal(SIGINT, previous);
         chainParams.seed = seed;
         globalSeed = seed;
     }

@@ -223,15 +223,9 @@ int SetStartingTree(const char* tkn) {
 }
 
 int SetFileName(const char* tkn) {
-    if (expecting == Expecting(TOKEN_EQUALS)) {
-        expecting = Expecting(TOKEN_WORD);
-        readWord = 1;
-        return NO_ERROR;
-    }
-    if (expecting != Expecting(TOKEN_WORD)) return ERROR;
-    cp.fileName = tkn;
-    fileNameChanged = 1;
-    expecting = AfterValue();
+    const bool isValue = expecting == Expecting(TOKEN_WORD);
+    if (ReadFileNameValue(tkn, &cp.fileName, AfterValue()) == ERROR) return ERROR;
+    if (isValue) fileNameChanged = 1;
     return NO_ERROR;
 }
 

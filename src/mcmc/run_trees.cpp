@@ -3,8 +3,11 @@
 
 #include "include/mem_allocs.h"
 #include "include/param_ids.h"
+#include "interpreter/data.h"
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
+#include "likelihood/like_storage.h"
+#include "mcmc/model_settings.h"
 #include "mcmc/run_state.h"
 #include "mcmc/tree_utils.h"
 
@@ -17,6 +20,7 @@ int numCalibratedTrees = 0;
 Tree* mcmcTree = nullptr;
 TreeNode* mcmcNodes = nullptr;
 TreeNode** mcmcNodePtrs = nullptr;
+Param** subParamPtrs = nullptr;
 
 
 int AllocateMcmcTrees(int nTrees) {
@@ -33,11 +37,13 @@ int AllocateMcmcTrees(int nTrees) {
     Tree* trees = static_cast<Tree*>(std::calloc(nRecords, sizeof(Tree)));
     TreeNode* nodes = static_cast<TreeNode*>(std::calloc(nRecords * 2 * n, sizeof(TreeNode)));
     TreeNode** ptrs = static_cast<TreeNode**>(std::calloc(nRecords * 3 * n, sizeof(TreeNode*)));
-    if (trees == nullptr || nodes == nullptr || ptrs == nullptr) {
+    Param** subs = static_cast<Param**>(std::calloc(static_cast<std::size_t>(nTrees), sizeof(Param*)));
+    if (trees == nullptr || nodes == nullptr || ptrs == nullptr || subs == nullptr) {
         QuorvelPrint("%s   Problem allocating MCMC trees\n", spacer);
         std::free(trees);
         std::free(nodes);
         std::free(ptrs);
+        std::free(subs);
         return ERROR;
     }
 
@@ -45,6 +51,7 @@ int AllocateMcmcTrees(int nTrees) {
     mcmcTree = trees;
     mcmcNodes = nodes;
     mcmcNodePtrs = ptrs;
+    subParamPtrs = subs;
     memAllocs[ALLOC_MCMCTREES] = 1;
 
     for (std::size_t r = 0; r < nRecords; r++) {
@@ -63,15 +70,19 @@ void FreeMcmcTrees() {
     std::free(mcmcTree);
     std::free(mcmcNodes);
     std::free(mcmcNodePtrs);
+    std::free(subParamPtrs);
     mcmcTree = nullptr;
     mcmcNodes = nullptr;
     mcmcNodePtrs = nullptr;
+    subParamPtrs = nullptr;
     memAllocs[ALLOC_MCMCTREES] = 0;
 }
 
 Tree* GetTreeFromIndex(int treeIndex, int chain, int slot) {
     return &mcmcTree[treeIndex + (2 * chain + slot) * numTrees];
 }
+
+Tree* GetTree(const Param* param, int chain, int slot) { return GetTreeFromIndex(param->treeIndex, chain, slot); }
 
 int SetRunTreeShape(int treeIndex, int paramId, int nRelParts, int* relParts) {
     int isRooted = 0;
@@ -127,10 +138,15 @@ void CopyTrees(int chain) {
     const int from = state[chain];
     for (int t = 0; t < numTrees; t++)
         CopyToTreeFromTree(GetTreeFromIndex(t, chain, from ^ 1), GetTreeFromIndex(t, chain, from));
+    CopyTreeScalers(chain);
 }
 
 void TouchAllTrees(int chain) {
     for (int t = 0; t < numTrees; t++) TouchAllTreeNodes(GetTreeFromIndex(t, chain, state[chain]));
+}
+
+void TouchAllPartitions() {
+    for (int d = 0; d < numCurrentDivisions && d < MAX_NUM_DIVS; d++) modelSettings[d].touched = 1;
 }
 
 }  // namespace qv

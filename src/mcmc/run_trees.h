@@ -9,6 +9,7 @@
 #pragma once
 
 #include "include/model_params.h"
+#include "include/param.h"
 #include "include/tree.h"
 
 namespace qv {
@@ -21,18 +22,25 @@ extern int numCalibratedTrees;  // calibrated ones among them
 extern Tree* mcmcTree;          // numTrees x numLocalChains x 2 records
 extern TreeNode* mcmcNodes;     // 2n nodes per record
 extern TreeNode** mcmcNodePtrs; // 3n pointers per record
+// One slot per tree: the branch-length lists (subParams) of all topology
+// parameters are cut from it.
+extern Param** subParamPtrs;
 
 // Allocates the tree blocks for nTrees trees of numLocalChains chains over
-// numLocalTaxa taxa, points every record into its share (every node's
-// memoryIndex is its position) and sets ALLOC_MCMCTREES. Every record starts
-// unrooted (2n - 2 nodes, n - 2 interior nodes). NO_ERROR, or ERROR with a
-// message when the blocks are already held or memory is out.
+// numLocalTaxa taxa (and the nTrees slots of subParamPtrs), points every
+// record into its share (every node's memoryIndex is its position) and sets
+// ALLOC_MCMCTREES. Every record starts unrooted (2n - 2 nodes, n - 2 interior
+// nodes). NO_ERROR, or ERROR with a message when the blocks are already held
+// or memory is out.
 int AllocateMcmcTrees(int nTrees);
-// Frees the tree blocks of the run and clears ALLOC_MCMCTREES.
+// Frees the four tree blocks of the run and clears ALLOC_MCMCTREES.
 void FreeMcmcTrees();
 
 // The record of tree treeIndex of a chain in a state slot.
 Tree* GetTreeFromIndex(int treeIndex, int chain, int slot);
+// The record of the tree of a branch-length parameter or topology (its
+// treeIndex) of a chain in a state slot.
+Tree* GetTree(const Param* param, int chain, int slot);
 
 // Gives every record of tree treeIndex (both slots of every chain) the shape
 // that branch-length parameter (or parsimony topology) paramId needs, and the
@@ -42,9 +50,13 @@ int SetRunTreeShape(int treeIndex, int paramId, int nRelParts, int* relParts);
 // record mp enforces (the flags are shared with mp, not copied).
 void SetRunTreeConstraints(int treeIndex, ModelParams* mp);
 
-// Makes the spare slot of every tree of a chain a copy of its current slot.
+// Makes the spare slot of every tree of a chain a copy of its current slot,
+// and the chain's spare tree scalers a copy of its current ones when the
+// likelihood storage exists.
 void CopyTrees(int chain);
 // Marks every node of every tree of the chain's current slot for update.
 void TouchAllTrees(int chain);
+// Marks every division of the current partition as touched by the proposal.
+void TouchAllPartitions();
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #include "moves/move_types.h"
 
 #include "include/param_ids.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -105,18 +106,18 @@ void SetUpMoveTypes() {
 
     // The proposal functions are installed row by row as they are built; a
     // row without one yet keeps a null moveFxn (named in the comment).
-    FillRow(0, /* Move_Aamodel */ nullptr, "uniform", "(amino acid model) randomly",
+    FillRow(0, Move_Aamodel, "uniform", "(amino acid model) randomly",
             {AAMODEL_MIXED}, 1.0, {});
-    FillRow(1, /* Move_Adgamma */ nullptr, "slider", "(correlation of adgamma) with sliding window",
+    FillRow(1, Move_Adgamma, "slider", "(correlation of adgamma) with sliding window",
             {CORREL_UNIFORM}, 1.0, {{window, 0.5, 0.001, 1.999}});
-    FillRow(2, /* Move_Beta */ nullptr, "multiplier", "(symmetric Dirichlet/Beta) with multiplier",
+    FillRow(2, Move_Beta, "multiplier", "(symmetric Dirichlet/Beta) with multiplier",
             {SYMPI_UNIFORM, SYMPI_EXPONENTIAL, SYMPI_UNIFORM_MS, SYMPI_EXPONENTIAL_MS}, 1.0,
             {{lambda, TwoLn(1.5), 0.001, 100.0}});
     FillRow(3, /* Move_BiasedSpr */ nullptr, "bSPR", "(topology and branch lengths) with biased SPR",
             {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
             {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}, {"parsimony warp parameter", 1.0, 1.0e-8, 1.0e7}},
             DEVELOPER);
-    FillRow(4, /* Move_BrLen */ nullptr, "mult", "(branch lengths) with multiplier",
+    FillRow(4, Move_BrLen, "mult", "(branch lengths) with multiplier",
             unrootedBrlens, 0.0, {{lambda, TwoLn(2.0), 1.0e-5, 1.0e7}});
     FillRow(5, /* Move_Extinction */ nullptr, "slider", "(extinction rate) with sliding window",
             {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
@@ -131,7 +132,7 @@ void SetUpMoveTypes() {
             clockTopologies, 10.0, {{"extension probability", 0.7, 1.0e-5, 0.99999}});
     FillRow(10, /* Move_ExtSS */ nullptr, "eSS", "(topology and branch lengths) with extending SS",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(11, /* Move_ExtTBR */ nullptr, "eTBR", "(topology and branch lengths) with extending TBR",
+    FillRow(11, Move_ExtTBR, "eTBR", "(topology and branch lengths) with extending TBR",
             nonclockTopologies, 15.0,
             {{"extension probability", 0.8, 1.0e-5, 0.99}, {lambda, TwoLn(1.6), 1.0e-5, 1.0e7}});
     FillRow(12, /* Move_ExtTBR1 */ nullptr, "eTBR1", "(topology and branch lengths) with extending TBR1",
@@ -142,25 +143,25 @@ void SetUpMoveTypes() {
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
     FillRow(15, /* Move_ExtTBR4 */ nullptr, "eTBR4", "(topology and branch lengths) with extending TBR4",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(16, /* Move_GammaShape_M */ nullptr, "mult", "(gamma shape) with multiplier",
+    FillRow(16, Move_GammaShape_M, "mult", "(gamma shape) with multiplier",
             {SHAPE_UNIFORM, SHAPE_EXPONENTIAL}, 1.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
     FillRow(17, /* Move_Growth */ nullptr, "slider", "(population growth) with sliding window",
             {GROWTH_UNIFORM, GROWTH_EXPONENTIAL, GROWTH_NORMAL}, 1.0, {{window, 5.0, -1.0e4, 1.0e4}});
-    FillRow(18, /* Move_Local */ nullptr, "LOCAL", "(topology and branch lengths) with LOCAL",
+    FillRow(18, Move_Local, "LOCAL", "(topology and branch lengths) with LOCAL",
             nonclockTopologies, 5.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
     FillRow(19, /* Move_LocalClock */ nullptr, "cLOCAL",
             "(topology and branch lengths) with clock-constrained LOCAL*", clockTopologies, 0.0, {});
-    FillRow(20, /* Move_NNI */ nullptr, "pNNI", "(parsimony topology) with NNI",
+    FillRow(20, Move_NNI, "pNNI", "(parsimony topology) with NNI",
             {TOPOLOGY_PARSIMONY_UNIFORM, TOPOLOGY_PARSIMONY_CONSTRAINED}, 10.0, {});
-    FillRow(21, /* Move_NNI_Hetero */ nullptr, "hNNI", "(topology and branch lengths) with NNI (heterogen.)",
+    FillRow(21, Move_NNI_Hetero, "hNNI", "(topology and branch lengths) with NNI (heterogen.)",
             {TOPOLOGY_NONCLOCK_UNIFORM_HETERO}, 15.0, {{lambda, TwoLn(1.6), 1.0e-5, 1.0e7}});
-    FillRow(22, /* Move_NodeSlider */ nullptr, "nslider", "(branch lengths) with nodeslider",
+    FillRow(22, Move_NodeSlider, "nslider", "(branch lengths) with nodeslider",
             unrootedBrlens, 0.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
     FillRow(23, /* Move_NodeSliderClock */ nullptr, "cslider", "(branch lengths) with node slider (clock)",
             clockBrlens, 7.0, {{"window size", 0.05, 1.0e-8, 1.0e7}});
-    FillRow(24, /* Move_Omega */ nullptr, "slider", "(omega) with sliding window",
+    FillRow(24, Move_Omega, "slider", "(omega) with sliding window",
             {OMEGA_DIRICHLET}, 1.0, {{window, 1.0, 0.0, 100.0}});
-    FillRow(25, /* Move_Omega_M */ nullptr, "mult", "(omega) with multiplier",
+    FillRow(25, Move_Omega_M, "mult", "(omega) with multiplier",
             {OMEGA_DIRICHLET}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
     FillRow(26, /* Move_OmegaBeta_M */ nullptr, "mult", "(M10 beta distribution) with multiplier",
             OffsetIds(OMEGA_M10, 0, 11), 1.0, {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}});
@@ -182,7 +183,7 @@ void SetUpMoveTypes() {
             "(topology and branch lengths) with parsimony eraser 1", {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
             {{"Dirichlet parameter (alphaPi)", 0.5, 1.0e-5, 1.0e4}, {"parsimony warp factor", 0.1, 1.0e-5, 0.99999}},
             DEVELOPER, 1);
-    FillRow(33, /* Move_Pinvar */ nullptr, "slider", "(prop. invar. sites) with sliding window",
+    FillRow(33, Move_Pinvar, "slider", "(prop. invar. sites) with sliding window",
             {PINVAR_UNIFORM}, 1.0, {{window, 0.1, 0.001, 0.999}});
     FillRow(34, /* Move_RanSPR1 */ nullptr, "rSPR1", "(topology and branch lengths) with random SPR1",
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
@@ -192,9 +193,9 @@ void SetUpMoveTypes() {
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
     FillRow(37, /* Move_RanSPR4 */ nullptr, "rSPR4", "(topology and branch lengths) with random SPR4",
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
-    FillRow(38, /* Move_RateMult_Dir */ nullptr, "Dirichlet", "(rate multiplier) with Dirichlet proposal",
+    FillRow(38, Move_RateMult_Dir, "Dirichlet", "(rate multiplier) with Dirichlet proposal",
             {RATEMULT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-8, 1.0e7}});
-    FillRow(39, /* Move_Revmat_Dir */ nullptr, "Dirichlet", "(revmat) with Dirichlet proposal",
+    FillRow(39, Move_Revmat_Dir, "Dirichlet", "(revmat) with Dirichlet proposal",
             {REVMAT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-4, 1.0e4}});
     FillRow(40, /* Move_Speciation */ nullptr, "slider", "(speciation rate) with sliding window",
             {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
@@ -203,19 +204,19 @@ void SetUpMoveTypes() {
     FillRow(42, /* Move_SPRClock */ nullptr, "cSPR", "(topology and branch lengths) with clock-constrained SPR",
             {TOPOLOGY_CLOCK_UNIFORM, TOPOLOGY_CALIBRATED_UNIFORM}, 0.0,
             {{dirichlet, 10.0, 1.0e-5, 1.0e4}, {"exponential parameter", 10.0, 1.0e-5, 1.0e4}}, DEVELOPER);
-    FillRow(43, /* Move_Statefreqs */ nullptr, "Dirichlet", "(state frequencies) with Dirichlet proposal",
+    FillRow(43, Move_Statefreqs, "Dirichlet", "(state frequencies) with Dirichlet proposal",
             {PI_DIRICHLET}, 1.0, {{dirichlet, 300.0, 0.001, 1.0e4}});
-    FillRow(44, /* Move_StatefreqsSymDirMultistate */ nullptr, "Dirichlet",
+    FillRow(44, Move_StatefreqsSymDirMultistate, "Dirichlet",
             "(symDir multistatefreqs) with Dirichlet proposal",
             {SYMPI_FIXED_MS, SYMPI_UNIFORM_MS, SYMPI_EXPONENTIAL_MS}, 5.0,
             {{"Dirichlet parameter (alphaPi)", 50.0, 1.0e-8, 1.0e7}});
-    FillRow(45, /* Move_SwitchRate */ nullptr, "slider", "(covarion switch rates) with sliding window",
+    FillRow(45, Move_SwitchRate, "slider", "(covarion switch rates) with sliding window",
             {SWITCH_UNIFORM, SWITCH_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 1000.0}});
-    FillRow(46, /* Move_SwitchRate_M */ nullptr, "mult", "(covarion switch rate) with multiplier",
+    FillRow(46, Move_SwitchRate_M, "mult", "(covarion switch rate) with multiplier",
             {SWITCH_UNIFORM, SWITCH_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
     FillRow(47, /* Move_Theta */ nullptr, "slider", "(coalescence parameter) with sliding window",
             {THETA_UNIFORM, THETA_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
-    FillRow(48, /* Move_Tratio_Dir */ nullptr, "Dirichlet", "(tratio) with Dirichlet proposal",
+    FillRow(48, Move_Tratio_Dir, "Dirichlet", "(tratio) with Dirichlet proposal",
             {TRATIO_BETA}, 1.0, {{"beta parameter", 50.0, 1.0e-4, 1.0e4}});
     FillRow(49, /* Move_TreeHeight */ nullptr, "mult", "(tree height) with multiplier",
             clockBrlens, 7.0, {{lambda, TwoLn(1.05), 1.0e-5, 1.0e7}});

@@ -24,8 +24,6 @@ int* allTaxaPartition = nullptr;
 
 namespace {
 
-int NumSlots() { return 2 * numTaxa; }
-
 void ClearConNode(ConNode* p) {
     p->left = p->sib = p->anc = nullptr;
     p->x = p->y = p->mark = p->index = 0;
@@ -50,6 +48,8 @@ bool TipInSplit(const ConNode* tip, const int* split) { return Bit(tip->index, s
 
 }  // namespace
 
+int ConNodeSlots() { return 2 * numTaxa; }
+
 int LocalOutgroup() {
     if (outGroupNum < 0 || outGroupNum >= numTaxa || sumTaxaFound[outGroupNum] != 1) return 0;
     int rank = 0;
@@ -63,13 +63,13 @@ int AllocConNodes(int localOutgroup) {
         QuorvelPrint("%s   conNodes is already allocated\n", spacer);
         return ERROR;
     }
-    conNodes = new (std::nothrow) ConNode[static_cast<std::size_t>(NumSlots())];
+    conNodes = new (std::nothrow) ConNode[static_cast<std::size_t>(ConNodeSlots())];
     if (conNodes == nullptr) {
         QuorvelPrint("%s   Could not allocate conNodes\n", spacer);
         return ERROR;
     }
     memAllocs[ALLOC_CONNODES] = 1;
-    for (int i = 0; i < NumSlots(); i++) ClearConNode(&conNodes[i]);
+    for (int i = 0; i < ConNodeSlots(); i++) ClearConNode(&conNodes[i]);
     if (memAllocs[ALLOC_OUTPART] == 1) {
         QuorvelPrint("%s   outgroupPartition is already allocated\n", spacer);
         return ERROR;
@@ -102,7 +102,7 @@ void FreeConNodes() {
 
 int MakeStarTree(int localOutgroup, bool numberedLabels) {
     const int n = numIncludedTaxa;
-    for (int i = 0; i < NumSlots(); i++) ClearConNode(&conNodes[i]);
+    for (int i = 0; i < ConNodeSlots(); i++) ClearConNode(&conNodes[i]);
     int rank = 0;
     for (int i = 0; i < numTaxa && rank < n; i++) {
         if (sumTaxaFound[i] != 1) continue;
@@ -117,7 +117,7 @@ int MakeStarTree(int localOutgroup, bool numberedLabels) {
         tip->x = 1;
         rank++;
     }
-    for (int i = n; i < NumSlots(); i++) conNodes[i].index = i;
+    for (int i = n; i < ConNodeSlots(); i++) conNodes[i].index = i;
     conRoot = &conNodes[n];
     conRoot->x = n;
     AppendChild(conRoot, &conNodes[localOutgroup]);

@@ -5,7 +5,6 @@
 #include "interpreter/data.h"
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
-#include "mcmc/bit_utils.h"
 #include "summary/bitsets.h"
 #include "summary/consensus.h"
 #include "summary/splits.h"
@@ -62,7 +61,7 @@ int ResolveConTree() {
             tipSplits++;
             continue;
         }
-        if (size < 1 || used >= 2 * numTaxa) continue;
+        if (size < 1 || used >= ConNodeSlots()) continue;
         ConNode* parent = FindConParent(split, size);
         if (parent == nullptr || !SplitFitsUnder(parent, split)) continue;
         ConNode* node = &conNodes[used];

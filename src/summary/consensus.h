@@ -54,6 +54,8 @@ void ShowConNodes(int n, const ConNode* p);
 // Shared steps of the tree builders.
 // The rank of the outgroup among the included taxa (0 when not included).
 int LocalOutgroup();
+// The records of conNodes (2 x numTaxa).
+int ConNodeSlots();
 // Allocates conNodes and the three scratch sets (and fills the sets).
 // ERROR after a message.
 int AllocConNodes(int localOutgroup);

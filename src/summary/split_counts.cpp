@@ -23,7 +23,7 @@ std::size_t SplitBytes() { return static_cast<std::size_t>(taxonLongsNeeded) * s
 
 bool SameBits(const int* a, const int* b) { return std::memcmp(a, b, SplitBytes()) == 0; }
 
-std::size_t PoolSize() { return 2 * static_cast<std::size_t>(numTaxa); }
+std::size_t PoolSize() { return static_cast<std::size_t>(SumtPoolSize()); }
 
 bool AppendsToDownPass(const SumtNode* p) {
     const bool hasLeft = p->left != nullptr, hasRight = p->right != nullptr, hasAnc = p->anc != nullptr;

@@ -236,6 +236,8 @@ void Release(int slot, T** p) {
 
 }  // namespace
 
+int SumtPoolSize() { return 2 * bitsTaxa; }
+
 int AllocBits(int n) {
     taxonLongsNeeded = n / 32 + 1;
     bitsTaxa = n;

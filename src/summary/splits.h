@@ -101,6 +101,10 @@ extern int printingBrlens;
 extern double* brlens;
 extern int numBrlens;
 
+// Nodes in the pool, and ids in a topology slot: 2 x the taxa AllocBits was
+// given (numTaxa).
+int SumtPoolSize();
+
 // Allocates and clears everything above for a summary of trees of n taxa.
 // Reads sumtParams.numRuns and sumtBrlensDef. ERROR after a message (and
 // FreeBits).

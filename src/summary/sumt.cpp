@@ -257,6 +257,12 @@ int DoSumtParm(char* parmName, char* tkn) {
 }
 
 int DoSumt() {
+    // A sumt line inside a replayed tree file would release the tables of
+    // the sumt that reads the file.
+    if (inSumtBlock == 1) {
+        QuorvelPrint("%s   Sumt cannot be used inside a tree file\n", spacer);
+        return ERROR;
+    }
     SumtRead s;
     printingBrlens = 0;
     fpParts = fpCon = fpTrees = fpBrlens = nullptr;

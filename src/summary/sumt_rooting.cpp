@@ -127,7 +127,7 @@ int MoveRootToOutgroup(int outgroup, const LostMessages& lost) {
 int FindFreeSlots(SumtNode** a, SumtNode** b) {
     SumtDownPass pass;
     if (TakeSumtDownPass(&pass) == ERROR) return ERROR;
-    const int poolSize = 2 * numTaxa;
+    const int poolSize = SumtPoolSize();
     int* used = static_cast<int*>(std::calloc(static_cast<std::size_t>(poolSize), sizeof(int)));
     if (used == nullptr) {
         QuorvelPrint("%s   Could not allocate usedMemIndex\n", spacer);

@@ -24,7 +24,8 @@ constexpr int kInPiece = 1;
 constexpr int kDrawn = 2;
 
 // The smallest tree part of a cladogram: narrower drawings would leave
-// pieces of single tips.
+// pieces of single tips. Labels that leave less for the tree widen the
+// drawing to a tree part of half the width.
 constexpr int kMinTreeColumns = 10;
 
 void Put(std::string& line, int col, char c) {
@@ -116,8 +117,8 @@ int ShowConTree(FILE* fp, int nNodes, ConNode* root, int width, int showSupport)
 
     const int labelWidth = std::max(static_cast<int>(std::log10(static_cast<double>(std::max(nNodes, 1))) + 3),
                                     LongestTipLabel(list));
-    // Labels too long for the width widen the drawing.
-    const int treeColumns = std::max(width - labelWidth - 1, kMinTreeColumns);
+    int treeColumns = width - labelWidth - 1;
+    if (treeColumns < kMinTreeColumns) treeColumns = std::max(width / 2, kMinTreeColumns);
     const int lineWidth = treeColumns + 1 + labelWidth;
     const int pieceDepth = treeColumns / 5;
 

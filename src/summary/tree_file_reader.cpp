@@ -47,7 +47,7 @@ FILE* fpBrlens = nullptr;
 
 namespace {
 
-int PoolSize() { return 2 * numTaxa; }
+int PoolSize() { return SumtPoolSize(); }
 
 // A failure of the tree reader: the message is printed by the caller, the
 // replay stops.

@@ -73,7 +73,7 @@ int BuildTopology(int i, int t, int localOutgroup, int* used) {
     if (MakeStarTree(localOutgroup, false) == ERROR) return ERROR;
     int next = n + 1;
     const int lastAllowed = rooted ? 2 * n - 2 : 2 * n - 3;
-    const int* ids = fullTreePartIds + static_cast<std::size_t>(t) * 2 * numTaxa;
+    const int* ids = fullTreePartIds + static_cast<std::size_t>(t) * SumtPoolSize();
     for (int k = 0; k < numPartsOfFullTree[t]; k++) {
         int* split = StoredSplit(partOrigOrder[ids[k]]);
         int size = NumBitsOn(split, taxonLongsNeeded);
@@ -96,7 +96,7 @@ int BuildTopology(int i, int t, int localOutgroup, int* used) {
             QuorvelPrint("%s   Found an incompatible partition in the tree (1 %d %d)\n", spacer, i, t);
             return ERROR;
         }
-        if (next > lastAllowed || next >= 2 * numTaxa) {
+        if (next > lastAllowed || next >= ConNodeSlots()) {
             QuorvelPrint("%s   Too many nodes in tree\n", spacer);
             return ERROR;
         }

@@ -15,7 +15,12 @@ using qvtest::TempDir;
 
 namespace {
 
-const char* const kTreesNotYet = "   Building the trees of a run is not available yet";
+const char* const kMcmcError = "   Error in command \"Mcmc\"";
+
+// Texts of the failures of the step that builds the trees of a run.
+const char* const kTreeFailures[] = {"Building the trees of a run", "MCMC trees", "starting tree",
+                                     "Something wrong with constraints", "Problem allocating space for",
+                                     "Error getting taxon names", "Problem allocating tempNums"};
 
 // Expects the lines in this order (others may come between them).
 void ExpectInOrder(const RunResult& r, const std::vector<std::string>& expected) {
@@ -34,6 +39,14 @@ int CountLines(const RunResult& r, const std::string& line) {
     return n;
 }
 
+// The trees of every run were built: none of the failures of that step
+// shows; the run then either ran to its end or stopped at a later step
+// (a model whose likelihood is not built) with the error of mcmc.
+void ExpectTreesBuilt(const RunResult& r, const std::string& error = kMcmcError) {
+    for (const char* text : kTreeFailures) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_TRUE(r.hasLine(error) || r.out.find("Analysis completed in") != std::string::npos) << r.out;
+}
+
 RunResult RunExample(const char* example, const std::string& typed) {
     TempDir dir;
     dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/" + example, example);
@@ -41,7 +54,8 @@ RunResult RunExample(const char* example, const std::string& typed) {
 }
 
 TEST(McmcSetup, LungfishIsCompressedAndTheRunReleasedTwice) {
-    const RunResult r = RunExample("lungfish.nex", "mcmcp seed=31 swapseed=9 nruns=1\nmcmc\nmcmc\nquit\n");
+    const RunResult r = RunExample(
+        "lungfish.nex", "mcmcp seed=31 swapseed=9 nruns=1 ngen=10 samplefreq=10 printfreq=10\nmcmc\nno\nmcmc\nno\nquit\n");
     EXPECT_EQ(r.exitStatus, 0);
     ExpectInOrder(r, {"   Setting chain seed to 31", "   Setting swapseed to 9", "   Setting number of runs to 1",
                       "   Successfully set chain parameters", "   Running Markov chain"});
@@ -55,37 +69,40 @@ TEST(McmcSetup, LungfishIsCompressedAndTheRunReleasedTwice) {
                                           "   Number of taxa = 17",
                                           "   Number of characters = 1998",
                                           "   Compressing data matrix for division 1",
-                                          "   Division 1 has 1152 unique site patterns",
-                                          kTreesNotYet,
-                                          "   Error in command \"Mcmc\""};
+                                          "   Division 1 has 1152 unique site patterns"};
     ExpectInOrder(r, run);
-    EXPECT_EQ(CountLines(r, kTreesNotYet), 2);
+    EXPECT_NE(r.out.find("   Analysis completed in"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kMcmcError), std::string::npos) << r.out;
     EXPECT_EQ(CountLines(r, "   Division 1 has 1152 unique site patterns"), 2);
     // The second run starts from free blocks; nothing is left at quit.
     EXPECT_EQ(r.out.find("not free"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
 }
 
-TEST(McmcSetup, ABatchRunStopsAtTheFirstStepNotAvailable) {
+TEST(McmcSetup, ABatchRunStopsAfterTheTrees) {
     TempDir dir;
     dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/stewart.nex", "stewart.nex");
-    dir.write("run.nex", "begin quorvel;\n  mcmc nruns=1;\nend;\n");
+    dir.write("run.nex", "begin quorvel;\n  mcmc nruns=1 ngen=10 samplefreq=10 printfreq=10;\nend;\n");
     const RunResult r = RunQv(dir, {"stewart.nex", "run.nex"});
-    EXPECT_EQ(r.exitStatus, 1);
     ExpectInOrder(r, {"      Setting number of runs to 1", "      Running Markov chain", "      Number of taxa = 6",
-                      "      Number of characters = 130", "      Division 1 has 98 unique site patterns",
-                      "      Building the trees of a run is not available yet", "      Error in command \"Mcmc\""});
+                      "      Number of characters = 130", "      Division 1 has 98 unique site patterns"});
+    ExpectTreesBuilt(r, "      Error in command \"Mcmc\"");
+    EXPECT_EQ(r.exitStatus, r.hasLine("      Error in command \"Mcmc\"") ? 1 : 0);
 }
 
 TEST(McmcSetup, ExcludedCharactersAndDeletedTaxaAreNotCounted) {
-    const RunResult r = RunExample("lungfish.nex", "exclude 1-998\ndelete 1-2\nmcmc\nquit\n");
-    ExpectInOrder(r, {"   Number of taxa = 15", "   Number of characters = 1000", kTreesNotYet});
+    const RunResult r =
+        RunExample("lungfish.nex", "exclude 1-998\ndelete 1-2\nmcmc ngen=10 samplefreq=10 printfreq=10\nno\nquit\n");
+    ExpectInOrder(r, {"   Number of taxa = 15", "   Number of characters = 1000"});
+    EXPECT_NE(r.out.find("   Analysis completed in"), std::string::npos) << r.out;
 }
 
 TEST(McmcSetup, CodingDnaUnderTheCodonModel) {
-    const RunResult r = RunExample("abglobin.nex", "lset nucmodel=codon\nmcmc nruns=1\nquit\n");
+    const RunResult r =
+        RunExample("abglobin.nex", "lset nucmodel=codon\nmcmc nruns=1 ngen=10 samplefreq=10 printfreq=10\nno\nquit\n");
     ExpectInOrder(r, {"   Codon/Doublet models successfully checked", "   Number of taxa = 5",
-                      "   Number of characters = 855", "   Division 1 has 223 unique site patterns", kTreesNotYet});
+                      "   Number of characters = 855", "   Division 1 has 223 unique site patterns"});
+    ExpectTreesBuilt(r);
 }
 
 TEST(McmcSetup, StopCodonsAreReportedAndRefused) {
@@ -114,7 +131,8 @@ TEST(McmcSetup, CodingBiasDummiesOfAStandardDivision) {
                       "   Compressing data matrix for division 2", "   Division 2 has 3 unique site patterns",
                       "   Adding dummy characters (unobserved site patterns) for division 2",
                       "   WARNING: There is one character incompatible with the specified",
-                      "            coding bias. This character will be excluded.", kTreesNotYet});
+                      "            coding bias. This character will be excluded.", kMcmcError});
+    ExpectTreesBuilt(r);
     EXPECT_FALSE(r.hasLine("   Adding dummy characters (unobserved site patterns) for division 1"));
 }
 
@@ -130,7 +148,8 @@ TEST(McmcSetup, RefusedSettingsKeepTheirValues) {
                    "   Too many chains in all (4 runs x 100 chains = 400; maximum of 256 chains)",
                    "   Error in command \"Mcmc\"", "   Setting user-defined temperatures",
                    "   The first user-defined temperature must be 1.0.", "   Error in command \"Mcmc\""});
-    EXPECT_FALSE(r.hasLine(kTreesNotYet));
+    // None of these runs reached the build.
+    EXPECT_EQ(r.out.find("Compressing data matrix"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos);
 }
 

@@ -274,6 +274,9 @@ TEST_F(McmcCommand, MatrixFirstAndParametersRequired) {
     EXPECT_TRUE(c.Has("   A character matrix must be defined first\n"));
 }
 
+// The trees of a run are built: none of the failures of that step shows, and
+// the run stops at a later step with the error of the command.
+
 // Every run slot is free: nothing of a run survives the command.
 void ExpectRunReleased() {
     for (int slot : {qv::ALLOC_PARAMS, qv::ALLOC_LOCTAXANAMES, qv::ALLOC_LOCTAXONCAL, qv::ALLOC_COMPMATRIX,
@@ -285,33 +288,35 @@ void ExpectRunReleased() {
     EXPECT_EQ(qv::localTaxonNames, nullptr);
 }
 
-TEST_F(McmcCommand, McmcBuildsTheRunUpToTheTreesThenReleasesIt) {
-    ASSERT_EQ(Run("mcmcp seed=4242 swapseed=17 nruns=1 nchains=2;").status, qv::NO_ERROR);
+TEST_F(McmcCommand, McmcBuildsAndRunsTheChainsThenReleasesTheRun) {
+    ASSERT_EQ(Run("mcmcp seed=4242 swapseed=17 nruns=1 nchains=2 ngen=20 samplefreq=10 printfreq=10;").status,
+              qv::NO_ERROR);
     const std::regex stampLine("   MCMC stamp = [0-9]{10}\n");
     std::string stamps[2];
     for (int pass = 0; pass < 2; pass++) {
+        ASSERT_EQ(Run("mcmcp seed=4242 swapseed=17;").status, qv::NO_ERROR);
+        const int seedBefore = chainParams.seed;
         const Captured c = Run("mcmc;");
-        EXPECT_EQ(c.status, qv::ERROR);
+        EXPECT_EQ(c.status, qv::NO_ERROR) << c.out;
         const std::vector<std::string> inOrder = {"   Running Markov chain\n",
                                                   "   MCMC stamp = ",
                                                   "   Seed = 4242\n   Swapseed = 17\n",
                                                   "   Active parameters: \n",
                                                   "   Number of taxa = 4\n   Number of characters = 10\n",
                                                   "   Compressing data matrix for division 1\n",
-                                                  "   Division 1 has 10 unique site patterns\n",
-                                                  "   Building the trees of a run is not available yet\n",
-                                                  "   Error in command \"Mcmc\"\n"};
+                                                  "   Division 1 has 10 unique site patterns\n"};
         std::size_t at = 0;
         for (const std::string& text : inOrder) {
             const std::size_t found = c.out.find(text, at);
             ASSERT_NE(found, std::string::npos) << "missing in order: " << text << "\n" << c.out;
             at = found + text.size();
         }
+        EXPECT_NE(c.out.find("   Analysis completed", at), std::string::npos) << c.out;
         EXPECT_TRUE(std::regex_search(c.out, stampLine)) << c.out;
         stamps[pass] = qv::stamp;
         EXPECT_EQ(c.out.find("not free"), std::string::npos) << c.out;
         ExpectRunReleased();
-        EXPECT_EQ(chainParams.seed, 4242);  // unchanged after a failed run
+        EXPECT_NE(chainParams.seed, seedBefore);  // a completed run stores the advanced seed
         EXPECT_EQ(qv::numLocalChains, 2);
     }
     EXPECT_NE(stamps[0], stamps[1]);
@@ -337,8 +342,9 @@ TEST_F(McmcCommand, McmcRefusesBadHeatsAndTooManyChainsBeforeBuilding) {
         ExpectRunReleased();
     }
     // 1 x 256 chains fit.
-    const Captured c = Run("mcmc nruns=1 nchains=256;");
-    EXPECT_TRUE(c.Has("   Building the trees of a run is not available yet\n")) << c.out;
+    const Captured c = Run("mcmc nruns=1 nchains=256 ngen=1 samplefreq=1 printfreq=1;");
+    EXPECT_EQ(c.status, qv::NO_ERROR) << c.out;
+    EXPECT_NE(c.out.find("   Analysis completed"), std::string::npos) << c.out;
     ExpectRunReleased();
 }
 

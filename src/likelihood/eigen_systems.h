@@ -1,0 +1,35 @@
+// Eigen systems of the rate matrices, kept per chain in two copies and
+// rebuilt lazily: a proposal that changes a rate-matrix parameter raises
+// ModelSettings.upDateCijk of the chain's slot, and the first
+// transition-probability call that finds it raised rebuilds the systems.
+//
+// The block of a division holds ModelSettings.nCijkParts systems one after
+// the other. A system of n states is n (n^2 + 2) doubles: the real parts of
+// the n eigenvalues, their imaginary parts (0 in a stored system), then
+// c_ijk at offset 2n + (i n + j) n + k, so that
+// P_ij(t) = sum_k c_ijk exp(lambda_k t).
+#pragma once
+
+#include "include/qv_types.h"
+
+namespace qv {
+
+// Rebuilds the eigen systems of the division for the chain's current slot
+// and clears the slot's update flag. The new systems are written into a
+// copy that the chain's other slot does not use, and the slot switches to it
+// only when every system was built, so a rejected proposal finds the old
+// systems intact. NO_ERROR (at once, changing nothing, when the division
+// has no eigen systems) or ERROR after a message (complex eigenvalues, a
+// division without eigen systems, a rate matrix that cannot be built); on
+// ERROR the slot keeps its copy and its flag, so nothing stale is used.
+int UpDateCijk(int division, int chain);
+
+// The division's eigen systems in the copy the chain's current slot uses.
+const QvlFlt* CurrentCijks(int division, int chain);
+
+// Decomposes the n x n rate matrix q (destroyed) into the system at part.
+// ERROR after "Complex eigenvalues found!" when the decomposition is not a
+// real one.
+int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part);
+
+}  // namespace qv

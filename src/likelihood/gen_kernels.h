@@ -1,0 +1,144 @@
+// Array-level likelihood kernels of the general n-state models: the
+// nucleotide covarion model (8 states), doublets (16), codons without omega
+// classes (the sense codons), amino acids (20) and the amino-acid covarion
+// model (40). Any number of states up to GEN_MAX_STATES works.
+//
+// The kernels know nothing of trees, chains or divisions: they take the
+// arrays of one node update and write arrays, in the style of the
+// four-state kernels (nuc4_kernels.h). Layouts:
+// - conditional likelihoods of a node: numChars characters x numCats rate
+//   categories x n states, floats, the state running fastest (a covarion
+//   model stores the m observable states of the "on" class, then the same
+//   states "off");
+// - transition probabilities of a branch: numCats n x n matrices one after
+//   the other, row by row, the row being the state at the ancestral end;
+// - tip state offsets of a simple tip (one observable state or all of
+//   them), one int per character: j n for the single state j (below m), m n
+//   for all states. A simple tip's factor for state i is
+//   sum_h P[i][j + h m] over the n / m hidden classes (1 for all states).
+//
+// Sums over the states run in the order j = 0 .. n - 1 in single precision.
+// The same kernels exist for several instruction sets; `genKernels` holds
+// the widest one the processor supports, chosen at start-up, and the
+// environment variable QV_KERNEL (generic, sse2, avx2, avx512) forces one,
+// exactly as for the four-state kernels.
+#pragma once
+
+#include "include/qv_types.h"
+
+#include <cstddef>
+
+namespace qv {
+
+// Largest number of states the kernels accept.
+inline constexpr int GEN_MAX_STATES = 1024;
+
+// One neighbour of the node being computed, with the branch that joins
+// them: a simple tip gives tipState, any other neighbour cl (a partially
+// ambiguous tip its full row).
+struct GenOperand {
+    const CLFlt* cl = nullptr;      // conditional likelihoods; unused for a simple tip
+    const CLFlt* tiP = nullptr;     // numCats matrices of the branch
+    const int* tipState = nullptr;  // simple tip: one offset per character, else null
+};
+
+// The sizes of one node update.
+struct GenShape {
+    int numStates = 0;     // n, states of the model
+    int numObsStates = 0;  // m, observable states (n or n / 2)
+    int numChars = 0;
+    int numCats = 1;
+};
+
+// Inputs of the log likelihood of one division at its top node.
+struct GenSiteLikeArgs {
+    const CLFlt* cl = nullptr;            // conditional likelihoods of all data at the node
+    int numChars = 0;
+    int numCats = 1;
+    int numStates = 0;
+    const QvlFlt* freqs = nullptr;        // stationary frequency of each of the n states
+    QvlFlt pInvar = 0.0;                  // proportion of invariable sites
+    const QvlFlt* invCondLikes = nullptr; // numChars x n invariable-site values; null without invariable sites
+    const CLFlt* treeScaler = nullptr;    // summed log scaler of each character
+    const CLFlt* weights = nullptr;       // weight of each character
+};
+
+// Result of the log likelihood. On failure lnL is minus infinity (the state
+// is impossible) and failedChar and failedLike name the first character
+// whose likelihood fell below the floor, with that likelihood.
+struct GenLikeResult {
+    QvlFlt lnL = 0.0;
+    int failedChar = -1;
+    QvlFlt failedLike = 0.0;
+};
+
+// Smallest likelihood of a character that is accepted.
+inline constexpr QvlFlt GEN_LIKE_EPSILON = 1.0e-300;
+
+// out = conditional likelihoods of a node from its two children.
+using GenCondLikeDownFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenShape& shape,
+                                    CLFlt* out);
+// out = conditional likelihoods of the top node of an unrooted tree from its
+// two children and the root tip (through the node's own branch).
+using GenCondLikeRootFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenOperand& rootTip,
+                                    const GenShape& shape, CLFlt* out);
+// Rescales cl in place, character by character (charSize = numCats x n
+// values each), by its largest value M: nodeScaler[x] = logf(M) and
+// treeScaler[x] += nodeScaler[x]. A character whose values all underflowed
+// (M is 0) is left as it is, with scaler 0.
+using GenScaleFxn = void (*)(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler);
+// The weighted sum of the log likelihoods of the characters: like =
+// (1 - pInvar) / numCats x sum_k sum_i cl[x][k][i] freqs[i] and, with
+// invariable sites, likeI = pInvar x sum_i inv[x][i] freqs[i], combined
+// with the tree scaler as for four states. NO_ERROR, or ERROR when a
+// character's likelihood is below GEN_LIKE_EPSILON (or not finite).
+using GenLikelihoodFxn = int (*)(const GenSiteLikeArgs& args, GenLikeResult* result);
+
+// One compiled set of kernels.
+struct GenKernelTable {
+    const char* name;
+    GenCondLikeDownFxn condLikeDown;
+    GenCondLikeRootFxn condLikeRoot;
+    GenScaleFxn condLikeScale;
+    GenLikelihoodFxn likelihood;
+};
+
+// The kernels in use.
+extern GenKernelTable genKernels;
+
+// Makes the named kernels ("generic", "sse2", "avx2", "avx512") the ones in
+// use; a null or empty name chooses the best the processor supports. ERROR,
+// leaving the choice unchanged, when the name is unknown or the processor
+// (or the build) cannot run them.
+int SelectGenKernels(const char* name);
+// The choice made at start-up, again (QV_KERNEL, else the best); ERROR when
+// QV_KERNEL names kernels that cannot be used here (the best are chosen).
+int SelectGenKernelsFromEnvironment();
+// The named kernels when this processor can run them, else null.
+const GenKernelTable* FindGenKernels(const char* name);
+int NumGenKernelVariants();
+const char* GenKernelVariantName(int i);
+
+// The n stationary frequencies of the root likelihood: without the
+// covarion model (switchRates null, n = m) the m frequencies pi; with it
+// pi_i s0 / (s0 + s1) for the "on" state i and pi_i s1 / (s0 + s1) for the
+// "off" state m + i, s0 and s1 being the switching rates off-to-on and
+// on-to-off.
+void GenStateFreqs(const QvlFlt* pi, int m, int n, const QvlFlt* switchRates, QvlFlt* out);
+
+// The site likelihood that every kernel table uses (a double-precision sum,
+// the same for all instruction sets).
+int GenSiteLikelihood(const GenSiteLikeArgs& args, GenLikeResult* result);
+
+// The compiled variants; null when the build did not compile one.
+const GenKernelTable* GenKernelsGeneric();
+const GenKernelTable* GenKernelsSse2();
+const GenKernelTable* GenKernelsAvx2();
+const GenKernelTable* GenKernelsAvx512();
+
+// Scratch of the kernels (used inside them only): `floats` floats aligned
+// to 64 bytes for operand slot `slot` (0 .. 2), kept and grown between
+// calls. The program ends after a message when memory is exhausted.
+CLFlt* GenKernelScratch(int slot, std::size_t floats);
+
+}  // namespace qv

@@ -1,0 +1,250 @@
+// The n-state kernels, written once for any vector width.
+//
+// Each instruction set has one translation unit that defines a small struct
+// of vector operations (Ops) and instantiates GenKernels<Ops>. Ops
+// provides:
+//   V, W, kRegisters        the vector type, its width in floats and the
+//                           number of vector registers
+//   Load, Store, Set1, Zero, Mul, MulAdd (a b + c), Div, Max, HMax
+//   Mask, MakeMask(c), StoreMasked(p, v, mask)
+//                           a store of the first c lanes only
+//
+// Vector layout. The states at the near end of a branch run along the
+// lanes: the states of one (character, category) block are padded to np, a
+// whole number of vectors. For every operand the kernel first writes a
+// table in scratch, row by row with np floats per row (the padding lanes
+// 0): for a neighbour with conditional likelihoods the columns of its
+// matrices (row k n + j holds P_k[i][j] for the states i), so that the sum
+// over j is n broadcasts and multiply-adds per vector; for a simple tip its
+// factors (row k (m + 1) + j holds the factor of tip code j). Several
+// characters of the same category are computed together so that each
+// column is loaded once for all of them; long state vectors are cut into
+// chunks of at most kGenMaxChunk vectors. Only the first n lanes of a block
+// are stored.
+//
+// Everything here has internal linkage: each translation unit, compiled
+// for its own instruction set, keeps its own copy. A unit that includes this
+// file must include its headers (gen_kernels.h, <math.h>, <stdint.h>)
+// itself first.
+#pragma once
+
+#include "likelihood/gen_kernels.h"
+
+#include <math.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define QV_GEN_INLINE inline __attribute__((always_inline))
+#else
+#define QV_GEN_INLINE inline
+#endif
+
+namespace qv {
+namespace {
+
+// Vectors of states computed in one pass.
+constexpr int kGenMaxChunk = 8;
+constexpr float kGenLargestFloat = 3.40282347e+38f;
+
+template <class Ops>
+struct GenKernels {
+    using V = typename Ops::V;
+    using Mask = typename Ops::Mask;
+    static constexpr int W = Ops::W;
+
+    // Characters computed together for a chunk of cv vectors: their
+    // accumulators, the cv columns and one broadcast must fit in the
+    // registers.
+    static constexpr int CharsPerGroup(int cv) {
+        const int s = (Ops::kRegisters - 1 - cv) / cv;
+        return s < 1 ? 1 : (s > 4 ? 4 : s);
+    }
+
+    struct Layout {
+        int n, m, numCats, numChars, np;
+        uint32_t magic;  // tip code j of offset j n: (offset x magic) >> 20
+    };
+
+    struct Prepared {
+        bool tip;
+        const CLFlt* cl;
+        const int* tipState;
+        const CLFlt* table;
+    };
+
+    static void Prepare(const GenOperand& op, const Layout& d, int slot, Prepared* out) {
+        const int n = d.n, m = d.m, np = d.np;
+        const bool tip = op.tipState != nullptr;
+        const int rowsPerCat = tip ? m + 1 : n;
+        CLFlt* table = GenKernelScratch(slot, static_cast<std::size_t>(d.numCats) * rowsPerCat * np);
+        for (int k = 0; k < d.numCats; ++k) {
+            const CLFlt* p = op.tiP + static_cast<std::size_t>(k) * n * n;
+            CLFlt* rows = table + static_cast<std::size_t>(k) * rowsPerCat * np;
+            for (int j = 0; j < rowsPerCat; ++j) {
+                CLFlt* row = rows + static_cast<std::size_t>(j) * np;
+                for (int i = 0; i < n; ++i) {
+                    if (!tip) {
+                        row[i] = p[i * n + j];
+                    } else if (j == m) {
+                        row[i] = 1.0f;
+                    } else {
+                        // The tip is in state j in any hidden class.
+                        float s = p[i * n + j];
+                        for (int c = j + m; c < n; c += m) s += p[i * n + c];
+                        row[i] = s;
+                    }
+                }
+                for (int i = n; i < np; ++i) row[i] = 0.0f;
+            }
+        }
+        out->tip = tip;
+        out->cl = op.cl;
+        out->tipState = op.tipState;
+        out->table = table;
+    }
+
+    // The factors of one operand for the characters x0 .. x0 + S - 1 of
+    // category k, lanes lane0 .. lane0 + CV W - 1.
+    template <int CV, int S>
+    QV_GEN_INLINE static void Factor(const Prepared& op, const Layout& d, int k, int lane0, int x0, V (&a)[S][CV]) {
+        if (op.tip) {
+            for (int s = 0; s < S; ++s) {
+                uint32_t j = (static_cast<uint32_t>(op.tipState[x0 + s]) * d.magic) >> 20;
+                if (j > static_cast<uint32_t>(d.m)) j = static_cast<uint32_t>(d.m);
+                const CLFlt* row =
+                    op.table + (static_cast<std::size_t>(k) * (d.m + 1) + j) * d.np + static_cast<std::size_t>(lane0);
+#pragma GCC unroll 8
+                for (int v = 0; v < CV; ++v) a[s][v] = Ops::Load(row + v * W);
+            }
+            return;
+        }
+        const CLFlt* c[S];
+        for (int s = 0; s < S; ++s) {
+            c[s] = op.cl + (static_cast<std::size_t>(x0 + s) * d.numCats + k) * d.n;
+#pragma GCC unroll 8
+            for (int v = 0; v < CV; ++v) a[s][v] = Ops::Zero();
+        }
+        const CLFlt* col = op.table + static_cast<std::size_t>(k) * d.n * d.np + static_cast<std::size_t>(lane0);
+        for (int j = 0; j < d.n; ++j, col += d.np) {
+            V cols[CV];
+#pragma GCC unroll 8
+            for (int v = 0; v < CV; ++v) cols[v] = Ops::Load(col + v * W);
+#pragma GCC unroll 4
+            for (int s = 0; s < S; ++s) {
+                const V b = Ops::Set1(c[s][j]);
+#pragma GCC unroll 8
+                for (int v = 0; v < CV; ++v) a[s][v] = Ops::MulAdd(b, cols[v], a[s][v]);
+            }
+        }
+    }
+
+    template <int NumOps, int CV, int S>
+    QV_GEN_INLINE static void Group(const Prepared* ops, const Layout& d, int k, int lane0, int x0, bool maskLast,
+                                    Mask mask, CLFlt* out) {
+        V r[S][CV];
+        Factor<CV, S>(ops[0], d, k, lane0, x0, r);
+#pragma GCC unroll 2
+        for (int o = 1; o < NumOps; ++o) {
+            V a[S][CV];
+            Factor<CV, S>(ops[o], d, k, lane0, x0, a);
+            for (int s = 0; s < S; ++s)
+#pragma GCC unroll 8
+                for (int v = 0; v < CV; ++v) r[s][v] = Ops::Mul(r[s][v], a[s][v]);
+        }
+        for (int s = 0; s < S; ++s) {
+            CLFlt* dst = out + (static_cast<std::size_t>(x0 + s) * d.numCats + k) * d.n + static_cast<std::size_t>(lane0);
+#pragma GCC unroll 8
+            for (int v = 0; v < CV - 1; ++v) Ops::Store(dst + v * W, r[s][v]);
+            if (maskLast)
+                Ops::StoreMasked(dst + (CV - 1) * W, r[s][CV - 1], mask);
+            else
+                Ops::Store(dst + (CV - 1) * W, r[s][CV - 1]);
+        }
+    }
+
+    // Category by category, so that the columns of one category stay in the
+    // first-level cache while the characters stream past.
+    template <int NumOps, int CV>
+    static void RunChunk(const Prepared* ops, const Layout& d, int lane0, bool maskLast, Mask mask, CLFlt* out) {
+        constexpr int S = CharsPerGroup(CV);
+        for (int k = 0; k < d.numCats; ++k) {
+            int x = 0;
+            for (; x + S <= d.numChars; x += S) Group<NumOps, CV, S>(ops, d, k, lane0, x, maskLast, mask, out);
+            for (; x < d.numChars; ++x) Group<NumOps, CV, 1>(ops, d, k, lane0, x, maskLast, mask, out);
+        }
+    }
+
+    template <int NumOps>
+    static void CondLike(const GenOperand* in, const GenShape& shape, CLFlt* out) {
+        if (shape.numChars <= 0 || shape.numCats <= 0 || shape.numStates <= 0) return;
+        Layout d;
+        d.n = shape.numStates;
+        d.m = shape.numObsStates > 0 ? shape.numObsStates : shape.numStates;
+        d.numCats = shape.numCats;
+        d.numChars = shape.numChars;
+        d.np = (d.n + W - 1) / W * W;
+        d.magic = ((1u << 20) + static_cast<uint32_t>(d.n) - 1u) / static_cast<uint32_t>(d.n);
+        Prepared ops[NumOps];
+        for (int o = 0; o < NumOps; ++o) Prepare(in[o], d, o, &ops[o]);
+        const int numVectors = d.np / W;
+        const int tail = d.n - (d.np - W);  // lanes in use of the last vector
+        const Mask mask = Ops::MakeMask(tail);
+        for (int v0 = 0; v0 < numVectors; v0 += kGenMaxChunk) {
+            const int cv = numVectors - v0 < kGenMaxChunk ? numVectors - v0 : kGenMaxChunk;
+            const bool maskLast = v0 + cv == numVectors && tail < W;
+            const int lane0 = v0 * W;
+            switch (cv) {
+                case 1: RunChunk<NumOps, 1>(ops, d, lane0, maskLast, mask, out); break;
+                case 2: RunChunk<NumOps, 2>(ops, d, lane0, maskLast, mask, out); break;
+                case 3: RunChunk<NumOps, 3>(ops, d, lane0, maskLast, mask, out); break;
+                case 4: RunChunk<NumOps, 4>(ops, d, lane0, maskLast, mask, out); break;
+                case 5: RunChunk<NumOps, 5>(ops, d, lane0, maskLast, mask, out); break;
+                case 6: RunChunk<NumOps, 6>(ops, d, lane0, maskLast, mask, out); break;
+                case 7: RunChunk<NumOps, 7>(ops, d, lane0, maskLast, mask, out); break;
+                default: RunChunk<NumOps, kGenMaxChunk>(ops, d, lane0, maskLast, mask, out); break;
+            }
+        }
+    }
+
+    static void CondLikeDown(const GenOperand& left, const GenOperand& right, const GenShape& shape, CLFlt* out) {
+        const GenOperand ops[2] = {left, right};
+        CondLike<2>(ops, shape, out);
+    }
+
+    static void CondLikeRoot(const GenOperand& left, const GenOperand& right, const GenOperand& rootTip,
+                             const GenShape& shape, CLFlt* out) {
+        const GenOperand ops[3] = {left, right, rootTip};
+        CondLike<3>(ops, shape, out);
+    }
+
+    static void CondLikeScale(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        const int vecEnd = charSize - charSize % W;
+        for (int x = 0; x < numChars; ++x) {
+            CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
+            float big = 0.0f;
+            if (vecEnd > 0) {
+                V mx = Ops::Load(c);
+                for (int i = W; i < vecEnd; i += W) mx = Ops::Max(mx, Ops::Load(c + i));
+                big = Ops::HMax(mx);
+                if (!(big > 0.0f)) big = 0.0f;
+            }
+            for (int i = vecEnd; i < charSize; ++i)
+                if (c[i] > big) big = c[i];
+            if (big > 0.0f) {
+                const V divisor = Ops::Set1(big);
+                for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
+                for (int i = vecEnd; i < charSize; ++i) c[i] /= big;
+            }
+            const float s = big > 0.0f ? (big <= kGenLargestFloat ? logf(big) : big) : 0.0f;
+            nodeScaler[x] = s;
+            treeScaler[x] += s;
+        }
+    }
+
+    static constexpr GenKernelTable Table(const char* name, GenLikelihoodFxn likelihood) {
+        return GenKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, likelihood};
+    }
+};
+
+}  // namespace
+}  // namespace qv

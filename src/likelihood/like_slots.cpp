@@ -1,0 +1,129 @@
+// The nine likelihood function slots of every division of a run, chosen by
+// data type and model. A division whose likelihood functions are not part of
+// the program yet stops the run set-up with one line that names the reason.
+#include "include/model_settings.h"
+#include "interpreter/data.h"
+#include "interpreter/print.h"
+#include "interpreter/qv.h"
+#include "interpreter/state_codes.h"
+#include "likelihood/gen_slots.h"
+#include "likelihood/nuc4_slots.h"
+#include "likelihood/tiprobs_gen.h"
+#include "mcmc/model_settings.h"
+#include "mcmc/run_steps.h"
+
+namespace qv {
+
+namespace {
+
+void ClearSlots(ModelSettings& m) {
+    m.CondLikeDown = m.CondLikeRoot = m.CondLikeScaler = nullptr;
+    m.Likelihood = nullptr;
+    m.TiProbs = m.CondLikeUp = m.PrintAncStates = m.PrintSiteRates = nullptr;
+    m.StateCode = nullptr;
+}
+
+// The transition probabilities from the division's eigen systems: one per
+// gamma category, or one for the whole division.
+CondLikeFxn EigenTiProbs(const ModelSettings& m) { return m.nCijkParts > 1 ? TiProbs_GenCov : TiProbs_Gen; }
+
+// Four-state nucleotide divisions: closed-form transition probabilities for
+// one and two substitution rates, the eigen system for six rates and the
+// mixed models. Returns null when the slots are filled, else what is missing.
+const char* FillNuc4Slots(ModelSettings& m) {
+    if (m.correlation != nullptr) return "the autocorrelated gamma model";
+    m.CondLikeDown = CondLikeDown_NUC4;
+    m.CondLikeRoot = CondLikeRoot_NUC4;
+    m.CondLikeScaler = CondLikeScaler_NUC4;
+    m.Likelihood = Likelihood_NUC4;
+    if (m.nst == 1)
+        m.TiProbs = TiProbs_Fels;
+    else if (m.nst == 2)
+        m.TiProbs = TiProbs_Hky;
+    else
+        m.TiProbs = EigenTiProbs(m);
+    m.CondLikeUp = CondLikeUp_NUC4;
+    m.StateCode = StateCode_NUC4;
+    // The per-sample printers of ancestral states and site rates come with
+    // the output of those reports, which the run refuses until then.
+    return nullptr;
+}
+
+// The n-state models with eigen-based transition probabilities: the
+// nucleotide and amino-acid covarion models, doublets, codons with one
+// omega and the amino-acid models.
+const char* FillGenSlots(ModelSettings& m) {
+    if (m.correlation != nullptr) return "the autocorrelated gamma model";
+    m.CondLikeDown = CondLikeDown_Gen;
+    m.CondLikeRoot = CondLikeRoot_Gen;
+    m.CondLikeScaler = CondLikeScaler_Gen;
+    m.Likelihood = Likelihood_Gen;
+    m.TiProbs = EigenTiProbs(m);
+    m.CondLikeUp = CondLikeUp_Gen;
+    if (m.dataType == PROTEIN) m.StateCode = StateCode_AA;
+    else if (m.nucModelId == NUCMODEL_4BY4) m.StateCode = StateCode_NUC4;
+    return nullptr;
+}
+
+const char* FillNucleotideSlots(ModelSettings& m) {
+    switch (m.nucModelId) {
+        case NUCMODEL_4BY4: return m.numModelStates <= 4 ? FillNuc4Slots(m) : FillGenSlots(m);
+        case NUCMODEL_DOUBLET: return FillGenSlots(m);
+        default:
+            if (m.numOmegaCats > 1) return "the codon models with several omega classes";
+            return FillGenSlots(m);
+    }
+}
+
+// The slots of one division by the first matching row of the table:
+// parsimony model first, then the data type.
+const char* FillDivisionSlots(ModelSettings& m) {
+    if (m.parsModelId == 1) return "the parsimony model";
+    switch (m.dataType) {
+        case DNA:
+        case RNA: return FillNucleotideSlots(m);
+        case PROTEIN: return FillGenSlots(m);
+        case RESTRICTION: return "restriction-site data";
+        case STANDARD: return "standard (morphological) data";
+        case CONTINUOUS: return "continuous data";
+        default: return nullptr;
+    }
+}
+
+bool IsKnownDataType(int type) {
+    return type == DNA || type == RNA || type == PROTEIN || type == RESTRICTION || type == STANDARD ||
+           type == CONTINUOUS;
+}
+
+// Report settings whose per-sample output is not built.
+const char* MissingReport(const ModelSettings& m) {
+    if (m.inferAncStates == 1) return "ancestral states";
+    if (m.inferSiteRates == 1) return "site rates";
+    if (m.inferPosSel == 1) return "positive selection";
+    return nullptr;
+}
+
+}  // namespace
+
+int SetLikeFunctions() {
+    for (int d = 0; d < numCurrentDivisions; d++) {
+        ModelSettings& m = modelSettings[d];
+        ClearSlots(m);
+        if (!IsKnownDataType(m.dataType)) {
+            QuorvelPrint("%s   ERROR: Data should be one of these types!\n", spacer);
+            return ERROR;
+        }
+        if (const char* missing = FillDivisionSlots(m)) {
+            ClearSlots(m);
+            QuorvelPrint("%s   Division %d: likelihoods of %s are not available yet\n", spacer, d + 1, missing);
+            return ERROR;
+        }
+        if (const char* report = MissingReport(m)) {
+            QuorvelPrint("%s   Division %d: reporting %s is not available yet\n", spacer, d + 1, report);
+            return ERROR;
+        }
+    }
+    return NO_ERROR;
+}
+
+}  // namespace qv

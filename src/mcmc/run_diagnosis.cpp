@@ -1,0 +1,149 @@
+// The diagnosis steps of the chain loop and the storage they use.
+#include "mcmc/run_diagnosis.h"
+
+#include "include/mem_allocs.h"
+#include "interpreter/print.h"
+#include "interpreter/qv.h"
+#include "mcmc/chain_params.h"
+#include "mcmc/diagnostics.h"
+#include "mcmc/run_allocs.h"
+#include "mcmc/run_state.h"
+#include "mcmc/run_trees.h"
+#include "mcmc/tree_utils.h"
+#include "numerics/matrices.h"
+
+#include <cstdlib>
+
+namespace qv {
+
+namespace {
+
+int statCount = 0;  // records held in chainParams.stat
+
+bool HasTreeOfKind(int isRooted) {
+    for (int t = 0; t < numTrees; t++)
+        if (GetTreeFromIndex(t, 0, state[0])->isRooted == isRooted) return true;
+    return false;
+}
+
+int AllocateScratchTree(int isRooted, Tree** tree, int slot, const char* name) {
+    *tree = AllocateTree(numLocalTaxa, isRooted);
+    if (*tree == nullptr) {
+        QuorvelPrint("%s   Could not allocate chainParams.%s in RunChain\n", spacer, name);
+        return ERROR;
+    }
+    memAllocs[slot] = 1;
+    return NO_ERROR;
+}
+
+void ZeroPairs(const PartFreqStats& s) {
+    for (int i = 0; i < chainParams.nRuns; i++)
+        for (int j = 0; j < chainParams.nRuns; j++) s.pair[i][j] = 0.0;
+}
+
+// The split statistics of every tree parameter, printed; ERROR when the
+// samples that left the burn-in cannot be removed.
+int ComputeSplitStatistics(int n, DiagnosisState& ds) {
+    const ChainParams& cp = chainParams;
+    QuorvelPrint("\n");
+    if (cp.relBurnin == 1) {
+        const int from = static_cast<int>(cp.burninFrac * ds.samplesCounted) + 1;
+        const int to = static_cast<int>(cp.burninFrac * (n / cp.sampleFreq + 1));
+        if (RemoveTreeSamples(from, to) == ERROR) {
+            QuorvelPrint("%s   Problem removing tree samples\n", spacer);
+            return ERROR;
+        }
+    }
+    const int samples = n / cp.sampleFreq + 1;
+    ds.samplesCounted = samples;
+    const int burn = cp.relBurnin == 1 ? static_cast<int>(samples * cp.burninFrac) : cp.burnin;
+    for (int t = 0; t < numTrees; t++) {
+        PartFreqStats& s = cp.stat[t];
+        s.numSamples = samples - burn;
+        s.sum = 0.0;
+        s.numSplits = 0.0;
+        if (cp.allComps == 1 && s.pair != nullptr) ZeroPairs(s);
+        CalcPartFreqStats(partFreqTreeRoot != nullptr ? partFreqTreeRoot[t] : nullptr, &s);
+        s.avgStdDev = s.sum / s.numSplits;
+    }
+    if (numTrees == 1) {
+        QuorvelPrint("%s   Average standard deviation of split frequencies: %.6f\n", spacer, cp.stat[0].avgStdDev);
+        if (cp.stat[0].avgStdDev <= cp.stopVal) ds.stopFlag = 1;
+    } else {
+        ds.stopFlag = 1;
+        for (int t = 0; t < numTrees; t++) {
+            QuorvelPrint("%s   Average standard deviation of split frequencies for tree %d: %.6f\n", spacer, t + 1,
+                         cp.stat[t].avgStdDev);
+            if (cp.stat[t].avgStdDev > cp.stopVal) ds.stopFlag = 0;
+        }
+    }
+    if (n < cp.ngen - cp.printFreq && (cp.stopRule == 0 || ds.stopFlag == 0)) QuorvelPrint("\n");
+    if (cp.allComps == 1) return PrintTopConvInfo();
+    return NO_ERROR;
+}
+
+}  // namespace
+
+int AllocateDiagnosticStorage() {
+    ChainParams& cp = chainParams;
+    cp.stat = static_cast<PartFreqStats*>(SafeMalloc(static_cast<std::size_t>(numTrees) * sizeof(PartFreqStats)));
+    if (cp.stat == nullptr) return ERROR;
+    statCount = numTrees;
+    memAllocs[ALLOC_STATS] = 1;
+    if (cp.relBurnin == 1) {
+        if (HasTreeOfKind(0) && AllocateScratchTree(0, &cp.utree, ALLOC_UTREE, "utree") == ERROR) return ERROR;
+        if (HasTreeOfKind(1) && AllocateScratchTree(1, &cp.rtree, ALLOC_RTREE, "rtree") == ERROR) return ERROR;
+    }
+    if (cp.allComps == 1) {
+        for (int t = 0; t < numTrees; t++) {
+            cp.stat[t].pair = AllocateSquareDoubleMatrix(cp.nRuns);
+            if (cp.stat[t].pair == nullptr) {
+                QuorvelPrint("%s   Could not allocate chainParams.stat.pair in RunChain\n", spacer);
+                return ERROR;
+            }
+        }
+    }
+    return NO_ERROR;
+}
+
+void FreeChainStats() {
+    if (chainParams.stat != nullptr) {
+        for (int t = 0; t < statCount; t++) FreeSquareDoubleMatrix(chainParams.stat[t].pair);
+        std::free(chainParams.stat);
+    }
+    chainParams.stat = nullptr;
+    statCount = 0;
+    memAllocs[ALLOC_STATS] = 0;
+}
+
+void FreeUTree() {
+    FreeTree(chainParams.utree);
+    chainParams.utree = nullptr;
+    memAllocs[ALLOC_UTREE] = 0;
+}
+
+void FreeRTree() {
+    FreeTree(chainParams.rtree);
+    chainParams.rtree = nullptr;
+    memAllocs[ALLOC_RTREE] = 0;
+}
+
+int DiagnoseGeneration(int n, DiagnosisState& ds) {
+    const ChainParams& cp = chainParams;
+    if (cp.mcmcDiagn != 1 || !(n % cp.diagnFreq == 0 || n == 1 || n == cp.ngen)) return NO_ERROR;
+    const bool due = cp.nRuns > 1 && ((cp.relBurnin == 1 && n > 1) || (cp.relBurnin == 0 && n >= cp.burnin * cp.sampleFreq));
+    if (due && cp.stat != nullptr && SplitDiagnosticAvailable() == 1 && ComputeSplitStatistics(n, ds) == ERROR)
+        return ERROR;
+    return PrintMCMCDiagnosticsToFile(n);
+}
+
+QvlFlt LargestAvgStdDev() {
+    const ChainParams& cp = chainParams;
+    QvlFlt m = 0.0;
+    if (cp.nRuns <= 1 || cp.mcmcDiagn != 1 || cp.stat == nullptr) return m;
+    for (int t = 0; t < statCount; t++)
+        if (cp.stat[t].avgStdDev > m) m = cp.stat[t].avgStdDev;
+    return m;
+}
+
+}  // namespace qv

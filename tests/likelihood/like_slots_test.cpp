@@ -1,0 +1,117 @@
+// The function slots of the divisions: what four-state nucleotide divisions
+// get, and the one line that stops the set-up for every division whose
+// likelihood or report output the program does not provide yet.
+#include "likelihood/like_run_support.h"
+
+#include "interpreter/state_codes.h"
+#include "likelihood/nuc4_slots.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using liketest::LikeRunTest;
+
+const std::vector<std::string> kDna = {"ACGTAC", "ACGTTC", "CCGTAC", "ACGAAG"};  // no stop codon
+
+class LikeSlots : public LikeRunTest {
+protected:
+    runtest::Captured SetUp(const std::string& format, const std::vector<std::string>& rows,
+                            const std::vector<std::string>& commands, const std::vector<int>& divisions = {}) {
+        Load(runtest::DataBlock(format, rows));
+        if (!divisions.empty()) SetDivisions(divisions);
+        for (const std::string& c : commands) EXPECT_EQ(Run(c).status, qv::NO_ERROR) << c;
+        const runtest::Captured built = Build(runtest::Step::Values);
+        EXPECT_EQ(built.status, qv::NO_ERROR) << built.out;
+        return RunStep(qv::SetLikeFunctions);
+    }
+    using LikeRunTest::SetUp;
+};
+
+TEST_F(LikeSlots, FourStateNucleotideDivisionsGetTheNuc4Functions) {
+    for (const char* nst : {"1", "2"}) {
+        const runtest::Captured r = SetUp("datatype=dna", kDna, {std::string("lset nst=") + nst + " rates=invgamma;"});
+        ASSERT_EQ(r.status, qv::NO_ERROR) << r.out;
+        EXPECT_EQ(r.out, "");
+        const qv::ModelSettings& m = qv::modelSettings[0];
+        EXPECT_EQ(m.CondLikeDown, qv::CondLikeDown_NUC4);
+        EXPECT_EQ(m.CondLikeRoot, qv::CondLikeRoot_NUC4);
+        EXPECT_EQ(m.CondLikeScaler, qv::CondLikeScaler_NUC4);
+        EXPECT_EQ(m.Likelihood, qv::Likelihood_NUC4);
+        EXPECT_EQ(m.TiProbs, nst[0] == '1' ? qv::TiProbs_Fels : qv::TiProbs_Hky);
+        EXPECT_EQ(m.CondLikeUp, qv::CondLikeUp_NUC4);
+        EXPECT_EQ(m.StateCode, qv::StateCode_NUC4);
+        EXPECT_EQ(m.PrintAncStates, nullptr);
+        EXPECT_EQ(m.PrintSiteRates, nullptr);
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
+}
+
+struct Refusal {
+    const char* format;
+    std::vector<std::string> rows;
+    std::vector<std::string> commands;
+    std::vector<int> divisions;
+    std::string line;
+};
+
+// Each case stops the set-up with exactly this line, and the division keeps
+// no slot.
+TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
+    const std::vector<Refusal> cases = {
+        {"datatype=dna", kDna, {"lset rates=adgamma;"}, {},
+         "   Division 1: likelihoods of the autocorrelated gamma model are not available yet\n"},
+        {"datatype=dna", kDna, {"lset parsmodel=yes;"}, {},
+         "   Division 1: likelihoods of the parsimony model are not available yet\n"},
+        {"datatype=dna", kDna, {"lset nucmodel=codon omegavar=ny98;"}, {},
+         "   Division 1: likelihoods of the codon models with several omega classes are not available yet\n"},
+        {"datatype=restriction", {"010110", "011010", "100101", "110001"}, {}, {},
+         "   Division 1: likelihoods of restriction-site data are not available yet\n"},
+        {"datatype=standard", {"010210", "011010", "100101", "110021"}, {}, {},
+         "   Division 1: likelihoods of standard (morphological) data are not available yet\n"},
+        {"datatype=dna", kDna, {"lset applyto=(2) rates=adgamma;"}, {1, 1, 1, 2, 2, 2},
+         "   Division 2: likelihoods of the autocorrelated gamma model are not available yet\n"},
+        {"datatype=dna", kDna, {"report ancstates=yes;"}, {},
+         "   Division 1: reporting ancestral states is not available yet\n"},
+        {"datatype=dna", kDna, {"lset rates=gamma;", "report siterates=yes;"}, {},
+         "   Division 1: reporting site rates is not available yet\n"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.line);
+        const runtest::Captured r = SetUp(c.format, c.rows, c.commands, c.divisions);
+        EXPECT_EQ(r.status, qv::ERROR);
+        EXPECT_EQ(r.out, c.line);
+        const int last = c.divisions.empty() ? 0 : c.divisions.back() - 1;
+        const qv::ModelSettings& m = qv::modelSettings[last];
+        if (c.line.find("reporting") == std::string::npos) {
+            EXPECT_EQ(m.Likelihood, nullptr);
+            EXPECT_EQ(m.CondLikeDown, nullptr);
+        }
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
+}
+
+// Continuous characters have no likelihood slot at all; such a division
+// must never reach the chain log likelihood.
+TEST_F(LikeSlots, ContinuousDataStopTheSetUp) {
+    Load(runtest::DataBlock("datatype=dna", kDna));
+    qv::modelParams[0].dataType = qv::CONTINUOUS;
+    const runtest::Captured built = Build(runtest::Step::Values);
+    ASSERT_EQ(built.status, qv::NO_ERROR) << built.out;
+    const runtest::Captured r = RunStep(qv::SetLikeFunctions);
+    EXPECT_EQ(r.status, qv::ERROR);
+    EXPECT_EQ(r.out, "   Division 1: likelihoods of continuous data are not available yet\n");
+}
+
+TEST_F(LikeSlots, AnUnknownDataTypeIsAnError) {
+    ASSERT_EQ(SetUp("datatype=dna", kDna, {}).status, qv::NO_ERROR);
+    qv::modelSettings[0].dataType = qv::MIXED;
+    const runtest::Captured r = RunStep(qv::SetLikeFunctions);
+    EXPECT_EQ(r.status, qv::ERROR);
+    EXPECT_EQ(r.out, "   ERROR: Data should be one of these types!\n");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Helpers of the chain-loop tests: answers fed to standard input, captured
+// screen output, and the chain state of a small hand-made run (runs x
+// chains with their log likelihoods and priors). Every helper puts the
+// shared globals back as it found them.
+#pragma once
+
+#include "include/mem_allocs.h"
+#include "interpreter/qv.h"
+#include "mcmc/chain_params.h"
+#include "mcmc/chain_state.h"
+#include "mcmc/run_allocs.h"
+#include "mcmc/run_state.h"
+#include "mcmc/swaps.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace chaintest {
+
+// Standard input reads `text` (then its end) while the object lives.
+class StdinFeed {
+public:
+    explicit StdinFeed(const std::string& text) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const ssize_t written = ::write(fds[1], text.data(), text.size());
+        (void)written;
+        ::close(fds[1]);
+        saved_ = ::dup(STDIN_FILENO);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::close(fds[0]);
+    }
+    ~StdinFeed() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+    StdinFeed(const StdinFeed&) = delete;
+    StdinFeed& operator=(const StdinFeed&) = delete;
+
+    // What is left unread on standard input.
+    static std::string Rest() {
+        std::string rest;
+        char c;
+        while (::read(STDIN_FILENO, &c, 1) == 1) rest.push_back(c);
+        return rest;
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// The text printed by f, with echo on.
+inline std::string Printed(const std::function<void()>& f) {
+    const int echo = qv::echoQV;
+    qv::echoQV = 1;
+    testing::internal::CaptureStdout();
+    f();
+    std::string out = testing::internal::GetCapturedStdout();
+    qv::echoQV = echo;
+    return out;
+}
+
+// The chain state of nRuns x nChains chains, made by the run's own
+// allocator; heats, swap counts and seeds are restored afterwards.
+class ChainStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = qv::chainParams;
+        savedLocalChains_ = qv::numLocalChains;
+        savedSwapSeed_ = qv::swapSeed;
+        qv::spacer[0] = '\0';
+    }
+
+    void TearDown() override {
+        qv::FreeCurLnL();
+        qv::FreeCurLnPr();
+        qv::FreeChainId();
+        qv::FreeSwapInfo();
+        qv::chainParams = saved_;
+        qv::numLocalChains = savedLocalChains_;
+        qv::swapSeed = savedSwapSeed_;
+        qv::echoQV = 1;
+    }
+
+    void MakeChains(int nRuns, int nChains) {
+        qv::chainParams.nRuns = nRuns;
+        qv::chainParams.nChains = nChains;
+        qv::numLocalChains = nRuns * nChains;
+        qv::echoQV = 0;
+        ASSERT_EQ(qv::AllocateChainState(), qv::NO_ERROR);
+        qv::GetChainIds();
+        for (int c = 0; c < qv::numLocalChains; c++) qv::curLnL[c] = qv::curLnPr[c] = 0.0;
+    }
+
+    int Attempts(int run, int i, int j) const { return qv::swapInfo[run][std::max(i, j)][std::min(i, j)]; }
+    int Successes(int run, int i, int j) const { return qv::swapInfo[run][std::min(i, j)][std::max(i, j)]; }
+
+private:
+    qv::ChainParams saved_{};
+    int savedLocalChains_ = 0;
+    int savedSwapSeed_ = 0;
+};
+
+}  // namespace chaintest

@@ -1,0 +1,274 @@
+// A small hand-built run for the proposal tests: parameters with their value
+// rows, the trees of the chains, and the part of the chain loop that wraps a
+// proposal (copy to the spare slot, flip, propose, accept or flip back) with
+// no data, so that a chain samples from the prior. Every test leaves the
+// shared globals as it found them.
+#pragma once
+
+#include "include/model_settings.h"
+#include "include/param.h"
+#include "include/param_ids.h"
+#include "include/tree.h"
+#include "interpreter/data.h"
+#include "interpreter/qv.h"
+#include "mcmc/chain_params.h"
+#include "mcmc/model_settings.h"
+#include "mcmc/run_allocs.h"
+#include "mcmc/run_params.h"
+#include "mcmc/run_state.h"
+#include "mcmc/run_trees.h"
+#include "mcmc/tree_rooting.h"
+#include "mcmc/tree_utils.h"
+#include "model/model.h"
+#include "moves/move_list.h"
+#include "moves/move_types.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
+#include "numerics/random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace movetest {
+
+using qv::Param;
+using qv::QvlFlt;
+using qv::Tree;
+using qv::TreeNode;
+
+// One move of a mixed set driven by the sampler.
+struct MoveUse {
+    qv::MoveFxn fxn;
+    Param* param;
+    std::vector<QvlFlt> tuning;
+    QvlFlt weight = 1.0;
+};
+
+class MoveRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedModelParams_.assign(std::begin(qv::modelParams), std::end(qv::modelParams));
+        savedModelSettings_.assign(std::begin(qv::modelSettings), std::end(qv::modelSettings));
+        savedState_.assign(std::begin(qv::state), std::end(qv::state));
+        savedRuns_ = qv::chainParams.nRuns;
+        savedChains_ = qv::chainParams.nChains;
+        savedDivisions_ = qv::numCurrentDivisions;
+        savedLocalTaxa_ = qv::numLocalTaxa;
+        savedLocalChains_ = qv::numLocalChains;
+        qv::SetModelDefaults();
+        for (int d = 0; d < qv::MAX_NUM_DIVS; d++) qv::modelSettings[d] = qv::ModelSettings{};
+        for (int d = 0; d < 4; d++) {
+            qv::modelParams[d].dataType = qv::DNA;
+            qv::modelParams[d].nStates = 4;
+            qv::modelSettings[d].dataType = qv::DNA;
+            qv::modelSettings[d].nCijkParts = 1;
+        }
+        qv::numCurrentDivisions = 1;
+        params_.reserve(32);
+        qv::echoQV = 0;
+        qv::spacer[0] = '\0';
+    }
+
+    void TearDown() override {
+        if (qv::memAllocs[qv::ALLOC_MOVES] == 1) qv::FreeMoves();
+        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        qv::params = nullptr;
+        qv::numParams = 0;
+        qv::paramValues = nullptr;
+        qv::paramValsRowSize = 0;
+        qv::abortMove = 0;
+        std::copy(savedModelParams_.begin(), savedModelParams_.end(), qv::modelParams);
+        std::copy(savedModelSettings_.begin(), savedModelSettings_.end(), qv::modelSettings);
+        std::copy(savedState_.begin(), savedState_.end(), qv::state);
+        qv::chainParams.nRuns = savedRuns_;
+        qv::chainParams.nChains = savedChains_;
+        qv::numCurrentDivisions = savedDivisions_;
+        qv::numLocalTaxa = savedLocalTaxa_;
+        qv::numLocalChains = savedLocalChains_;
+        qv::SetUpMoveTypes();
+        qv::spacer[0] = '\0';
+        qv::echoQV = 1;
+    }
+
+    // A parameter of a kind and id over the given divisions (from 0); its
+    // number in the list is its position.
+    Param* AddParam(int kind, int id, int nValues, int nSubValues, std::vector<int> divisions = {0}) {
+        divisions_.push_back(divisions);
+        params_.push_back(Param{});
+        Param& p = params_.back();
+        p.index = static_cast<int>(params_.size()) - 1;
+        p.paramType = kind;
+        p.paramId = id;
+        p.nValues = nValues;
+        p.nSubValues = nSubValues;
+        p.nRelParts = static_cast<int>(divisions.size());
+        p.relProbMult = 1.0;
+        for (std::size_t i = 0; i < params_.size(); i++) params_[i].relParts = divisions_[i].data();
+        for (int d : divisions) qv::numCurrentDivisions = std::max(qv::numCurrentDivisions, d + 1);
+        qv::params = params_.data();
+        qv::numParams = static_cast<int>(params_.size());
+        return &p;
+    }
+
+    void ClearParams() {
+        params_.clear();
+        divisions_.clear();
+        qv::numParams = 0;
+    }
+
+    // The value rows of `chains` chains (one run): parameters one after the
+    // other, values before sub-values, all zero.
+    void Layout(int chains = 1) {
+        int row = 0;
+        for (Param& p : params_) row += p.nValues + p.nSubValues;
+        qv::paramValsRowSize = row;
+        values_.assign(static_cast<std::size_t>(2 * chains * (row > 0 ? row : 1)), 0.0);
+        qv::paramValues = values_.data();
+        QvlFlt* next = values_.data();
+        for (Param& p : params_) {
+            p.values = next;
+            p.subValues = next + p.nValues;
+            next += p.nValues + p.nSubValues;
+        }
+        qv::numLocalChains = chains;
+        qv::chainParams.nRuns = 1;
+        qv::chainParams.nChains = chains;
+        for (int c = 0; c < chains; c++) qv::state[c] = 0;
+    }
+
+    // Current values of a parameter of chain 0.
+    static QvlFlt* Vals(const Param* p, int chain = 0) { return qv::GetParamVals(p, chain, qv::state[chain]); }
+    static QvlFlt* SubVals(const Param* p, int chain = 0) {
+        return qv::GetParamSubVals(p, chain, qv::state[chain]);
+    }
+
+    // The trees of the run: nTrees unrooted trees of nTaxa taxa per chain slot.
+    void Trees(int nTaxa, int nTrees) {
+        qv::numLocalTaxa = nTaxa;
+        ASSERT_EQ(qv::AllocateMcmcTrees(nTrees), qv::NO_ERROR);
+    }
+
+    // Gives tree treeIndex of every chain and slot the topology of a Newick
+    // text (taxa from 1, the root tip last at the top level) and every branch
+    // the given length.
+    void SetTree(int treeIndex, const std::string& newick, QvlFlt length) {
+        for (int c = 0; c < qv::numLocalChains; c++)
+            for (int s = 0; s < 2; s++) {
+                Tree* t = qv::GetTreeFromIndex(treeIndex, c, s);
+                ASSERT_EQ(qv::RecreateTree(t, newick.c_str()), qv::NO_ERROR) << newick;
+                for (int i = 0; i < t->nNodes; i++) {
+                    t->nodes[i].length = length;
+                    t->nodes[i].isLocked = 0;
+                    t->nodes[i].lockID = -1;
+                }
+            }
+    }
+
+    // Locks the node whose descendant taxa (from 0) are exactly `clade` in
+    // tree treeIndex of every chain and slot.
+    void Lock(int treeIndex, const std::vector<int>& clade, int lockID) {
+        for (int c = 0; c < qv::numLocalChains; c++)
+            for (int s = 0; s < 2; s++) {
+                Tree* t = qv::GetTreeFromIndex(treeIndex, c, s);
+                TreeNode* node = NodeOfClade(t, clade);
+                ASSERT_NE(node, nullptr);
+                node->isLocked = 1;
+                node->lockID = lockID;
+            }
+    }
+
+    static Tree* Current(const Param* p, int chain = 0) {
+        return qv::GetTreeFromIndex(p->treeIndex, chain, qv::state[chain]);
+    }
+
+    // The sorted taxa above a node.
+    static std::vector<int> Clade(const TreeNode* p) {
+        std::vector<int> taxa;
+        CollectTaxa(p, taxa);
+        std::sort(taxa.begin(), taxa.end());
+        return taxa;
+    }
+
+    static TreeNode* NodeOfClade(Tree* t, const std::vector<int>& clade) {
+        for (int i = 0; i < t->nIntNodes; i++)
+            if (Clade(t->intDownPass[i]) == clade) return t->intDownPass[i];
+        return nullptr;
+    }
+
+    // The splits of an unrooted tree hanging from root tip 0: the clade of
+    // every interior node (each names one split).
+    static std::set<std::vector<int>> Topology(Tree* t) {
+        std::set<std::vector<int>> splits;
+        for (int i = 0; i < t->nIntNodes; i++)
+            if (t->intDownPass[i]->anc->anc != nullptr) splits.insert(Clade(t->intDownPass[i]));
+        return splits;
+    }
+
+    // One step of the chain loop around a proposal, on the prior only:
+    // copies the chain's state into the spare slot, flips to it, proposes, and
+    // accepts with probability min(1, exp(lnPrior + lnProposal)) (0 below
+    // -100 and after an abort), flipping back on rejection.
+    static bool Step(qv::MoveFxn fxn, Param* param, QvlFlt* tuning, int* seed, int chain = 0) {
+        CopyRows(chain);
+        if (qv::mcmcTree != nullptr) qv::CopyTrees(chain);
+        qv::state[chain] ^= 1;
+        QvlFlt lnPrior = 0.0, lnProposal = 0.0;
+        qv::abortMove = 0;
+        EXPECT_EQ(fxn(param, chain, seed, &lnPrior, &lnProposal, tuning), qv::NO_ERROR);
+        bool accept = false;
+        if (qv::abortMove == 0) {
+            const QvlFlt r = lnPrior + lnProposal;
+            accept = r > 0.0 || (r >= -100.0 && qv::RandomNumber(seed) < std::exp(r));
+        }
+        if (!accept) qv::state[chain] ^= 1;
+        return accept;
+    }
+
+    // A step of a move drawn from a mixed set by its weight.
+    static bool Step(std::vector<MoveUse>& uses, int* seed) {
+        QvlFlt total = 0.0;
+        for (const MoveUse& m : uses) total += m.weight;
+        QvlFlt u = qv::RandomNumber(seed) * total;
+        for (MoveUse& m : uses) {
+            if (u < m.weight || &m == &uses.back()) return Step(m.fxn, m.param, m.tuning.data(), seed);
+            u -= m.weight;
+        }
+        return false;
+    }
+
+    // Copies chain's parameter rows from its current slot to the spare one.
+    static void CopyRows(int chain) {
+        const int s = qv::state[chain];
+        const QvlFlt* from = qv::paramValues + static_cast<std::size_t>(2 * chain + s) * qv::paramValsRowSize;
+        QvlFlt* to = qv::paramValues + static_cast<std::size_t>(2 * chain + 1 - s) * qv::paramValsRowSize;
+        std::copy(from, from + qv::paramValsRowSize, to);
+    }
+
+    std::vector<Param> params_;
+
+private:
+    static void CollectTaxa(const TreeNode* p, std::vector<int>& taxa) {
+        if (p->left == nullptr && p->right == nullptr) {
+            taxa.push_back(p->index);
+            return;
+        }
+        if (p->left != nullptr) CollectTaxa(p->left, taxa);
+        if (p->right != nullptr) CollectTaxa(p->right, taxa);
+    }
+
+    std::vector<std::vector<int>> divisions_;
+    std::vector<QvlFlt> values_;
+    std::vector<qv::ModelParams> savedModelParams_;
+    std::vector<qv::ModelSettings> savedModelSettings_;
+    std::vector<int> savedState_;
+    int savedRuns_ = 0, savedChains_ = 0, savedDivisions_ = 0, savedLocalTaxa_ = 0, savedLocalChains_ = 0;
+};
+
+}  // namespace movetest

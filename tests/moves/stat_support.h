@@ -1,0 +1,76 @@
+// Goodness-of-fit helpers of the prior-sampling tests: chi-square statistics
+// of counts against expected probabilities, equiprobable bins of a
+// continuous distribution, and the critical value at p = 0.001.
+#pragma once
+
+#include "numerics/special_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace movetest {
+
+// sum (observed - expected)^2 / expected.
+inline double ChiSquare(const std::vector<double>& counts, const std::vector<double>& probs) {
+    double n = 0.0;
+    for (double c : counts) n += c;
+    double stat = 0.0;
+    for (std::size_t i = 0; i < counts.size(); i++) {
+        const double e = n * probs[i];
+        stat += (counts[i] - e) * (counts[i] - e) / e;
+    }
+    return stat;
+}
+
+// The chi-square value that df degrees of freedom exceed with probability 0.001.
+inline double Critical(int df) { return qv::PointChi2(0.999, df); }
+
+// Counts of samples in `bins` bins of equal probability under the
+// distribution with the given CDF.
+inline std::vector<double> EquiprobableCounts(const std::vector<double>& samples,
+                                              const std::function<double(double)>& cdf, int bins) {
+    std::vector<double> counts(static_cast<std::size_t>(bins), 0.0);
+    for (double x : samples) {
+        int k = static_cast<int>(cdf(x) * bins);
+        if (k < 0) k = 0;
+        if (k >= bins) k = bins - 1;
+        counts[static_cast<std::size_t>(k)] += 1.0;
+    }
+    return counts;
+}
+
+// Expects the samples to fit the distribution (chi-square over 10 bins).
+inline void ExpectFits(const std::vector<double>& samples, const std::function<double(double)>& cdf,
+                       const std::string& what) {
+    const int bins = 10;
+    const std::vector<double> counts = EquiprobableCounts(samples, cdf, bins);
+    const std::vector<double> probs(bins, 1.0 / bins);
+    const double stat = ChiSquare(counts, probs);
+    EXPECT_LT(stat, Critical(bins - 1)) << what << ": chi-square " << stat << " over " << samples.size()
+                                        << " samples";
+}
+
+// CDFs of the target distributions.
+inline std::function<double(double)> UniformCdf(double lo, double hi) {
+    return [lo, hi](double x) { return (x - lo) / (hi - lo); };
+}
+
+// Exponential with the given rate, truncated to [lo, hi].
+inline std::function<double(double)> ExponentialCdf(double rate, double lo = 0.0,
+                                                    double hi = std::numeric_limits<double>::infinity()) {
+    return [rate, lo, hi](double x) {
+        const double mass = std::exp(-rate * lo) - std::exp(-rate * hi);
+        return (std::exp(-rate * lo) - std::exp(-rate * x)) / mass;
+    };
+}
+
+inline std::function<double(double)> BetaCdf(double a, double b) {
+    return [a, b](double x) { return qv::IncompleteBetaFunction(a, b, x); };
+}
+
+}  // namespace movetest
