@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds qv and runs a short real analysis of the
-# shipped lungfish alignment (HKY+G4, 2 runs x 4 chains, 3000 generations).
+# shipped lungfish alignment (HKY+G4, 2 runs x 4 chains, 3000 generations)
+# and summarises its samples (sump, sumt).
 # The samples go to build/demo/ (or $QV_BUILD_DIR/demo/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,8 @@ begin quorvel;
 execute lungfish.nex;
 lset nst=2 rates=gamma;
 mcmc ngen=3000 samplefreq=50 printfreq=500 seed=1 swapseed=2 filename=lungfish;
+sump;
+sumt;
 quit;
 end;
 NEXUS
@@ -25,4 +28,5 @@ cd "$demo_dir"
 "$qv_bin" demo.nex
 echo
 echo "Samples of the two runs: $demo_dir/lungfish.run1.p, lungfish.run2.p (parameters)"
-echo "and $demo_dir/lungfish.run1.t, lungfish.run2.t (trees)."
+echo "and $demo_dir/lungfish.run1.t, lungfish.run2.t (trees); the tree summary in"
+echo "$demo_dir/lungfish.parts, lungfish.con and lungfish.trprobs."
