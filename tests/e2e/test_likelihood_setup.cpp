@@ -49,14 +49,8 @@ TEST(LikelihoodSetup, ModelsWithoutLikelihoodStopTheRunWithOneLine) {
         const char* commands;
         const char* line;
     } cases[] = {
-        {"lungfish.nex", "lset nst=6\nmcmc\n",
-         "   Division 1: likelihoods of the nucleotide models with six substitution rates (GTR and mixed) are not "
-         "available yet"},
-        {"lungfish.nex", "lset covarion=yes\nmcmc\n",
-         "   Division 1: likelihoods of the nucleotide covarion model are not available yet"},
-        {"stewart.nex", "mcmc\n", "   Division 1: likelihoods of the amino-acid models are not available yet"},
-        {"abglobin.nex", "lset nucmodel=codon\nmcmc\n",
-         "   Division 1: likelihoods of the codon models are not available yet"},
+        {"lungfish.nex", "lset rates=adgamma\nmcmc\n",
+         "   Division 1: likelihoods of the autocorrelated gamma model are not available yet"},
         {"lungfish.nex", "report ancstates=yes\nmcmc\n",
          "   Division 1: reporting ancestral states is not available yet"},
         {"lungfish.nex", "lset augment=yes\nmcmc\n",
