@@ -85,7 +85,7 @@ protected:
     // Executes a NEXUS text as a file; the data must be read.
     void Load(const std::string& nexus) {
         file_ =
-            (std::filesystem::temp_directory_path() / ("qv-run-test-" + std::to_string(::getpid()) + ".nex")).string();
+            testing::TempDir() + "qv-run-test-" + std::to_string(::getpid()) + ".nex";
         {
             std::ofstream f(file_, std::ios::binary);
             f << nexus;
