@@ -16,6 +16,8 @@
 
 namespace qv {
 
+GetEigensFxn getEigensTestSeam = GetEigens;
+
 namespace {
 
 // The rate matrices of one rebuild, one per system.
@@ -109,7 +111,7 @@ int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part) {
     QvlFlt** uInv = AllocateSquareDoubleMatrix(n);
     complex** cu = AllocateSquareComplexMatrix(n);
     complex** cuInv = AllocateSquareComplexMatrix(n);
-    const int result = GetEigens(n, q, part, part + n, u, uInv, cu, cuInv);
+    const int result = getEigensTestSeam(n, q, part, part + n, u, uInv, cu, cuInv);
     if (result == EIGENS_REAL) CalcCijk(n, part + 2 * n, u, uInv);
     FreeSquareDoubleMatrix(u);
     FreeSquareDoubleMatrix(uInv);

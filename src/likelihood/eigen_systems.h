@@ -11,6 +11,7 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "numerics/complex_numbers.h"
 
 namespace qv {
 
@@ -31,5 +32,14 @@ const QvlFlt* CurrentCijks(int division, int chain);
 // ERROR after "Complex eigenvalues found!" when the decomposition is not a
 // real one.
 int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part);
+
+// Test seam: the decomposition BuildEigenSystem calls, with the signature
+// and results of GetEigens (numerics/eigen.h). It is GetEigens, and the
+// program never changes it; tests point it at a function that reports a
+// failed decomposition, to follow such a failure through a whole
+// likelihood evaluation, and put GetEigens back afterwards.
+using GetEigensFxn = int (*)(int n, QvlFlt** q, QvlFlt* wr, QvlFlt* wi, QvlFlt** u, QvlFlt** uInv, complex** cu,
+                             complex** cuInv);
+extern GetEigensFxn getEigensTestSeam;
 
 }  // namespace qv

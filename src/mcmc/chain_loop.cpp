@@ -185,7 +185,10 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
             if (ProposeMove(c, seed) == ERROR) return ERROR;
         if (cp.nChains > 1 && n % cp.swapFreq == 0) SwapCycle(seed);
         if (n == 1 || n % cp.printFreq == 0) PrintToScreen(n, std::time(nullptr), startingT);
-        if (IsSampleGeneration(n) && PrintStatesToFiles(n) == ERROR) return ERROR;
+        if (IsSampleGeneration(n)) {
+            if (PrintStatesToFiles(n) == ERROR) return ERROR;
+            CountSample(n, ds);
+        }
         if (DiagnoseGeneration(n, ds) == ERROR) return ERROR;
         if (cp.stopRule == 1 && ds.stopFlag == 1) {
             QuorvelPrint("\n%s   Analysis stopped because convergence diagnostic hit stop value.\n", spacer);

@@ -5,10 +5,12 @@
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
 #include "mcmc/chain_state.h"
+#include "mcmc/diagnostics.h"
 #include "mcmc/run_state.h"
 #include "mcmc/swaps.h"
 #include "moves/move_list.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace qv {
@@ -130,7 +132,8 @@ void PrintConvergenceWarning(QvlFlt m) {
     QuorvelPrint("%s   ************************* WARNING!! ************************************  \n", spacer);
     QuorvelPrint("%s   Quorvel suspects that your runs have not converged because the tree       \n", spacer);
     QuorvelPrint("%s   samples are very different (average standard deviation of split frequen-  \n", spacer);
-    QuorvelPrint("%s   cies larger than 0.10 (%1.2lf)). Quorvel suggests that you run the ana-   \n", spacer, m);
+    QuorvelPrint("%s   cies larger than 0.10 (%s)). Quorvel suggests that you run the ana-   \n", spacer,
+                 SplitStatText(m, "%1.2lf").c_str());
     QuorvelPrint("%s   lysis longer or try to improve the MCMC sampling efficiency by fine-      \n", spacer);
     QuorvelPrint("%s   tuning MCMC proposal or heating parameters.                               \n", spacer);
 }
@@ -161,7 +164,7 @@ int PrintRunSummary(const RunTimes& times, QvlFlt maxStdDev) {
         QuorvelPrint("%s   PrintSwapInfo failed\n", spacer);
         return ERROR;
     }
-    if (maxStdDev > 0.10) PrintConvergenceWarning(maxStdDev);
+    if (std::isnan(maxStdDev) || maxStdDev > 0.10) PrintConvergenceWarning(maxStdDev);
     return NO_ERROR;
 }
 

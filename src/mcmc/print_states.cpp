@@ -264,8 +264,7 @@ int PrintStates(int curGen, int chain) {
 
 int PrintStatesToFiles(int curGen) {
     const ChainParams& cp = chainParams;
-    const bool countSplits =
-        cp.mcmcDiagn == 1 && cp.nRuns > 1 && (cp.relBurnin == 1 || curGen >= cp.burnin * cp.sampleFreq);
+    const bool countSplits = SamplesEnterCounters(curGen);
     for (int c = 0; c < numLocalChains; c++) {
         if (chainId[c] % cp.nChains != 0) continue;
         const int run = chainId[c] / cp.nChains;

@@ -9,9 +9,11 @@
 #include "mcmc/run_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_trees.h"
+#include "mcmc/split_samples.h"
 #include "mcmc/tree_utils.h"
 #include "numerics/matrices.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace qv {
@@ -36,45 +38,43 @@ int AllocateScratchTree(int isRooted, Tree** tree, int slot, const char* name) {
     return NO_ERROR;
 }
 
-void ZeroPairs(const PartFreqStats& s) {
-    for (int i = 0; i < chainParams.nRuns; i++)
-        for (int j = 0; j < chainParams.nRuns; j++) s.pair[i][j] = 0.0;
+// The samples per run behind the split frequencies: those held after the
+// relative burn-in, or those counted after the absolute burn-in.
+int CountedSamples(const DiagnosisState& ds) {
+    const ChainParams& cp = chainParams;
+    if (cp.relBurnin == 1) return ds.samplesWritten - static_cast<int>(ds.samplesWritten * cp.burninFrac);
+    return ds.samplesCounted;
 }
 
 // The split statistics of every tree parameter, printed; ERROR when the
-// samples that left the burn-in cannot be removed.
+// samples that fell into the burn-in cannot be removed. A tree without a
+// qualifying split has no average (printed "N/A") and counts as not
+// converged.
 int ComputeSplitStatistics(int n, DiagnosisState& ds) {
     const ChainParams& cp = chainParams;
     QuorvelPrint("\n");
     if (cp.relBurnin == 1) {
-        const int from = static_cast<int>(cp.burninFrac * ds.samplesCounted) + 1;
-        const int to = static_cast<int>(cp.burninFrac * (n / cp.sampleFreq + 1));
+        const int from = static_cast<int>(cp.burninFrac * ds.samplesBurnt) + 1;
+        const int to = static_cast<int>(cp.burninFrac * ds.samplesWritten);
         if (RemoveTreeSamples(from, to) == ERROR) {
             QuorvelPrint("%s   Problem removing tree samples\n", spacer);
             return ERROR;
         }
+        ds.samplesBurnt = ds.samplesWritten;
     }
-    const int samples = n / cp.sampleFreq + 1;
-    ds.samplesCounted = samples;
-    const int burn = cp.relBurnin == 1 ? static_cast<int>(samples * cp.burninFrac) : cp.burnin;
-    for (int t = 0; t < numTrees; t++) {
-        PartFreqStats& s = cp.stat[t];
-        s.numSamples = samples - burn;
-        s.sum = 0.0;
-        s.numSplits = 0.0;
-        if (cp.allComps == 1 && s.pair != nullptr) ZeroPairs(s);
-        CalcPartFreqStats(partFreqTreeRoot != nullptr ? partFreqTreeRoot[t] : nullptr, &s);
-        s.avgStdDev = s.sum / s.numSplits;
-    }
+    CalculateTopConvDiagn(CountedSamples(ds));
     if (numTrees == 1) {
-        QuorvelPrint("%s   Average standard deviation of split frequencies: %.6f\n", spacer, cp.stat[0].avgStdDev);
-        if (cp.stat[0].avgStdDev <= cp.stopVal) ds.stopFlag = 1;
+        const QvlFlt v = cp.stat[0].avgStdDev;
+        QuorvelPrint("%s   Average standard deviation of split frequencies: %s\n", spacer,
+                     SplitStatText(v, "%.6f").c_str());
+        if (v <= cp.stopVal) ds.stopFlag = 1;
     } else {
         ds.stopFlag = 1;
         for (int t = 0; t < numTrees; t++) {
-            QuorvelPrint("%s   Average standard deviation of split frequencies for tree %d: %.6f\n", spacer, t + 1,
-                         cp.stat[t].avgStdDev);
-            if (cp.stat[t].avgStdDev > cp.stopVal) ds.stopFlag = 0;
+            const QvlFlt v = cp.stat[t].avgStdDev;
+            QuorvelPrint("%s   Average standard deviation of split frequencies for tree %d: %s\n", spacer, t + 1,
+                         SplitStatText(v, "%.6f").c_str());
+            if (!(v <= cp.stopVal)) ds.stopFlag = 0;
         }
     }
     if (n < cp.ngen - cp.printFreq && (cp.stopRule == 0 || ds.stopFlag == 0)) QuorvelPrint("\n");
@@ -132,17 +132,29 @@ int DiagnoseGeneration(int n, DiagnosisState& ds) {
     const ChainParams& cp = chainParams;
     if (cp.mcmcDiagn != 1 || !(n % cp.diagnFreq == 0 || n == 1 || n == cp.ngen)) return NO_ERROR;
     const bool due = cp.nRuns > 1 && ((cp.relBurnin == 1 && n > 1) || (cp.relBurnin == 0 && n >= cp.burnin * cp.sampleFreq));
-    if (due && cp.stat != nullptr && SplitDiagnosticAvailable() == 1 && ComputeSplitStatistics(n, ds) == ERROR)
-        return ERROR;
+    if (due && cp.stat != nullptr && ComputeSplitStatistics(n, ds) == ERROR) return ERROR;
     return PrintMCMCDiagnosticsToFile(n);
+}
+
+bool SamplesEnterCounters(int curGen) {
+    const ChainParams& cp = chainParams;
+    return cp.mcmcDiagn == 1 && cp.nRuns > 1 && (cp.relBurnin == 1 || curGen >= cp.burnin * cp.sampleFreq);
+}
+
+void CountSample(int curGen, DiagnosisState& ds) {
+    ds.samplesWritten++;
+    if (SamplesEnterCounters(curGen)) ds.samplesCounted++;
 }
 
 QvlFlt LargestAvgStdDev() {
     const ChainParams& cp = chainParams;
     QvlFlt m = 0.0;
     if (cp.nRuns <= 1 || cp.mcmcDiagn != 1 || cp.stat == nullptr) return m;
-    for (int t = 0; t < statCount; t++)
-        if (cp.stat[t].avgStdDev > m) m = cp.stat[t].avgStdDev;
+    for (int t = 0; t < statCount; t++) {
+        const QvlFlt v = cp.stat[t].avgStdDev;
+        if (std::isnan(v)) return v;
+        if (v > m) m = v;
+    }
     return m;
 }
 

@@ -21,8 +21,13 @@ void FreeRTree();
 // The progress of the diagnosis through a run.
 struct DiagnosisState {
     int stopFlag = 0;        // 1 when the last statistics met the stop value
-    int samplesCounted = 0;  // samples already passed to the relative burn-in
+    int samplesWritten = 0;  // samples written per run
+    int samplesCounted = 0;  // of those, samples that entered the split counters
+    int samplesBurnt = 0;    // samples written at the last removal of the relative burn-in
 };
+
+// Counts the sample of generation curGen (after it was written).
+void CountSample(int curGen, DiagnosisState& ds);
 
 // The diagnosis of generation n (when the diagnostic is on and n is a
 // diagnosis generation): the split statistics with their printed lines, and
@@ -30,7 +35,8 @@ struct DiagnosisState {
 int DiagnoseGeneration(int n, DiagnosisState& ds);
 
 // The largest average standard deviation of the last diagnosis over the
-// tree parameters (at least 0); 0 without statistics.
+// tree parameters (at least 0); 0 without statistics; NaN when a tree had no
+// qualifying split (not converged).
 QvlFlt LargestAvgStdDev();
 
 }  // namespace qv

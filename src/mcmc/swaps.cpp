@@ -1,5 +1,6 @@
 // Exchanging heats between the chains of a run, and the swap report.
 #include "mcmc/swaps.h"
+#include "mcmc/triangle_table.h"
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr QvlFlt kReweightThreshold = 1.0e-5;
 
 bool IsReweighting() { return chainParams.reweight[0] + chainParams.reweight[1] > kReweightThreshold; }
-
-int Digits(int value) { return static_cast<int>(FormatString("%d", value).size()); }
 
 // The chain of run `run` that holds heat index h.
 int ChainWithHeat(int run, int h) {
@@ -74,29 +73,17 @@ void PrintSwapTable(int run) {
         QuorvelPrint("\n%s   Chain swap information:\n\n", spacer);
     else
         QuorvelPrint("\n%s   Chain swap information for run %d:\n\n", spacer, run + 1);
-    QuorvelPrint("%s          ", spacer);
-    for (int k = 1; k <= n; k++) QuorvelPrint("%*c %d ", w - Digits(k), ' ', k);
-    QuorvelPrint("\n");
-    QuorvelPrint("%s        --", spacer);
-    for (int k = 0; k < n; k++) QuorvelPrint("--%s", std::string(static_cast<std::size_t>(w), '-').c_str());
-    QuorvelPrint("\n");
-
+    PrintTableColumns(n, w);
     for (int i = 0; i < n; i++) {
-        QuorvelPrint("%s   %4d | ", spacer, i + 1);
+        PrintTableRowStart(i);
         for (int j = 0; j < n; j++) {
-            if (j > i) {
-                if (info[j][i] <= 0) {
-                    QuorvelPrint("%*c%s ", w - 3, ' ', " N/A");
-                } else {
-                    const QvlFlt rate = static_cast<QvlFlt>(info[i][j]) / info[j][i];
-                    const int len = static_cast<int>(FormatString("%1.2lf", rate).size());
-                    QuorvelPrint("%*c%1.2lf ", w - len + 1, ' ', rate);
-                }
-            } else if (j == i) {
-                QuorvelPrint("%*c ", w + 1, ' ');
-            } else {
-                QuorvelPrint("%*c%d ", w - Digits(info[i][j]) + 1, ' ', info[i][j]);
-            }
+            if (j > i)
+                PrintTableCell(w, info[j][i] <= 0 ? std::string(" N/A")
+                                                  : FormatString("%1.2lf", static_cast<QvlFlt>(info[i][j]) / info[j][i]));
+            else if (j == i)
+                PrintTableCell(w, "");
+            else
+                PrintTableCell(w, FormatString("%d", info[i][j]));
         }
         QuorvelPrint("\n");
     }

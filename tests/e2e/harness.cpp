@@ -110,4 +110,30 @@ RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const 
     return result;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : line) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+std::string WithCommands(const std::string& data, const std::string& commands) {
+    return data + "begin quorvel;\n" + commands + "end;\n";
+}
+
 }  // namespace qvtest

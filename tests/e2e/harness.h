@@ -37,4 +37,11 @@ private:
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& stdinText = "", int timeoutSeconds = 60);
 
+// The lines of text (without their line ends).
+std::vector<std::string> Lines(const std::string& text);
+// The fields of line between the separators (an empty field where two meet).
+std::vector<std::string> Split(const std::string& line, char sep);
+// A file of the data block followed by a command block with commands.
+std::string WithCommands(const std::string& data, const std::string& commands);
+
 }  // namespace qvtest

@@ -23,6 +23,9 @@
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
+using qvtest::Lines;
+using qvtest::Split;
+using qvtest::WithCommands;
 
 namespace {
 
@@ -34,34 +37,6 @@ const char* const kFiveTaxa =
     "d ACGAACGTACCTACGTACTTACGTACGAACGTAGGTACGT\n"
     "e TCGAACGTACCTACGTACTTACGTACGAACGTAGGTTCGT\n"
     ";\nend;\n";
-
-// A file of the data block and a command block with the given commands.
-std::string WithCommands(const std::string& data, const std::string& commands) {
-    return data + "begin quorvel;\n" + commands + "end;\n";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Split(const std::string& line, char sep) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : line) {
-        if (c == sep) {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    parts.push_back(cur);
-    return parts;
-}
 
 // The data rows of a ".p" file: for each, the columns (the last, empty
 // field after the final tab dropped).
@@ -124,7 +99,7 @@ TEST(McmcRun, TwoRunsWriteTheSampleFilesInTheirFormats) {
     ExpectNoLeaks(r);
     for (const char* f : {"r.run1.p", "r.run2.p", "r.run1.t", "r.run2.t", "r.mcmc"})
         EXPECT_TRUE(dir.exists(f)) << f;
-    EXPECT_EQ(dir.read("r.mcmc"), "");
+    EXPECT_EQ(dir.read("r.mcmc").rfind("[LEGEND:\n", 0), 0u);
     const std::string stamp = Stamp(r);
     ASSERT_EQ(stamp.size(), 10u) << r.out;
 
@@ -186,9 +161,8 @@ TEST(McmcRun, TwoRunsWriteTheSampleFilesInTheirFormats) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n {6}    1 -- " + entry + "{2}\\* " + entry + "{2}\n")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n {6}   50 -- " + entry + "{2}\\* " + entry + "{2}-- 0:00:00\n")));
-    // Split statistics come with the convergence diagnostic, not yet.
-    EXPECT_EQ(r.out.find("Average standard deviation"), std::string::npos);
-    EXPECT_EQ(r.out.find("WARNING!!"), std::string::npos);
+    // One diagnosis with split statistics, at the last generation.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Average standard deviation of split frequencies: [0-9.]+\n")));
 }
 
 std::map<std::string, std::string> RunAndRead(const std::string& commands) {

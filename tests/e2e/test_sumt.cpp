@@ -17,6 +17,7 @@
 
 using qvtest::RunQv;
 using qvtest::TempDir;
+using qvtest::Lines;
 
 namespace {
 
@@ -122,13 +123,6 @@ std::vector<std::string> Fields(const std::string& line) {
     std::istringstream in(line);
     for (std::string w; std::getline(in, w, '\t');) f.push_back(w);
     return f;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
 }
 
 void CopyShortRun(const TempDir& dir) {
