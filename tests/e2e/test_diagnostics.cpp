@@ -3,9 +3,6 @@
 // written to the ".mcmc" file, recomputed here from the run's own tree files;
 // the stop rule; the warning at the end; and a tree without a qualifying
 // split.
-#include "e2e/harness.h"
-#include "support/split_reference.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +12,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "e2e/harness.h"
+#include "support/split_reference.h"
 
 using qvtest::Lines;
 using qvtest::RunQv;
@@ -30,6 +30,12 @@ std::string Data(const char* name) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Runs the commands (a quit follows them) on data in dir.
+RunResult Analyse(const TempDir& dir, const std::string& data, const std::string& commands) {
+    dir.write("f.nex", WithCommands(data, commands + "\nquit;\n"));
+    return RunQv(dir, {"f.nex"});
 }
 
 // The samples of a tree file: generation and Newick text.
@@ -52,9 +58,9 @@ std::vector<Sample> Samples(const std::string& t) {
 // frequencies" (for tree `tree` when several), in order.
 std::vector<std::string> PrintedValues(const RunResult& r, int tree = 0) {
     std::vector<std::string> out;
-    const std::string key = tree == 0 ? "Average standard deviation of split frequencies: "
-                                      : "Average standard deviation of split frequencies for tree " +
-                                            std::to_string(tree) + ": ";
+    const std::string key =
+        tree == 0 ? "Average standard deviation of split frequencies: "
+                  : "Average standard deviation of split frequencies for tree " + std::to_string(tree) + ": ";
     for (const std::string& l : r.lines()) {
         const std::size_t at = l.find(key);
         if (at != std::string::npos) out.push_back(l.substr(at + key.size()));
@@ -117,21 +123,21 @@ TEST(Diagnostics, AverageStandardDeviationMatchesTheTreeFiles) {
     const std::vector<Config> configs = {
         {"two runs", "nruns=2 ngen=400 samplefreq=10 diagnfreq=100", 2, 10, true, 0.25, 0},
         {"every generation sampled", "nruns=2 ngen=250 samplefreq=1 diagnfreq=50", 2, 1, true, 0.25, 0},
-        {"last generation off the sampling grid", "nruns=2 ngen=295 samplefreq=10 diagnfreq=100 burninfrac=0.5", 2,
-         10, true, 0.5, 0},
-        {"absolute burn-in", "nruns=2 ngen=400 samplefreq=10 diagnfreq=100 relburnin=no burnin=12", 2, 10, false,
-         0.25, 12},
-        {"three runs, all comparisons", "nruns=3 ngen=300 samplefreq=5 diagnfreq=100 allcomps=yes", 3, 5, true,
-         0.25, 0},
+        {"last generation off the sampling grid", "nruns=2 ngen=295 samplefreq=10 diagnfreq=100 burninfrac=0.5", 2, 10,
+         true, 0.5, 0},
+        {"absolute burn-in", "nruns=2 ngen=400 samplefreq=10 diagnfreq=100 relburnin=no burnin=12", 2, 10, false, 0.25,
+         12},
+        {"three runs, all comparisons", "nruns=3 ngen=300 samplefreq=5 diagnfreq=100 allcomps=yes", 3, 5, true, 0.25,
+         0},
     };
     const std::string data = Data("six_taxa_weak.nex");
     for (const Config& c : configs) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        dir.write("f.nex", WithCommands(data, "mcmc " + c.settings +
-                                                  " nchains=1 printfreq=100 minpartfreq=0.1 seed=17 "
-                                                  "swapseed=3 filename=r;\nquit;\n"));
-        const RunResult r = RunQv(dir, {"f.nex"});
+        const RunResult r = Analyse(dir, data,
+                                    "mcmc " + c.settings +
+                                        " nchains=1 printfreq=100 minpartfreq=0.1 seed=17 "
+                                        "swapseed=3 filename=r;");
         ASSERT_EQ(r.exitStatus, 0) << r.out;
 
         std::vector<std::vector<Sample>> runs;
@@ -174,10 +180,9 @@ TEST(Diagnostics, AverageStandardDeviationMatchesTheTreeFiles) {
 
 TEST(Diagnostics, McmcFileHasLegendColumnsAndALinePerDiagnosis) {
     TempDir dir;
-    dir.write("f.nex", WithCommands(Data("six_taxa_weak.nex"),
-                                    "mcmc nruns=2 nchains=2 ngen=300 samplefreq=10 diagnfreq=100 printfreq=100 "
-                                    "seed=4 swapseed=9 filename=r;\nquit;\n"));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = Analyse(dir, Data("six_taxa_weak.nex"),
+                                "mcmc nruns=2 nchains=2 ngen=300 samplefreq=10 diagnfreq=100 printfreq=100 "
+                                "seed=4 swapseed=9 filename=r;");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::vector<std::string> lines = Lines(dir.read("r.mcmc"));
     const std::vector<std::string> legend = {
@@ -204,12 +209,11 @@ TEST(Diagnostics, McmcFileHasLegendColumnsAndALinePerDiagnosis) {
 
 TEST(Diagnostics, TwoTreeParametersHaveAColumnAndATableEach) {
     TempDir dir;
-    dir.write("f.nex", WithCommands(Data("six_taxa_weak.nex"),
-                                    "charset a=1-15; charset b=16-30; partition p=2:a,b; set partition=p;\n"
-                                    "unlink topology=(all) brlens=(all);\n"
-                                    "mcmc nruns=2 nchains=1 ngen=200 samplefreq=10 diagnfreq=100 printfreq=100 "
-                                    "allcomps=yes seed=4 filename=r;\nquit;\n"));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = Analyse(dir, Data("six_taxa_weak.nex"),
+                                "charset a=1-15; charset b=16-30; partition p=2:a,b; set partition=p;\n"
+                                "unlink topology=(all) brlens=(all);\n"
+                                "mcmc nruns=2 nchains=1 ngen=200 samplefreq=10 diagnfreq=100 printfreq=100 "
+                                "allcomps=yes seed=4 filename=r;");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::string mcmc = dir.read("r.mcmc");
     EXPECT_NE(mcmc.find("   StdDev(s_1)       --  Average standard deviation of split frequencies for tree 1\n"),
@@ -241,10 +245,10 @@ TEST(Diagnostics, StopRuleEndsTheRunAtTheFirstDiagnosisBelowTheStopValue) {
         "d ACGAACGTACCTACGTACTTACGTACGAACGTAGGTACGT\n"
         "e TCGAACGTACCTACGTACTTACGTACGAACGTAGGTTCGT\n;\nend;\n";
     TempDir dir;
-    dir.write("f.nex", WithCommands(data, "mcmc nruns=2 nchains=2 ngen=100000 samplefreq=10 diagnfreq=500 "
-                                          "printfreq=500 stoprule=yes stopval=0.01 seed=5 swapseed=7 "
-                                          "filename=r;\nquit;\n"));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = Analyse(dir, data,
+                                "mcmc nruns=2 nchains=2 ngen=100000 samplefreq=10 diagnfreq=500 "
+                                "printfreq=500 stoprule=yes stopval=0.01 seed=5 swapseed=7 "
+                                "filename=r;");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::vector<std::string> printed = PrintedValues(r);
     ASSERT_FALSE(printed.empty());
@@ -261,10 +265,9 @@ TEST(Diagnostics, StopRuleEndsTheRunAtTheFirstDiagnosisBelowTheStopValue) {
 
 TEST(Diagnostics, WarningFollowsRunsThatDisagree) {
     TempDir dir;
-    dir.write("f.nex", WithCommands(Data("six_taxa_weak.nex"),
-                                    "mcmc nruns=2 nchains=1 ngen=60 samplefreq=1 diagnfreq=60 printfreq=60 "
-                                    "seed=21 filename=r;\nquit;\n"));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = Analyse(dir, Data("six_taxa_weak.nex"),
+                                "mcmc nruns=2 nchains=1 ngen=60 samplefreq=1 diagnfreq=60 printfreq=60 "
+                                "seed=21 filename=r;");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::vector<std::string> printed = PrintedValues(r);
     ASSERT_EQ(printed.size(), 1u);
@@ -284,10 +287,10 @@ TEST(Diagnostics, NoQualifyingSplitIsNotConvergence) {
         "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=8;\nformat datatype=dna;\nmatrix\n"
         "a ACGTACGT\nb ACGTACGT\nc ACGTACGT\nd ACGTACGT\n;\nend;\n";
     TempDir dir;
-    dir.write("f.nex", WithCommands(data, "mcmc nruns=2 nchains=1 ngen=2000 samplefreq=10 diagnfreq=1000 "
-                                          "printfreq=1000 minpartfreq=0.8 stoprule=yes stopval=0.2 seed=8 "
-                                          "filename=r;\nquit;\n"));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = Analyse(dir, data,
+                                "mcmc nruns=2 nchains=1 ngen=2000 samplefreq=10 diagnfreq=1000 "
+                                "printfreq=1000 minpartfreq=0.8 stoprule=yes stopval=0.2 seed=8 "
+                                "filename=r;");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_EQ(PrintedValues(r), (std::vector<std::string>{"N/A", "N/A"}));
     EXPECT_EQ(r.out.find("Analysis stopped"), std::string::npos);
