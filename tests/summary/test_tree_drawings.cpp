@@ -42,7 +42,7 @@ private:
 
     ConNode* Parse(ConNode* anc) {
         ConNode* n = NewNode(anc);
-        if (text_[pos_] == '(') {
+        if (Peek() == '(') {
             ConNode* last = nullptr;
             do {
                 pos_++;
@@ -52,24 +52,33 @@ private:
                 else
                     last->sib = child;
                 last = child;
-            } while (text_[pos_] == ',');
+            } while (Peek() == ',');
             pos_++;  // ')'
             n->support = Number();
         } else {
-            const std::size_t end = text_.find_first_of(",():", pos_);
+            const std::size_t end = TokenEnd();
             n->label = text_.substr(pos_, end - pos_);
             n->index = tips_++;
             pos_ = end;
         }
-        if (text_[pos_] == ':') {
+        if (Peek() == ':') {
             pos_++;
             n->length = Number();
         }
         return n;
     }
 
-    double Number() {
+    // The character at the read position; '\0' at the end of the text.
+    char Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+
+    // The end of the label or number at the read position.
+    std::size_t TokenEnd() const {
         const std::size_t end = text_.find_first_of(",():", pos_);
+        return end == std::string::npos ? text_.size() : end;
+    }
+
+    double Number() {
+        const std::size_t end = TokenEnd();
         const std::string s = text_.substr(pos_, end - pos_);
         pos_ = end;
         return s.empty() ? 0.0 : std::atof(s.c_str());
