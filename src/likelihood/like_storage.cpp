@@ -3,7 +3,7 @@
 #include "likelihood/like_storage.h"
 
 #include "include/mem_allocs.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "numerics/matrices.h"
 
 #include <cstdlib>

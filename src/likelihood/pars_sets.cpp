@@ -9,7 +9,7 @@
 #include "likelihood/like_storage.h"
 #include "likelihood/storage_helpers.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_steps.h"
 

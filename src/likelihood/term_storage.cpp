@@ -12,7 +12,7 @@
 #include "likelihood/storage_helpers.h"
 #include "mcmc/compress.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_params.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_steps.h"

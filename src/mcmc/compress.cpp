@@ -8,7 +8,7 @@
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/scratch_block.h"
 #include "model/model.h"

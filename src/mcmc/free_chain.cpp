@@ -9,7 +9,7 @@
 #include "mcmc/initial_values.h"
 #include "mcmc/model_settings.h"
 #include "mcmc/output_files.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_diagnosis.h"
 #include "mcmc/run_params.h"
 #include "mcmc/run_state.h"

@@ -8,7 +8,7 @@
 #include "interpreter/qv.h"
 #include "likelihood/aa_models.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_params.h"
 #include "mcmc/run_state.h"
 #include "model/model.h"

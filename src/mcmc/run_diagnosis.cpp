@@ -6,7 +6,7 @@
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
 #include "mcmc/diagnostics.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_trees.h"
 #include "mcmc/split_samples.h"

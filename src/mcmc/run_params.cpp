@@ -7,7 +7,7 @@
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_param_layout.h"
 #include "mcmc/run_trees.h"
 #include "model/model.h"

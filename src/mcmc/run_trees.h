@@ -8,6 +8,7 @@
 // with n = numLocalTaxa.
 #pragma once
 
+#include "include/mem_allocs.h"
 #include "include/model_params.h"
 #include "include/param.h"
 #include "include/tree.h"
@@ -15,7 +16,6 @@
 namespace qv {
 
 // Slot of memAllocs that holds the tree blocks of a run.
-inline constexpr int ALLOC_MCMCTREES = 47;
 
 extern int numTrees;            // tree parameters of the run
 extern int numCalibratedTrees;  // calibrated ones among them

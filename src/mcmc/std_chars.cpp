@@ -9,7 +9,7 @@
 #include "mcmc/chain_params.h"
 #include "mcmc/compress.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_params.h"
 #include "model/model.h"
 #include "numerics/random.h"

@@ -6,7 +6,7 @@
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_params.h"
 #include "numerics/random.h"
 

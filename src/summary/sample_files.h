@@ -4,6 +4,7 @@
 // that plot and sump summarise.
 #pragma once
 
+#include "include/mem_allocs.h"
 #include "include/qv_types.h"
 
 #include <cstddef>
@@ -14,8 +15,6 @@
 namespace qv {
 
 // Slots of memAllocs held while plot or sump reads a parameter file.
-inline constexpr int ALLOC_SUMPSTRING = 62;   // headerNames
-inline constexpr int ALLOC_PARAMVALUES = 63;  // parameterValues
 
 // Tokenizer state, one buffer and cursor per reader, so that one reader
 // never disturbs another's position. The caller points the cursor at the

@@ -8,29 +8,13 @@
 // ReorderParts renumbers the stored splits onto the included taxa.
 #pragma once
 
+#include "include/mem_allocs.h"
+
 #include <cstdio>
 
 namespace qv {
 
 // Slots of memAllocs held by the split bookkeeping and the tree summaries.
-inline constexpr int ALLOC_SUMTNODES = 11;       // sumtNodes
-inline constexpr int ALLOC_TREEBITS = 14;        // treeBits, treePartNums, treePartLengths
-inline constexpr int ALLOC_TREEPARTS = 15;       // treePartsFound
-inline constexpr int ALLOC_NUMOFPART = 16;       // numFoundOfThisPart
-inline constexpr int ALLOC_ABRLENS = 17;         // aBrlens
-inline constexpr int ALLOC_SUMB = 18;            // sumB
-inline constexpr int ALLOC_TAXONMASK = 19;       // taxonMask
-inline constexpr int ALLOC_SBRLENS = 20;         // sBrlens
-inline constexpr int ALLOC_CONNODES = 21;        // conNodes
-inline constexpr int ALLOC_OUTPART = 22;         // the outgroup, rest and all sets of a tree build
-inline constexpr int ALLOC_SUMTAXAFOUND = 58;    // sumTaxaFound
-inline constexpr int ALLOC_FULLTREEINFO = 59;    // fullTreePartIds, numOfThisFullTree, numPartsOfFullTree
-inline constexpr int ALLOC_PARTORIGORDER = 60;   // partOrigOrder
-inline constexpr int ALLOC_PRUNEINFO = 61;       // prunedTaxa, absentTaxa
-inline constexpr int ALLOC_RUNPARTCOUNTS = 79;   // numFoundInRunOfPart
-inline constexpr int ALLOC_AWITHINBRLENS = 80;   // aWithinBrlens
-inline constexpr int ALLOC_SUMSQB = 81;          // sumsqB
-inline constexpr int ALLOC_SWITHINBRLENS = 82;   // sWithinBrlens
 
 inline constexpr int SUMT_LABEL_LENGTH = 100;
 

@@ -4,7 +4,7 @@
 // are still held.
 #include "likelihood/like_run_support.h"
 
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 
 #include <string>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "likelihood/like_storage.h"
 #include "mcmc/compress.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_steps.h"
 #include "model/model.h"

@@ -8,7 +8,7 @@
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
 #include "mcmc/chain_state.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/swaps.h"
 

@@ -20,7 +20,7 @@
 #include "mcmc/free_chain.h"
 #include "mcmc/initial_values.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_params.h"
 #include "mcmc/run_state.h"
 #include "mcmc/std_chars.h"

@@ -13,7 +13,7 @@
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
 #include "mcmc/model_settings.h"
-#include "mcmc/run_allocs.h"
+#include "include/mem_allocs.h"
 #include "mcmc/run_params.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_trees.h"
