@@ -3,9 +3,12 @@
 // (data compression, parameters, likelihood storage), sets the model
 // parameters given on the command line, and evaluates the log likelihood of
 // the whole tree N times, recomputing every transition matrix and
-// conditional likelihood each time with the program's scaling.
+// conditional likelihood each time with the program's scaling. The eigen
+// systems of the models that have them are built once, at the first
+// evaluation, as in a run where most proposals leave the rate matrix alone.
 #include "lnl_mode.h"
 
+#include "lnl_options.h"
 #include "newick_tree.h"
 
 #include "include/model_settings.h"
@@ -17,6 +20,8 @@
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "interpreter/tokenizer.h"
+#include "likelihood/aa_models.h"
+#include "likelihood/gen_kernels.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
 #include "likelihood/nuc4_kernels.h"
@@ -50,97 +55,11 @@ namespace {
 using qv::QuorvelPrint;
 using qv::QvlFlt;
 
-struct Options {
-    std::string data, tree;
-    std::string model = "hky";
-    QvlFlt kappa = 2.0;
-    std::vector<QvlFlt> freqs = {0.25, 0.25, 0.25, 0.25};
-    QvlFlt alpha = 0.5;
-    int ncat = 1;
-    QvlFlt pinvar = 0.0;
-    int reps = 100;
-    bool verbose = false;
-};
-
-void PrintLnlUsage() {
-    QuorvelPrint("Usage: qv-bench lnl DATA.nex TREE.nwk [--model jc|f81|hky] [--kappa K] [--freqs A,C,G,T]\n");
-    QuorvelPrint("                [--alpha A] [--ncat N] [--pinvar P] [--reps N] [--verbose]\n");
-    QuorvelPrint("  Defaults: hky, kappa 2, equal frequencies, one rate category (alpha 0.5 when\n");
-    QuorvelPrint("  ncat > 1), no invariable sites, 100 evaluations. --verbose shows the program's\n");
-    QuorvelPrint("  own messages while the run is built.\n");
-}
-
-bool ParseNumber(const char* text, QvlFlt* v) {
-    char* end = nullptr;
-    *v = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(*v);
-}
-
-bool ParseFreqs(const char* text, std::vector<QvlFlt>* freqs) {
-    std::vector<QvlFlt> f;
-    std::stringstream s(text);
-    std::string item;
-    while (std::getline(s, item, ',')) {
-        QvlFlt v = 0.0;
-        if (!ParseNumber(item.c_str(), &v) || v <= 0.0) return false;
-        f.push_back(v);
-    }
-    if (f.size() != 4) return false;
-    const QvlFlt sum = f[0] + f[1] + f[2] + f[3];
-    for (QvlFlt& v : f) v /= sum;
-    *freqs = f;
-    return true;
-}
-
-bool ParseOptions(int argc, char** argv, Options* o) {
-    if (argc < 3) return false;
-    o->data = argv[1];
-    o->tree = argv[2];
-    for (int i = 3; i < argc; i++) {
-        const std::string a = argv[i];
-        if (a == "--verbose") {
-            o->verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        const char* v = argv[++i];
-        QvlFlt x = 0.0;
-        if (a == "--model") {
-            o->model = v;
-            if (o->model != "jc" && o->model != "f81" && o->model != "hky") return false;
-        } else if (a == "--kappa") {
-            if (!ParseNumber(v, &o->kappa) || o->kappa <= 0.0) return false;
-        } else if (a == "--freqs") {
-            if (!ParseFreqs(v, &o->freqs)) return false;
-        } else if (a == "--alpha") {
-            if (!ParseNumber(v, &o->alpha) || o->alpha <= 0.0) return false;
-        } else if (a == "--ncat") {
-            if (!ParseNumber(v, &x) || x < 1.0 || x > 20.0 || x != std::floor(x)) return false;
-            o->ncat = static_cast<int>(x);
-        } else if (a == "--pinvar") {
-            if (!ParseNumber(v, &o->pinvar) || o->pinvar < 0.0 || o->pinvar >= 1.0) return false;
-        } else if (a == "--reps") {
-            if (!ParseNumber(v, &x) || x < 1.0 || x > 1.0e9 || x != std::floor(x)) return false;
-            o->reps = static_cast<int>(x);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+using bench::LnlOptions;
 
 int Command(const std::string& line) {
     qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
     return qv::ParseCommand(line.c_str());
-}
-
-std::vector<std::string> ModelCommands(const Options& o) {
-    std::vector<std::string> c = {"mcmcp nruns=1 nchains=1;", o.model == "hky" ? "lset nst=2;" : "lset nst=1;"};
-    if (o.model == "jc") c.push_back("prset statefreqpr=fixed(equal);");
-    const bool gamma = o.ncat > 1, inv = o.pinvar > 0.0;
-    if (gamma) c.push_back("lset ngammacat=" + std::to_string(o.ncat) + ";");
-    if (gamma || inv) c.push_back(std::string("lset rates=") + (gamma && inv ? "invgamma" : gamma ? "gamma" : "propinv") + ";");
-    return c;
 }
 
 // The steps of the run set-up of mcmc, with the trees made from the Newick
@@ -148,7 +67,8 @@ std::vector<std::string> ModelCommands(const Options& o) {
 int BuildRun(const bench::NewickTree& newick, std::string* error) {
     int seed = 1;
     qv::numLocalChains = 1;
-    if (qv::CheckModel() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR) return qv::ERROR;
+    if (qv::CheckModel() == qv::ERROR || qv::SetAARates() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
+        return qv::ERROR;
     qv::numLocalTaxa = qv::NumNonExcludedTaxa();
     qv::numLocalChar = qv::NumNonExcludedChar();
     if (qv::numLocalTaxa <= 0 || qv::CompressData() == qv::ERROR || qv::AddDummyChars() == qv::ERROR ||
@@ -182,18 +102,27 @@ int BuildRun(const bench::NewickTree& newick, std::string* error) {
     return qv::NO_ERROR;
 }
 
-// The model parameters of the command line, in the current slot of chain 0.
-void SetParameters(const Options& o) {
-    const qv::ModelSettings& m = qv::modelSettings[0];
-    const int s = qv::state[0];
-    if (m.stateFreq != nullptr && o.model != "jc")
-        std::copy(o.freqs.begin(), o.freqs.end(), qv::GetParamSubVals(m.stateFreq, 0, s));
-    if (m.tRatio != nullptr) qv::GetParamVals(m.tRatio, 0, s)[0] = o.kappa;
-    if (m.shape != nullptr) {
-        qv::GetParamVals(m.shape, 0, s)[0] = o.alpha;
-        qv::DiscreteGamma(qv::GetParamSubVals(m.shape, 0, s), o.alpha, o.alpha, m.numGammaCats, 0);
+// The model parameters of the command line, in both slots of chain 0, and
+// the eigen systems marked for a rebuild.
+void SetParameters(const LnlOptions& o) {
+    qv::ModelSettings& m = qv::modelSettings[0];
+    const bool nucleotides = m.dataType == qv::DNA || m.dataType == qv::RNA;
+    std::vector<QvlFlt> freqs = o.freqs;
+    if (freqs.empty() && nucleotides) freqs.assign(4, 0.25);
+    std::vector<QvlFlt> rates = o.rates;
+    if (rates.empty()) rates.assign(6, 1.0 / 6.0);
+    for (int s = 0; s < 2; s++) {
+        if (m.stateFreq != nullptr && !freqs.empty() && o.model != "jc")
+            std::copy(freqs.begin(), freqs.end(), qv::GetParamSubVals(m.stateFreq, 0, s));
+        if (m.tRatio != nullptr) qv::GetParamVals(m.tRatio, 0, s)[0] = o.kappa;
+        if (m.revMat != nullptr && nucleotides) std::copy(rates.begin(), rates.end(), qv::GetParamVals(m.revMat, 0, s));
+        if (m.shape != nullptr) {
+            qv::GetParamVals(m.shape, 0, s)[0] = o.alpha;
+            qv::DiscreteGamma(qv::GetParamSubVals(m.shape, 0, s), o.alpha, o.alpha, m.numGammaCats, 0);
+        }
+        if (m.pInvar != nullptr) qv::GetParamVals(m.pInvar, 0, s)[0] = o.pinvar;
+        m.upDateCijk[s] = 1;
     }
-    if (m.pInvar != nullptr) qv::GetParamVals(m.pInvar, 0, s)[0] = o.pinvar;
 }
 
 // One evaluation of the whole tree.
@@ -203,13 +132,6 @@ QvlFlt FullLogLike() {
     qv::TouchAllTreeNodes(t);
     qv::PlaceScalerNodes(t);
     return qv::LogLike(0);
-}
-
-std::string ModelName(const Options& o) {
-    std::string name = o.model == "jc" ? "JC" : o.model == "f81" ? "F81" : "HKY";
-    if (o.pinvar > 0.0) name += "+I";
-    if (o.ncat > 1) name += "+G" + std::to_string(o.ncat);
-    return name;
 }
 
 void ReleaseRun() {
@@ -226,9 +148,11 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int RunLnlMode(int argc, char** argv) {
-    Options o;
-    if (!ParseOptions(argc, argv, &o)) {
-        PrintLnlUsage();
+    LnlOptions o;
+    std::string error;
+    if (!bench::ParseLnlOptions(argc, argv, &o, &error)) {
+        if (!error.empty()) return Fail(error);
+        bench::PrintLnlUsage("Usage: ");
         return 1;
     }
     std::ifstream treeFile(o.tree);
@@ -236,7 +160,6 @@ int RunLnlMode(int argc, char** argv) {
     std::stringstream treeText;
     treeText << treeFile.rdbuf();
     bench::NewickTree newick;
-    std::string error;
     if (!bench::ParseNewick(treeText.str(), &newick, &error)) return Fail(o.tree + ": " + error);
 
     qv::nBitsInALong = 32;
@@ -248,7 +171,11 @@ int RunLnlMode(int argc, char** argv) {
     if (qv::ExecuteFile(o.data.c_str()) == qv::ERROR || qv::defMatrix == 0)
         return Fail("could not read a data block from \"" + o.data + "\" (--verbose shows why)");
     qv::spacer[0] = '\0';
-    for (const std::string& c : ModelCommands(o))
+    if (!bench::CheckLnlModel(o, qv::dataType, &error)) {
+        qv::FreeMatrix();
+        return Fail(error);
+    }
+    for (const std::string& c : bench::LnlModelCommands(o, qv::dataType))
         if (Command(c) == qv::ERROR) return Fail("the program refused \"" + c + "\" (--verbose shows why)");
     if (BuildRun(newick, &error) == qv::ERROR) {
         ReleaseRun();
@@ -269,7 +196,11 @@ int RunLnlMode(int argc, char** argv) {
     const double updates = static_cast<double>(m.numChars) * m.numGammaCats * (qv::numLocalTaxa - 2);
     QuorvelPrint("data: %s (%d taxa, %d characters, %d site patterns)\n", o.data.c_str(), qv::numLocalTaxa,
                  qv::numLocalChar, m.numChars);
-    QuorvelPrint("model: %s, kernel %s\n", ModelName(o).c_str(), qv::nuc4Kernels.name);
+    // Four-state models use the four-state kernels, all others the n-state
+    // ones.
+    const char* kernel = m.numModelStates == 4 ? qv::nuc4Kernels.name : qv::genKernels.name;
+    QuorvelPrint("model: %s, %d states, kernel %s\n", bench::LnlModelName(o, m.dataType).c_str(), m.numModelStates,
+                 kernel);
     QuorvelPrint("lnL = %.6f\n", lnL);
     QuorvelPrint("%d evaluations in %.3f s: %.1f evaluations per second, %.0f million site-category node updates per second\n",
                  o.reps, seconds, o.reps / seconds, o.reps * updates / seconds / 1.0e6);

@@ -1,21 +1,28 @@
 // qv-bench: throughput of the likelihood code.
 //
-//   qv-bench kernel [--seconds S]
+//   qv-bench kernel [--seconds S] [--states LIST]
 //       conditional-likelihood updates per second (characters x rate
-//       categories of one node update, in millions) of every four-state
-//       kernel this processor supports, for data that fits in the first- and
-//       second-level caches and for data that does not fit in any cache.
+//       categories of one node update, in millions) of every kernel variant
+//       this processor supports, for data that fits in the first- and
+//       second-level caches and for data that does not fit in any cache:
+//       the four-state kernels (state count 4) and the n-state kernels
+//       (any other count; 20 and 61 by default), gen_kernel_mode.cpp.
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
 //       code, evaluated repeatedly (lnl_mode.cpp).
 #include "interpreter/print.h"
+#include "gen_kernel_mode.h"
+#include "kernel_timing.h"
 #include "lnl_mode.h"
+#include "lnl_options.h"
+#include "likelihood/gen_kernels.h"
 #include "likelihood/nuc4_kernels.h"
 
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,8 +32,6 @@ using qv::CLFlt;
 using qv::Nuc4KernelTable;
 using qv::Nuc4Operand;
 using qv::QuorvelPrint;
-
-using Clock = std::chrono::steady_clock;
 
 // Random inputs of one node update: two children with conditional
 // likelihoods, branch matrices and tip states, and the output row.
@@ -40,30 +45,14 @@ struct NodeData {
 
     NodeData(int chars, int cats, unsigned seed) : numChars(chars), numCats(cats) {
         std::mt19937 rng(seed);
-        std::uniform_real_distribution<float> unit(0.01f, 1.0f);
         const std::size_t size = static_cast<std::size_t>(chars) * static_cast<std::size_t>(qv::Nuc4CharSize(cats));
-        clLeft.resize(size);
-        clRight.resize(size);
+        bench::FillPair(clLeft, clRight, size, 1.0f, rng);
         out.resize(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            clLeft[i] = unit(rng);
-            clRight[i] = unit(rng);
-        }
-        tiLeft.resize(static_cast<std::size_t>(16 * cats));
-        tiRight.resize(tiLeft.size());
-        for (std::size_t i = 0; i < tiLeft.size(); ++i) {
-            tiLeft[i] = unit(rng) * 0.25f;
-            tiRight[i] = unit(rng) * 0.25f;
-        }
+        bench::FillPair(tiLeft, tiRight, static_cast<std::size_t>(16 * cats), 0.25f, rng);
         tableLeft.resize(static_cast<std::size_t>(qv::Nuc4TipTableSize(cats)));
         tableRight.resize(tableLeft.size());
-        std::uniform_int_distribution<int> state(0, 4);
-        statesLeft.resize(static_cast<std::size_t>(chars));
-        statesRight.resize(static_cast<std::size_t>(chars));
-        for (int x = 0; x < chars; ++x) {
-            statesLeft[static_cast<std::size_t>(x)] = 4 * state(rng);
-            statesRight[static_cast<std::size_t>(x)] = 4 * state(rng);
-        }
+        bench::FillTipStates(statesLeft, chars, 4, rng);
+        bench::FillTipStates(statesRight, chars, 4, rng);
         nodeScaler.assign(static_cast<std::size_t>(chars), 0.0f);
         treeScaler.assign(static_cast<std::size_t>(chars), 0.0f);
     }
@@ -102,29 +91,8 @@ void RunOnce(const Nuc4KernelTable& k, Case c, NodeData& d) {
     }
 }
 
-// Millions of character-category updates per second: the best of five
-// rounds, each repeating the update for at least a fifth of the time given.
 double Measure(const Nuc4KernelTable& k, Case c, NodeData& d, double seconds) {
-    RunOnce(k, c, d);
-    double best = 0.0;
-    for (int round = 0; round < 5; ++round) {
-        long long calls = 0;
-        const Clock::time_point start = Clock::now();
-        double elapsed = 0.0;
-        do {
-            RunOnce(k, c, d);
-            ++calls;
-            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (elapsed < seconds / 5.0);
-        const double rate = static_cast<double>(calls) * d.numChars * d.numCats / elapsed / 1.0e6;
-        if (rate > best) best = rate;
-    }
-    return best;
-}
-
-std::string Bytes(double b) {
-    if (b >= 1024.0 * 1024.0) return qv::FormatString("%.0f MiB", b / (1024.0 * 1024.0));
-    return qv::FormatString("%.0f KiB", b / 1024.0);
+    return bench::BestRate([&] { RunOnce(k, c, d); }, static_cast<double>(d.numChars) * d.numCats, seconds);
 }
 
 int RunKernelMode(double seconds) {
@@ -146,7 +114,7 @@ int RunKernelMode(double seconds) {
                 const double bytes = 3.0 * static_cast<double>(d.clLeft.size()) * sizeof(CLFlt);
                 const double t = siteCats >= 1000000 ? seconds * 2.0 : seconds;
                 QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f\n", k->name, cats, d.numChars,
-                             Bytes(bytes).c_str(), Measure(*k, Case::TwoInterior, d, t),
+                             bench::Bytes(bytes).c_str(), Measure(*k, Case::TwoInterior, d, t),
                              Measure(*k, Case::TipAndInterior, d, t), Measure(*k, Case::TwoTips, d, t),
                              Measure(*k, Case::Scale, d, t));
             }
@@ -156,9 +124,63 @@ int RunKernelMode(double seconds) {
 }
 
 void PrintUsage() {
-    QuorvelPrint("Usage: qv-bench kernel [--seconds S]\n");
-    QuorvelPrint("       qv-bench lnl DATA.nex TREE.nwk [--model jc|f81|hky] [--kappa K] [--freqs A,C,G,T]\n");
-    QuorvelPrint("                [--alpha A] [--ncat N] [--pinvar P] [--reps N]\n");
+    QuorvelPrint("Usage: qv-bench kernel [--seconds S] [--states LIST]\n");
+    QuorvelPrint("  LIST: state counts separated by commas, 4 for the four-state kernels, any other\n");
+    QuorvelPrint("  count from 2 to %d for the n-state kernels (default 4,20,61).\n", qv::GEN_MAX_STATES);
+    bench::PrintLnlUsage("       ");
+}
+
+// "4,20,61": every count from 2 to GEN_MAX_STATES, at least one.
+bool ParseStateCounts(const char* text, std::vector<int>* counts) {
+    std::vector<int> c;
+    std::stringstream s(text);
+    std::string item;
+    while (std::getline(s, item, ',')) {
+        char* end = nullptr;
+        const long v = std::strtol(item.c_str(), &end, 10);
+        if (end == item.c_str() || *end != '\0' || v < 2 || v > qv::GEN_MAX_STATES) return false;
+        c.push_back(static_cast<int>(v));
+    }
+    if (c.empty()) return false;
+    *counts = c;
+    return true;
+}
+
+int RunKernelModes(int argc, char** argv) {
+    double seconds = 1.0;
+    std::vector<int> states = {4, 20, 61};
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            seconds = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(seconds > 0.0) || !std::isfinite(seconds)) {
+                QuorvelPrint("qv-bench kernel: --seconds takes a positive number of seconds, not \"%s\"\n", argv[i]);
+                return 1;
+            }
+        } else if (std::strcmp(argv[i], "--states") == 0 && i + 1 < argc) {
+            if (!ParseStateCounts(argv[++i], &states)) {
+                QuorvelPrint("qv-bench kernel: --states takes state counts from 2 to %d separated by commas, "
+                             "not \"%s\"\n",
+                             qv::GEN_MAX_STATES, argv[i]);
+                return 1;
+            }
+        } else {
+            PrintUsage();
+            return 1;
+        }
+    }
+    std::vector<int> general;
+    bool four = false;
+    for (int n : states) {
+        if (n == 4)
+            four = true;
+        else
+            general.push_back(n);
+    }
+    if (four && RunKernelMode(seconds) != 0) return 1;
+    if (four && !general.empty()) QuorvelPrint("\n");
+    if (!general.empty()) return bench::RunGenKernelMode(general, seconds);
+    return 0;
 }
 
 }  // namespace
@@ -168,19 +190,7 @@ int main(int argc, char** argv) {
         PrintUsage();
         return 1;
     }
-    if (std::strcmp(argv[1], "kernel") == 0) {
-        double seconds = 1.0;
-        for (int i = 2; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-                seconds = std::atof(argv[++i]);
-                if (!(seconds > 0.0)) seconds = 1.0;
-            } else {
-                PrintUsage();
-                return 1;
-            }
-        }
-        return RunKernelMode(seconds);
-    }
+    if (std::strcmp(argv[1], "kernel") == 0) return RunKernelModes(argc, argv);
     if (std::strcmp(argv[1], "lnl") == 0) return RunLnlMode(argc - 1, argv + 1);
     PrintUsage();
     return 1;

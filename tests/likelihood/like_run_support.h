@@ -13,6 +13,7 @@
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
 #include "likelihood/nuc4_kernels.h"
+#include "mcmc/chain_state.h"
 #include "mcmc/run_steps.h"
 #include "mcmc/run_trees.h"
 #include "mcmc/starting_tree.h"
@@ -227,18 +228,34 @@ protected:
     // touched and no node marked.
     static void StartMove(int chain) {
         const int s = qv::state[chain];
-        qv::CopyTrees(chain);  // with the chain's tree scalers
-        std::memcpy(qv::paramValues + static_cast<std::size_t>(2 * chain + 1 - s) * qv::paramValsRowSize,
-                    qv::paramValues + static_cast<std::size_t>(2 * chain + s) * qv::paramValsRowSize,
-                    static_cast<std::size_t>(qv::paramValsRowSize) * sizeof(QvlFlt));
-        for (int d = 0; d < qv::numCurrentDivisions; d++) {
-            qv::ModelSettings& m = qv::modelSettings[d];
-            m.lnLike[2 * chain + 1 - s] = m.lnLike[2 * chain + s];
-            m.touched = 0;
-        }
+        qv::CopyTrees(chain);   // with the chain's tree scalers
+        qv::CopyParams(chain);  // parameter rows, cached values, eigen-system copies
         qv::state[chain] = 1 - s;
         qv::Tree* t = TreeOf(chain);
         for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->upDateCl = t->allDownPass[i]->upDateTi = 0;
+    }
+
+    // Values of the rate-matrix parameters of division 0 in every chain
+    // copy, its eigen systems marked for a rebuild: exchangeabilities,
+    // state frequencies, the gamma shape with its category rates and the
+    // proportion of invariable sites. An empty vector leaves a parameter as
+    // it is; so do values given for a parameter the division lacks.
+    static void SetEigenModel(const std::vector<QvlFlt>& revMat, const std::vector<QvlFlt>& freqs, QvlFlt alpha,
+                              const std::vector<QvlFlt>& catRates, QvlFlt pInvar) {
+        qv::ModelSettings& ms = qv::modelSettings[0];
+        for (int c = 0; c < qv::numLocalChains; c++)
+            for (int s = 0; s < 2; s++) {
+                if (ms.revMat != nullptr && !revMat.empty())
+                    std::copy(revMat.begin(), revMat.end(), qv::GetParamVals(ms.revMat, c, s));
+                if (ms.stateFreq != nullptr && !freqs.empty())
+                    std::copy(freqs.begin(), freqs.end(), qv::GetParamSubVals(ms.stateFreq, c, s));
+                if (ms.shape != nullptr && !catRates.empty()) {
+                    qv::GetParamVals(ms.shape, c, s)[0] = alpha;
+                    std::copy(catRates.begin(), catRates.end(), qv::GetParamSubVals(ms.shape, c, s));
+                }
+                if (ms.pInvar != nullptr) qv::GetParamVals(ms.pInvar, c, s)[0] = pInvar;
+                ms.upDateCijk[2 * c + s] = 1;
+            }
     }
 
     // A new length of the branch below node p of the chain's current tree,

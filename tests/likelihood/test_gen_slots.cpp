@@ -34,26 +34,6 @@ protected:
         testing::internal::GetCapturedStdout();
     }
 
-    // Puts the model's values into every chain copy of division 0 and asks
-    // for new eigen systems.
-    static void SetValues(const std::vector<QvlFlt>& revMat, const std::vector<QvlFlt>& freqs, QvlFlt alpha,
-                          const std::vector<QvlFlt>& rates, QvlFlt pInvar) {
-        qv::ModelSettings& ms = qv::modelSettings[0];
-        for (int c = 0; c < qv::numLocalChains; c++)
-            for (int s = 0; s < 2; s++) {
-                if (ms.revMat != nullptr && !revMat.empty())
-                    std::copy(revMat.begin(), revMat.end(), qv::GetParamVals(ms.revMat, c, s));
-                if (ms.stateFreq != nullptr && !freqs.empty())
-                    std::copy(freqs.begin(), freqs.end(), qv::GetParamSubVals(ms.stateFreq, c, s));
-                if (ms.shape != nullptr) {
-                    qv::GetParamVals(ms.shape, c, s)[0] = alpha;
-                    std::copy(rates.begin(), rates.end(), qv::GetParamSubVals(ms.shape, c, s));
-                }
-                if (ms.pInvar != nullptr) qv::GetParamVals(ms.pInvar, c, s)[0] = pInvar;
-                ms.upDateCijk[2 * c + s] = 1;
-            }
-    }
-
     void ExpectRunLnL(const gen_test::Alignment& aln, const gen_test::Model& md) {
         const QvlFlt ref = gen_test::ReferenceLnL(ReferenceTree(0), aln, md);
         const QvlFlt got = FullLnL(0);
@@ -75,7 +55,7 @@ TEST_F(GenSlots, GtrWithInvariableSitesAndGammaOnLungfish) {
     md.catRates = gen_test::GammaRates(ms.numGammaCats, 0.6);
     md.hasPInvar = true;
     md.pInvar = 0.3;
-    SetValues(r6, pi, 0.6, md.catRates, md.pInvar);
+    SetEigenModel(r6, pi, 0.6, md.catRates, md.pInvar);
     ExpectRunLnL(gen_test::ReadMatrix(liketest::ExamplePath("lungfish.nex"), false), md);
 }
 
@@ -102,7 +82,7 @@ TEST_F(GenSlots, FixedAminoAcidModelsOnStewart) {
         md.catRates = gen_test::GammaRates(ms.numGammaCats, 0.5);
         md.hasPInvar = c.invariable;
         md.pInvar = c.invariable ? 0.2 : 0.0;
-        SetValues({}, {}, 0.5, md.catRates, md.pInvar);
+        SetEigenModel({}, {}, 0.5, md.catRates, md.pInvar);
         ExpectRunLnL(gen_test::ReadMatrix(liketest::ExamplePath("stewart.nex"), true), md);
         qv::FreeLikelihoodStorage();
         qv::FreeChainMemory();
@@ -128,7 +108,7 @@ TEST_F(GenSlots, CodonsWithOneOmegaOnAbglobin) {
             qv::GetParamVals(ms.tRatio, c, s)[0] = 2.0;
             qv::GetParamVals(ms.omega, c, s)[0] = 0.35;
         }
-    SetValues({}, pi, 0.0, {}, 0.0);
+    SetEigenModel({}, pi, 0.0, {}, 0.0);
     gen_test::Model md;
     md.n = md.m = t.Size();
     md.freqs = pi;

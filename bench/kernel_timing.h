@@ -1,0 +1,72 @@
+// Timing of one kernel call for qv-bench kernel: the best rate of five
+// rounds, and the printed size of a data set.
+#pragma once
+
+#include "interpreter/print.h"
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Millions of updates per second of `run`, which makes `updatesPerCall`
+// updates each time: the best of five rounds, each repeating the call for at
+// least a fifth of the time given. One call before the rounds warms the
+// caches.
+template <class Run>
+double BestRate(Run&& run, double updatesPerCall, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    run();
+    double best = 0.0;
+    for (int round = 0; round < 5; ++round) {
+        long long calls = 0;
+        const Clock::time_point start = Clock::now();
+        double elapsed = 0.0;
+        do {
+            run();
+            ++calls;
+            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        } while (elapsed < seconds / 5.0);
+        const double rate = static_cast<double>(calls) * updatesPerCall / elapsed / 1.0e6;
+        if (rate > best) best = rate;
+    }
+    return best;
+}
+
+// "24 KiB", "192 MiB".
+inline std::string Bytes(double b) {
+    if (b >= 1024.0 * 1024.0) return qv::FormatString("%.0f MiB", b / (1024.0 * 1024.0));
+    return qv::FormatString("%.0f KiB", b / 1024.0);
+}
+
+// Data sizes of every table: about 24 KiB (first-level cache), 768 KiB
+// (second-level cache) and 192 MiB (main memory) of input and output.
+inline constexpr double kDataBytes[] = {24.0 * 1024.0, 768.0 * 1024.0, 192.0 * 1024.0 * 1024.0};
+
+// Data beyond the caches is timed twice as long: each call takes longer.
+inline double SecondsFor(double bytes, double seconds) {
+    return bytes >= 64.0 * 1024.0 * 1024.0 ? 2.0 * seconds : seconds;
+}
+
+// Two arrays of `size` values drawn alternately from [0.01, 1) x scale.
+inline void FillPair(std::vector<float>& a, std::vector<float>& b, std::size_t size, float scale, std::mt19937& rng) {
+    std::uniform_real_distribution<float> unit(0.01f, 1.0f);
+    a.resize(size);
+    b.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        a[i] = unit(rng) * scale;
+        b[i] = unit(rng) * scale;
+    }
+}
+
+// Tip states of `chars` characters for a kernel of n states: each the row
+// offset n * s of a state s from 0 to n (n standing for a missing state).
+inline void FillTipStates(std::vector<int>& states, int chars, int n, std::mt19937& rng) {
+    std::uniform_int_distribution<int> state(0, n);
+    states.resize(static_cast<std::size_t>(chars));
+    for (int& s : states) s = n * state(rng);
+}
+
+}  // namespace bench

@@ -1,0 +1,231 @@
+// The command line of qv-bench lnl.
+#include "lnl_options.h"
+
+#include "interpreter/print.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+
+using qv::QuorvelPrint;
+using qv::QvlFlt;
+
+// The amino-acid models by their aamodel keywords, as `prset aamodelpr`
+// names them; the option takes them in lower case.
+struct AaModel {
+    const char* option;
+    const char* keyword;
+    bool ownFrequencies;  // Equalin and GTR estimate their frequencies
+};
+
+const AaModel kAaModels[] = {
+    {"poisson", "Poisson", false}, {"jones", "Jones", false},    {"dayhoff", "Dayhoff", false},
+    {"mtrev", "Mtrev", false},     {"mtmam", "Mtmam", false},    {"wag", "Wag", false},
+    {"rtrev", "Rtrev", false},     {"cprev", "Cprev", false},    {"vt", "Vt", false},
+    {"blosum", "Blosum", false},   {"equalin", "Equalin", true}, {"gtr", "Gtr", true},
+};
+
+const AaModel* FindAaModel(const std::string& name) {
+    for (const AaModel& m : kAaModels)
+        if (name == m.option) return &m;
+    return nullptr;
+}
+
+bool IsNucleotideModel(const std::string& model) {
+    return model == "jc" || model == "f81" || model == "hky" || model == "gtr";
+}
+
+bool IsNucleotideData(int dataType) { return dataType == qv::DNA || dataType == qv::RNA; }
+
+bool ParseNumber(const char* text, QvlFlt* v) {
+    char* end = nullptr;
+    *v = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(*v);
+}
+
+// Positive finite numbers separated by commas, normalised to sum 1; count
+// 0 takes any number of them.
+bool ParsePositiveList(const char* text, std::size_t count, std::vector<QvlFlt>* out) {
+    std::vector<QvlFlt> f;
+    std::stringstream s(text);
+    std::string item;
+    while (std::getline(s, item, ',')) {
+        QvlFlt v = 0.0;
+        if (!ParseNumber(item.c_str(), &v) || v <= 0.0) return false;
+        f.push_back(v);
+    }
+    // A trailing comma leaves no empty item to refuse.
+    if (f.empty() || (count != 0 && f.size() != count) || std::string(text).back() == ',') return false;
+    QvlFlt sum = 0.0;
+    for (QvlFlt v : f) sum += v;
+    if (!std::isfinite(sum)) return false;
+    for (QvlFlt& v : f) v /= sum;
+    *out = f;
+    return true;
+}
+
+bool IsWholeNumber(const char* text, QvlFlt lo, QvlFlt hi, int* out) {
+    QvlFlt x = 0.0;
+    if (!ParseNumber(text, &x) || x < lo || x > hi || x != std::floor(x)) return false;
+    *out = static_cast<int>(x);
+    return true;
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+}  // namespace
+
+bool IsAminoAcidModel(const std::string& model) { return FindAaModel(model) != nullptr; }
+
+void PrintLnlUsage(const char* lead) {
+    QuorvelPrint("%sqv-bench lnl DATA.nex TREE.nwk [--model M] [--kappa K] [--rates AC,AG,AT,CG,CT,GT]\n", lead);
+    QuorvelPrint("                [--freqs F1,F2,...] [--alpha A] [--ncat N] [--pinvar P] [--reps N] [--verbose]\n");
+    QuorvelPrint("  Models of nucleotide data: jc, f81, hky (kappa), gtr (six exchangeabilities).\n");
+    QuorvelPrint("  Models of amino-acid data: poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev,\n");
+    QuorvelPrint("  vt, blosum (fixed rates and frequencies), equalin and gtr (estimated frequencies;\n");
+    QuorvelPrint("  gtr with all 190 exchangeabilities equal, as a run starts).\n");
+    QuorvelPrint("  --freqs: 4 frequencies for nucleotides, 20 for amino-acid equalin and gtr.\n");
+    QuorvelPrint("  Defaults: hky, kappa 2, exchangeabilities 1, equal frequencies, one rate category\n");
+    QuorvelPrint("  (alpha 0.5 when ncat > 1), no invariable sites, 100 evaluations. --verbose shows\n");
+    QuorvelPrint("  the program's own messages while the run is built.\n");
+}
+
+bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
+    error->clear();
+    if (argc < 3) return false;
+    o->data = argv[1];
+    o->tree = argv[2];
+    for (int i = 3; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--verbose") {
+            o->verbose = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const char* v = argv[++i];
+        if (a == "--model") {
+            o->model = v;
+            if (!IsNucleotideModel(o->model) && !IsAminoAcidModel(o->model)) {
+                *error = "unknown model " + Quoted(v) +
+                         " (nucleotides: jc, f81, hky, gtr; amino acids: poisson, jones, dayhoff, mtrev, mtmam, "
+                         "wag, rtrev, cprev, vt, blosum, equalin, gtr)";
+                return false;
+            }
+        } else if (a == "--kappa") {
+            if (!ParseNumber(v, &o->kappa) || o->kappa <= 0.0) {
+                *error = "--kappa takes a positive number, not " + Quoted(v);
+                return false;
+            }
+        } else if (a == "--rates") {
+            if (!ParsePositiveList(v, 6, &o->rates)) {
+                *error = "--rates takes six positive numbers AC,AG,AT,CG,CT,GT separated by commas, not " + Quoted(v);
+                return false;
+            }
+        } else if (a == "--freqs") {
+            if (!ParsePositiveList(v, 0, &o->freqs)) {
+                *error = "--freqs takes positive numbers separated by commas, not " + Quoted(v);
+                return false;
+            }
+        } else if (a == "--alpha") {
+            if (!ParseNumber(v, &o->alpha) || o->alpha <= 0.0) {
+                *error = "--alpha takes a positive number, not " + Quoted(v);
+                return false;
+            }
+        } else if (a == "--ncat") {
+            if (!IsWholeNumber(v, 1.0, 20.0, &o->ncat)) {
+                *error = "--ncat takes a whole number from 1 to 20, not " + Quoted(v);
+                return false;
+            }
+        } else if (a == "--pinvar") {
+            if (!ParseNumber(v, &o->pinvar) || o->pinvar < 0.0 || o->pinvar >= 1.0) {
+                *error = "--pinvar takes a number from 0 to below 1, not " + Quoted(v);
+                return false;
+            }
+        } else if (a == "--reps") {
+            if (!IsWholeNumber(v, 1.0, 1.0e9, &o->reps)) {
+                *error = "--reps takes a whole number from 1 to 1000000000, not " + Quoted(v);
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckLnlModel(const LnlOptions& o, int dataType, std::string* error) {
+    const AaModel* aa = FindAaModel(o.model);
+    if (IsNucleotideData(dataType)) {
+        if (!IsNucleotideModel(o.model)) {
+            *error = "the model " + o.model + " is a model of amino-acid data, and \"" + o.data +
+                     "\" holds nucleotides (models: jc, f81, hky, gtr)";
+            return false;
+        }
+        if (!o.rates.empty() && o.model != "gtr") {
+            *error = "--rates gives the exchangeabilities of the gtr model, not of " + o.model;
+            return false;
+        }
+        if (!o.freqs.empty() && o.freqs.size() != 4) {
+            *error = "--freqs takes 4 nucleotide frequencies A,C,G,T";
+            return false;
+        }
+        return true;
+    }
+    if (dataType == qv::PROTEIN) {
+        if (aa == nullptr) {
+            *error = "the model " + o.model + " is a model of nucleotide data, and \"" + o.data +
+                     "\" holds amino acids (models: poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev, vt, "
+                     "blosum, equalin, gtr)";
+            return false;
+        }
+        if (!o.rates.empty()) {
+            *error = "--rates gives the six nucleotide exchangeabilities; amino-acid gtr starts with all 190 equal";
+            return false;
+        }
+        if (!o.freqs.empty() && !aa->ownFrequencies) {
+            *error = std::string("--freqs: the ") + aa->keyword + " model brings its own frequencies";
+            return false;
+        }
+        if (!o.freqs.empty() && o.freqs.size() != 20) {
+            *error = "--freqs takes 20 amino-acid frequencies, in the order A R N D C Q E G H I L K M F P S T W Y V";
+            return false;
+        }
+        return true;
+    }
+    *error = "\"" + o.data + "\" holds neither nucleotide nor amino-acid data";
+    return false;
+}
+
+std::vector<std::string> LnlModelCommands(const LnlOptions& o, int dataType) {
+    std::vector<std::string> c = {"mcmcp nruns=1 nchains=1;"};
+    if (IsNucleotideData(dataType)) {
+        c.push_back(o.model == "gtr" ? "lset nst=6;" : o.model == "hky" ? "lset nst=2;" : "lset nst=1;");
+        if (o.model == "jc") c.push_back("prset statefreqpr=fixed(equal);");
+    } else {
+        c.push_back(std::string("prset aamodelpr=fixed(") + FindAaModel(o.model)->keyword + ");");
+    }
+    const bool gamma = o.ncat > 1, inv = o.pinvar > 0.0;
+    if (gamma) c.push_back("lset ngammacat=" + std::to_string(o.ncat) + ";");
+    if (gamma || inv)
+        c.push_back(std::string("lset rates=") + (gamma && inv ? "invgamma" : gamma ? "gamma" : "propinv") + ";");
+    return c;
+}
+
+std::string LnlModelName(const LnlOptions& o, int dataType) {
+    std::string name;
+    if (IsNucleotideData(dataType)) {
+        name = o.model == "jc" ? "JC" : o.model == "f81" ? "F81" : o.model == "hky" ? "HKY" : "GTR";
+    } else {
+        name = FindAaModel(o.model)->keyword;
+    }
+    if (o.pinvar > 0.0) name += "+I";
+    if (o.ncat > 1) name += "+G" + std::to_string(o.ncat);
+    if (dataType == qv::PROTEIN) name += " (amino acids)";
+    return name;
+}
+
+}  // namespace bench
