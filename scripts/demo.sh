@@ -28,5 +28,6 @@ cd "$demo_dir"
 "$qv_bin" demo.nex
 echo
 echo "Samples of the two runs: $demo_dir/lungfish.run1.p, lungfish.run2.p (parameters)"
-echo "and $demo_dir/lungfish.run1.t, lungfish.run2.t (trees); the tree summary in"
+echo "and $demo_dir/lungfish.run1.t, lungfish.run2.t (trees); the convergence"
+echo "diagnostics in $demo_dir/lungfish.mcmc; the tree summary in"
 echo "$demo_dir/lungfish.parts, lungfish.con and lungfish.trprobs."
