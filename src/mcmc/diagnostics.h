@@ -25,6 +25,9 @@ struct PartFreqNode;
 // counter (and while no counters are allocated).
 extern PartFreqNode** partFreqTreeRoot;
 
+// 1 when generation curGen has reached the absolute burn-in (burnin x
+// sampleFreq generations).
+bool PastAbsoluteBurnin(int curGen);
 // 1 when the sample of generation curGen enters the split counters: the
 // diagnostic is on with several runs, and the burn-in is relative or the
 // generation has passed the absolute burn-in.

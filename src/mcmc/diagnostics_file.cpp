@@ -91,7 +91,7 @@ void PrintValues(FILE* fp, int curGen) {
                 for (int k = j + 1; k < cp.nChains; k++) line += Rate(swapInfo[r][j][k], swapInfo[r][k][j]);
     }
     if (cp.nRuns > 1) {
-        const bool counted = cp.relBurnin == 1 || curGen >= cp.burnin * cp.sampleFreq;
+        const bool counted = cp.relBurnin == 1 || PastAbsoluteBurnin(curGen);
         for (int t = 0; t < numTrees; t++) {
             const PartFreqStats* s = cp.stat != nullptr ? &cp.stat[t] : nullptr;
             const bool has = counted && s != nullptr;

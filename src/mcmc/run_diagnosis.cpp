@@ -6,7 +6,6 @@
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
 #include "mcmc/diagnostics.h"
-#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_trees.h"
 #include "mcmc/split_samples.h"
@@ -131,14 +130,19 @@ void FreeRTree() {
 int DiagnoseGeneration(int n, DiagnosisState& ds) {
     const ChainParams& cp = chainParams;
     if (cp.mcmcDiagn != 1 || !(n % cp.diagnFreq == 0 || n == 1 || n == cp.ngen)) return NO_ERROR;
-    const bool due = cp.nRuns > 1 && ((cp.relBurnin == 1 && n > 1) || (cp.relBurnin == 0 && n >= cp.burnin * cp.sampleFreq));
+    const bool due = cp.nRuns > 1 && ((cp.relBurnin == 1 && n > 1) || (cp.relBurnin == 0 && PastAbsoluteBurnin(n)));
     if (due && cp.stat != nullptr && ComputeSplitStatistics(n, ds) == ERROR) return ERROR;
     return PrintMCMCDiagnosticsToFile(n);
 }
 
+bool PastAbsoluteBurnin(int curGen) {
+    // In 64 bits: burnin has no upper bound, and the product must not wrap.
+    return static_cast<long long>(curGen) >= static_cast<long long>(chainParams.burnin) * chainParams.sampleFreq;
+}
+
 bool SamplesEnterCounters(int curGen) {
     const ChainParams& cp = chainParams;
-    return cp.mcmcDiagn == 1 && cp.nRuns > 1 && (cp.relBurnin == 1 || curGen >= cp.burnin * cp.sampleFreq);
+    return cp.mcmcDiagn == 1 && cp.nRuns > 1 && (cp.relBurnin == 1 || PastAbsoluteBurnin(curGen));
 }
 
 void CountSample(int curGen, DiagnosisState& ds) {

@@ -6,7 +6,6 @@
 #include "interpreter/print.h"
 #include "interpreter/qv.h"
 #include "mcmc/chain_params.h"
-#include "include/mem_allocs.h"
 #include "mcmc/run_state.h"
 #include "mcmc/run_trees.h"
 #include "mcmc/split_samples.h"

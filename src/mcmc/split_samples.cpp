@@ -10,9 +10,11 @@
 #include "mcmc/run_trees.h"
 #include "mcmc/split_counter.h"
 #include "mcmc/tree_rooting.h"
+#include "mcmc/tree_utils.h"
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -116,7 +118,14 @@ Tree* ScratchTree(int t) {
 
 // Adds samples from .. to of run r of tree parameter t from its tree file.
 int AddSamplesFromFile(int t, int r, int from, int to) {
+    // Without a scratch tree of the run (absolute burn-in allocates none),
+    // one of this call's own.
     Tree* tree = ScratchTree(t);
+    std::unique_ptr<Tree, void (*)(Tree*)> own(nullptr, FreeTree);
+    if (tree == nullptr) {
+        own.reset(AllocateTree(numLocalTaxa, GetTreeFromIndex(t, 0, state[0])->isRooted));
+        tree = own.get();
+    }
     if (tree == nullptr) return ERROR;
     const std::string name = TreeFileName(chainParams.fileName, t + 1, numTrees, r + 1, chainParams.nRuns);
     int longest = 0;

@@ -178,6 +178,21 @@ TEST(Diagnostics, AverageStandardDeviationMatchesTheTreeFiles) {
     }
 }
 
+TEST(Diagnostics, AnAbsoluteBurninBeyondTheRunGivesNoStatistics) {
+    // burnin x samplefreq is beyond the largest int: no sample is counted.
+    TempDir dir;
+    const RunResult r = Analyse(dir, Data("six_taxa_weak.nex"),
+                                "mcmc nruns=2 nchains=1 ngen=100 samplefreq=100 diagnfreq=50 printfreq=50 "
+                                "relburnin=no burnin=21474837 seed=3 filename=r;");
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_TRUE(PrintedValues(r).empty()) << r.out;
+    const auto table = McmcTable(dir.read("r.mcmc"));
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[1].back(), "N/A");
+    EXPECT_EQ(table[2].back(), "N/A");
+    EXPECT_EQ(r.out.find("WARNING!!"), std::string::npos);
+}
+
 TEST(Diagnostics, McmcFileHasLegendColumnsAndALinePerDiagnosis) {
     TempDir dir;
     const RunResult r = Analyse(dir, Data("six_taxa_weak.nex"),
