@@ -162,15 +162,25 @@ struct GenKernels {
         }
     }
 
-    // Category by category, so that the columns of one category stay in the
-    // first-level cache while the characters stream past.
+    // Characters of one block: every category of a block is computed before
+    // the next block, so that the block's rows (all categories) are read from
+    // memory once and stay in the second-level cache between categories.
+    static constexpr int kCharsPerBlock = 64;
+
+    // Category by category within each block of characters, so that the
+    // columns of one category stay in the first-level cache while the
+    // characters of the block stream past.
     template <int NumOps, int CV>
     static void RunChunk(const Prepared* ops, const Layout& d, int lane0, bool maskLast, Mask mask, CLFlt* out) {
         constexpr int S = CharsPerGroup(CV);
-        for (int k = 0; k < d.numCats; ++k) {
-            int x = 0;
-            for (; x + S <= d.numChars; x += S) Group<NumOps, CV, S>(ops, d, k, lane0, x, maskLast, mask, out);
-            for (; x < d.numChars; ++x) Group<NumOps, CV, 1>(ops, d, k, lane0, x, maskLast, mask, out);
+        constexpr int B = kCharsPerBlock / S * S;
+        for (int x0 = 0; x0 < d.numChars; x0 += B) {
+            const int end = d.numChars - x0 < B ? d.numChars : x0 + B;
+            for (int k = 0; k < d.numCats; ++k) {
+                int x = x0;
+                for (; x + S <= end; x += S) Group<NumOps, CV, S>(ops, d, k, lane0, x, maskLast, mask, out);
+                for (; x < end; ++x) Group<NumOps, CV, 1>(ops, d, k, lane0, x, maskLast, mask, out);
+            }
         }
     }
 

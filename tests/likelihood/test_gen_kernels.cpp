@@ -31,6 +31,8 @@ struct Shape {
 const Shape kShapes[] = {
     {4, 4, 1, 37},  {8, 4, 4, 29},   {16, 16, 4, 13}, {20, 20, 4, 33}, {20, 20, 1, 9},
     {40, 20, 2, 11}, {61, 61, 4, 10}, {3, 3, 3, 5},   {33, 33, 2, 17}, {64, 64, 1, 6},
+    // More characters than one block of the kernels, the last block partial.
+    {20, 20, 4, 150}, {61, 61, 2, 70},
 };
 
 // Random inputs of one node update with three neighbours.
