@@ -5,7 +5,7 @@
 
 #include "kernel_timing.h"
 
-#include "interpreter/print.h"
+#include "base/print.h"
 #include "likelihood/gen_kernels.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // rounds, and the printed size of a data set.
 #pragma once
 
-#include "interpreter/print.h"
+#include "base/print.h"
 
 #include <chrono>
 #include <random>

@@ -1,7 +1,7 @@
 // The command line of qv-bench lnl.
 #include "lnl_options.h"
 
-#include "interpreter/print.h"
+#include "base/print.h"
 
 #include <cmath>
 #include <cstdlib>

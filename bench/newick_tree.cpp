@@ -1,7 +1,7 @@
 // Newick parsing and the hanging of a parsed tree in a run tree record.
 #include "newick_tree.h"
 
-#include "mcmc/tree_utils.h"
+#include "tree/tree_utils.h"
 
 #include <cctype>
 #include <cstdlib>

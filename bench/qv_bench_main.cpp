@@ -10,7 +10,7 @@
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
 //       code, evaluated repeatedly (lnl_mode.cpp).
-#include "interpreter/print.h"
+#include "base/print.h"
 #include "gen_kernel_mode.h"
 #include "kernel_timing.h"
 #include "lnl_mode.h"

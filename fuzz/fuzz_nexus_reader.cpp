@@ -11,7 +11,8 @@
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "app/command_table.h"
+#include "app/qv.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdint>

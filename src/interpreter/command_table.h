@@ -30,11 +30,11 @@ inline constexpr int NUMPARAMS = 173;     // filled rows of paramTable
 inline constexpr int PARAM_TABLE_SIZE = 200;
 inline constexpr const char* WILDCARD_PARAM = "Xxxxxxxxxx";
 
-extern CommandEntry commands[NUMCOMMANDS + 1];  // closing row last
+// The rows of the command table, closing row last (NUMCOMMANDS + 1 rows);
+// set by SetUpParms.
+extern CommandEntry* commands;
 extern ParamEntry paramTable[PARAM_TABLE_SIZE];
 
-// Fills rows 0 to 172 of paramTable. Called once, before anything is parsed.
-void SetUpParms();
 // The bit of a token kind: 1 << kind.
 int Expecting(int kind);
 // Writes the words for a set of token-kind bits (each with a leading blank).

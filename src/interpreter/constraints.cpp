@@ -18,8 +18,8 @@
 #include "interpreter/matrix_read.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/set_expression.h"
 #include "interpreter/tokenizer.h"
 

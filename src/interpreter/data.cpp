@@ -1,12 +1,13 @@
 // Data storage: the matrix, the per-taxon and per-character records, the
 // name lists and the scratch set; the dimensions command.
 #include "interpreter/data.h"
+#include "interpreter/data_hooks.h"
 
 #include "include/mem_allocs.h"
 #include "interpreter/execute.h"
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cerrno>
@@ -32,6 +33,7 @@ int numTaxaSets = 0;
 int numDefinedPartitions = 0;
 int partitionNum = 1;
 int numCurrentDivisions = 0;
+DataHooks dataHooks;
 int numPartitions = 1;
 int numDefinedConstraints = 0;
 int defPairs = 0;
@@ -193,7 +195,7 @@ int FreeMatrix() {
     released |= FreeBlock(&transTo, ALLOC_TRANSTO);
     if (released) QuorvelPrint("%s   Deleting matrix\n", spacer);
     givenTaxa = givenChars = 0;
-    return ReinitializeQuorvel();
+    return dataHooks.resetProgram != nullptr ? dataHooks.resetProgram() : NO_ERROR;
 }
 
 int AddToSet(int i, int j, int k, int id) {

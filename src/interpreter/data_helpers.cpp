@@ -4,8 +4,8 @@
 #include "include/qv_types.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <cstring>
 #include <vector>

@@ -9,8 +9,8 @@
 #include "interpreter/data_helpers.h"
 #include "interpreter/handlers.h"
 #include "interpreter/partition.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/state_codes.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "interpreter/data.h"
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "interpreter/partition.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cerrno>

@@ -6,8 +6,8 @@
 #include "include/qv_types.h"
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>

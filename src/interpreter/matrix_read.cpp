@@ -10,17 +10,15 @@
 #include "include/qv_types.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
+#include "interpreter/data_hooks.h"
 #include "interpreter/execute.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/state_codes.h"
 #include "interpreter/tokenizer.h"
-#include "mcmc/chain_params.h"
-#include "model/model.h"
-#include "summary/summary_params.h"
 
 #include <charconv>
 #include <climits>
@@ -336,18 +334,6 @@ int HasMissingOrAmbiguous(int j) {
     return 0;
 }
 
-void SetDivisionCodings() {
-    for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[0];
-        if (d < 1 || d > MAX_NUM_DIVS) continue;
-        char* coding = modelParams[d - 1].coding;
-        if (charInfo[j].charType == RESTRICTION)
-            std::snprintf(coding, sizeof modelParams[d - 1].coding, "%s", "Noabsencesites");
-        else if (charInfo[j].charType == STANDARD)
-            std::snprintf(coding, sizeof modelParams[d - 1].coding, "%s", "Variable");
-    }
-}
-
 int CheckCounts() {
     if (taxonCount != numTaxa) {
         QuorvelPrint("%s   Problem with number of taxa read in (%d taxa read in, while expecting %d)\n", spacer,
@@ -365,22 +351,6 @@ int CheckCounts() {
 }
 
 }  // namespace
-
-void SetDefaultFileNames() {
-    const std::string& stem = inputFileName;
-    const bool severalRuns = chainParams.nRuns > 1;
-    sumtParams.fileName = stem;
-    sumpParams.fileName = stem;
-    sumpParams.outputName = stem + ".stat";
-    comptreeParams.fileName1 = stem + (severalRuns ? ".run1.t" : ".t");
-    comptreeParams.fileName2 = comptreeParams.fileName1;
-    plotParams.fileName = stem + (severalRuns ? ".run1.p" : ".p");
-    chainParams.fileName = stem;
-    if (severalRuns)
-        QuorvelPrint("%s   Setting output file names to \"%s.run<i>.<p/t>\"\n", spacer, chainParams.fileName.c_str());
-    else
-        QuorvelPrint("%s   Setting output file names to \"%s.<p/t>\"\n", spacer, chainParams.fileName.c_str());
-}
 
 int DoMatrixParm(char* /*parmName*/, char* tkn) {
     // The parser has narrowed expecting to the kind of this token.
@@ -408,8 +378,7 @@ int DoMatrix() {
     }
 
     for (int j = 0; j < numChar; j++) charInfo[j].isMissAmbig = HasMissingOrAmbiguous(j);
-    SetDivisionCodings();
-    SetDefaultFileNames();
+    if (dataHooks.matrixRead != nullptr) dataHooks.matrixRead();
 
     QuorvelPrint("%s   Successfully read matrix\n", spacer);
     if (matrixHasPoly == 1) QuorvelPrint("%s   Matrix  contains polymorphisms, interpreted as ambiguity\n", spacer);

@@ -19,8 +19,4 @@ extern unsigned int theAmbigChar;    // the states of the open "(" or "{" set
 // interleaved matrix nor by the commands that name taxa.
 inline constexpr int MAX_TAXON_NAME_LENGTH = 97;
 
-// Sets the default file names of mcmc, sumt, sump, comparetree and plot
-// from the data file (inputFileName) and prints them.
-void SetDefaultFileNames();
-
 }  // namespace qv

@@ -6,8 +6,8 @@
 #include "interpreter/namelist.h"
 
 #include "include/qv_types.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <cstring>
 

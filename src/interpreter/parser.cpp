@@ -4,7 +4,7 @@
 
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>

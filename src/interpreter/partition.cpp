@@ -11,14 +11,14 @@
 #include "include/qv_types.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
+#include "interpreter/data_hooks.h"
 #include "interpreter/data_helpers.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/set_expression.h"
-#include "model/model.h"
 
 #include <cstdio>
 #include <cstring>
@@ -189,15 +189,7 @@ int SetPartitionInfo(int p) {
         divisionType[d] = charInfo[j].charType;
         if (d > numDivs) numDivs = d;
     }
-    for (int d = 1; d <= numDivs; d++) {
-        ModelParams& mp = modelParams[d - 1];
-        mp.dataType = divisionType[d];
-        mp.nStates = NumStates(d - 1);
-        if (mp.dataType == STANDARD)
-            std::snprintf(mp.coding, sizeof mp.coding, "%s", "Variable");
-        else if (mp.dataType == RESTRICTION)
-            std::snprintf(mp.coding, sizeof mp.coding, "%s", "Noabsencesites");
-    }
+    if (dataHooks.divisionsSet != nullptr) dataHooks.divisionsSet(numDivs, divisionType);
     return numDivs;
 }
 

@@ -3,8 +3,8 @@
 #include "interpreter/pending.h"
 #include "include/qv_types.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 namespace qv {

@@ -3,8 +3,8 @@
 
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <cstring>
 

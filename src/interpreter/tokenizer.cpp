@@ -11,7 +11,7 @@
 #include "interpreter/matrix_state.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 
 #include <cstring>
 #include <vector>

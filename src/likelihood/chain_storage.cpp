@@ -5,16 +5,16 @@
 // autocorrelated-gamma rate probabilities and the ancestral-state scratch.
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/storage_helpers.h"
-#include "mcmc/compress.h"
-#include "mcmc/model_settings.h"
+#include "run/compress.h"
+#include "run/model_info.h"
 #include "include/mem_allocs.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_steps.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
+#include "run/run_steps.h"
 
 
 namespace qv {

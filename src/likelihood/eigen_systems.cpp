@@ -2,13 +2,13 @@
 #include "likelihood/eigen_systems.h"
 
 #include "include/model_settings.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/rate_matrices.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 #include "numerics/eigen.h"
 #include "numerics/matrices.h"
 

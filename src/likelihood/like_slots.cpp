@@ -3,14 +3,14 @@
 // the program yet stops the run set-up with one line that names the reason.
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/state_codes.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/nuc4_slots.h"
 #include "likelihood/tiprobs_gen.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_steps.h"
+#include "run/model_info.h"
+#include "run/run_steps.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 #include "likelihood/like_storage.h"
 
 #include "include/mem_allocs.h"
-#include "include/mem_allocs.h"
 #include "numerics/matrices.h"
+#include "tree/run_trees.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +194,11 @@ void CopyTreeScalers(int chain) {
     std::memcpy(block + static_cast<long>(1 - from) * numCompressedChars,
                 block + static_cast<long>(from) * numCompressedChars,
                 static_cast<std::size_t>(numCompressedChars) * sizeof(CLFlt));
+}
+
+void CopyTreesAndScalers(int chain) {
+    CopyTrees(chain);
+    CopyTreeScalers(chain);
 }
 
 void GetPossibleAAs(int aaCode, int aa[]) {

@@ -30,9 +30,9 @@
 #include "include/model_settings.h"
 #include "include/qv_types.h"
 #include "include/tree.h"
-#include "mcmc/compress.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_state.h"
+#include "run/compress.h"
+#include "run/model_info.h"
+#include "run/run_state.h"
 
 namespace qv {
 
@@ -160,6 +160,10 @@ void FreeLikelihoodStorage();
 // slot (part of copying the chain's state before a move). Nothing when the
 // storage is not built.
 void CopyTreeScalers(int chain);
+// Makes the spare slot of every tree of a chain a copy of its current slot,
+// and the chain's spare tree scalers a copy of its current ones when the
+// likelihood storage exists.
+void CopyTreesAndScalers(int chain);
 
 // ---- Small helpers of the state coding ----
 

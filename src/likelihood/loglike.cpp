@@ -5,11 +5,11 @@
 #include "include/param.h"
 #include "interpreter/data.h"
 #include "likelihood/like_storage.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/chain_state.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "run/chain_params.h"
+#include "run/chain_state.h"
+#include "run/model_info.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 
 #include <cmath>
 

@@ -3,16 +3,16 @@
 #include "likelihood/nuc4_slots.h"
 
 #include "include/param.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/nuc4_kernels.h"
 #include "likelihood/slot_helpers.h"
 #include "likelihood/tiprobs_nuc4.h"
-#include "mcmc/compress.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
+#include "run/compress.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 
 #include <cmath>
 

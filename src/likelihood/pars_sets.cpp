@@ -4,14 +4,14 @@
 // to the words of these divisions.
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/storage_helpers.h"
-#include "mcmc/model_settings.h"
+#include "run/model_info.h"
 #include "include/mem_allocs.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_steps.h"
+#include "run/run_state.h"
+#include "run/run_steps.h"
 
 #include <cstring>
 

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "include/qv_types.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 
 namespace qv {
 

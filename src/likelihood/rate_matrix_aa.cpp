@@ -1,14 +1,14 @@
 // Rate matrices of amino-acid divisions: Poisson, the nine fixed empirical
 // models (prepared by SetAARates), Equalin and GTR, each also with the
 // covarion extension of 40 states.
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 #include "likelihood/rate_matrices.h"
 
 #include "include/model_settings.h"
-#include "interpreter/print.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
+#include "base/print.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 
 namespace qv {
 

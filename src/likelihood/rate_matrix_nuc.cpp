@@ -4,9 +4,9 @@
 #include "likelihood/rate_matrices.h"
 
 #include "include/model_settings.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 #include "model/model.h"
 
 namespace qv {

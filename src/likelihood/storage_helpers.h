@@ -1,8 +1,8 @@
 // Small helpers of the functions that build the likelihood storage of a run.
 #pragma once
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <cstdlib>
 

@@ -6,9 +6,9 @@
 #include "likelihood/eigen_systems.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/nuc4_slots.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 #include "numerics/matrix_exponential.h"
 
 namespace qv {

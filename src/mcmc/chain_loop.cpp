@@ -4,22 +4,23 @@
 #include "include/mem_allocs.h"
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
-#include "mcmc/chain_params.h"
+#include "run/chain_params.h"
 #include "mcmc/chain_report.h"
-#include "mcmc/chain_state.h"
+#include "run/chain_state.h"
 #include "mcmc/diagnostics.h"
 #include "mcmc/log_prior.h"
-#include "mcmc/model_settings.h"
+#include "run/model_info.h"
 #include "mcmc/output_files.h"
 #include "mcmc/run_diagnosis.h"
 #include "mcmc/run_interrupt.h"
 #include "mcmc/run_questions.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_steps.h"
-#include "mcmc/run_trees.h"
+#include "run/run_state.h"
+#include "run/run_steps.h"
+#include "tree/run_trees.h"
 #include "mcmc/swaps.h"
 #include "moves/move_list.h"
 #include "numerics/random.h"
@@ -120,7 +121,7 @@ int SetUpChains() {
 // One proposal of chain c: copy the state into the spare slot and make it
 // current, propose, and accept or flip back to the untouched copy.
 int ProposeMove(int c, int* seed) {
-    CopyTrees(c);
+    CopyTreesAndScalers(c);
     CopyParams(c);
     state[c] ^= 1;
 

@@ -1,12 +1,12 @@
 // The progress line and the end-of-run reports of the chain loop.
 #include "mcmc/chain_report.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/chain_state.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
+#include "run/chain_state.h"
 #include "mcmc/diagnostics.h"
-#include "mcmc/run_state.h"
+#include "run/run_state.h"
 #include "mcmc/swaps.h"
 #include "moves/move_list.h"
 

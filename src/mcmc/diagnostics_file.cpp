@@ -1,13 +1,13 @@
 // The diagnostics file of a run (".mcmc"): a legend and a column line at
 // generation 1, then one line per diagnosis with the acceptance rates of the
 // moves, the swap rates and the split-frequency statistics.
-#include "interpreter/print.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/chain_state.h"
+#include "base/print.h"
+#include "run/chain_params.h"
+#include "run/chain_state.h"
 #include "mcmc/diagnostics.h"
 #include "mcmc/output_files.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "moves/move_list.h"
 
 #include <cmath>

@@ -3,13 +3,13 @@
 
 #include "include/model_settings.h"
 #include "include/param.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/prior_terms.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/model_info.h"
+#include "tree/prior_terms.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "model/model.h"
 
 namespace qv {

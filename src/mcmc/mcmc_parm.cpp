@@ -1,12 +1,12 @@
 // The parameter handler shared by mcmc and mcmcp: every chain setting with
 // its checks and confirmation.
 #include "interpreter/data.h"
-#include "interpreter/handlers.h"
+#include "mcmc/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
-#include "mcmc/chain_params.h"
+#include "run/chain_params.h"
 #include "mcmc/mcmc_command.h"
 
 #include <cerrno>
@@ -202,6 +202,7 @@ int SetYesNo(const YesNoParm& p, const char* tkn) {
     char value[100] = "";
     if (IsArgValid(tkn, value) != 0) return Refuse(p.invalid);
     *p.field = std::strcmp(value, "Yes") == 0 ? 1 : 0;
+    if (p.field == &cp.redirect) printRedirected = cp.redirect;
     // Redirect=Yes silences QuorvelPrint before its own confirmation.
     QuorvelPrint("%s   %s\n", spacer, *p.field == 1 ? p.yes : p.no);
     expecting = AfterValue();

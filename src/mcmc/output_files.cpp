@@ -3,12 +3,12 @@
 #include "mcmc/output_files.h"
 
 #include "include/mem_allocs.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
 #include "include/mem_allocs.h"
-#include "mcmc/run_trees.h"
-#include "summary/output_file.h"
+#include "tree/run_trees.h"
+#include "interpreter/output_file.h"
 
 #include <cstdarg>
 #include <cstdlib>

@@ -4,13 +4,13 @@
 #include "include/records.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
 #include "mcmc/output_files.h"
-#include "mcmc/run_output.h"
-#include "mcmc/run_state.h"
-#include "mcmc/tree_utils.h"
+#include "run/run_output.h"
+#include "run/run_state.h"
+#include "tree/tree_utils.h"
 
 #include <algorithm>
 #include <cstring>

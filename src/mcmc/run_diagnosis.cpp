@@ -2,14 +2,14 @@
 #include "mcmc/run_diagnosis.h"
 
 #include "include/mem_allocs.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
 #include "mcmc/diagnostics.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "mcmc/split_samples.h"
-#include "mcmc/tree_utils.h"
+#include "tree/tree_utils.h"
 #include "numerics/matrices.h"
 
 #include <cmath>

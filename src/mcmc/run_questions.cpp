@@ -5,8 +5,8 @@
 
 #include "interpreter/console.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "mcmc/run_interrupt.h"
 
 #include <csignal>

@@ -3,11 +3,11 @@
 #include "mcmc/split_counter.h"
 
 #include "include/mem_allocs.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "mcmc/split_samples.h"
 
 #include <cstdlib>

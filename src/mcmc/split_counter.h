@@ -9,7 +9,7 @@
 #pragma once
 
 #include "include/tree.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "mcmc/diagnostics.h"
 
 namespace qv {

@@ -2,15 +2,15 @@
 // burn-in, and the removal and re-reading of numbered samples.
 #include "mcmc/split_samples.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
 #include "mcmc/output_files.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "mcmc/split_counter.h"
-#include "mcmc/tree_rooting.h"
-#include "mcmc/tree_utils.h"
+#include "tree/tree_rooting.h"
+#include "tree/tree_utils.h"
 
 #include <cstring>
 #include <deque>

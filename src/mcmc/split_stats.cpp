@@ -1,12 +1,12 @@
 // The statistics of the split counters: the average standard deviation of
 // split frequencies across runs, the pairwise comparisons of runs and their
 // table.
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
 #include "mcmc/diagnostics.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "mcmc/split_counter.h"
 #include "mcmc/triangle_table.h"
 

@@ -4,13 +4,13 @@
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "likelihood/loglike.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/chain_state.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_state.h"
+#include "run/chain_params.h"
+#include "run/chain_state.h"
+#include "run/model_info.h"
+#include "run/run_state.h"
 #include "numerics/random.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The square tables of run and chain comparisons.
 #include "mcmc/triangle_table.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 #include "model/link.h"
 
 #include "interpreter/data.h"
-#include "interpreter/handlers.h"
+#include "model/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"

@@ -1,9 +1,9 @@
 // The lset command: the likelihood-model settings of the divisions of the
 // current partition.
 #include "interpreter/data.h"
-#include "interpreter/handlers.h"
+#include "model/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/genetic_code.h"

@@ -3,8 +3,8 @@
 #include "model/model_summary.h"
 
 #include "interpreter/data.h"
-#include "interpreter/handlers.h"
-#include "interpreter/qv.h"
+#include "model/handlers.h"
+#include "base/settings.h"
 #include "model/genetic_code.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

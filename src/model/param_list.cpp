@@ -4,7 +4,7 @@
 
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "model/applyto.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

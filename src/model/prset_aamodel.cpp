@@ -2,7 +2,7 @@
 // mixture of the ten fixed-rate models with their prior probabilities.
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

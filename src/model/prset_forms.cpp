@@ -4,7 +4,7 @@
 // its tests, so a refused number leaves the divisions as the form word left
 // them.
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"

@@ -2,7 +2,7 @@
 // Dirichlet over the chosen divisions with one number per division.
 #include "interpreter/data.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

@@ -1,7 +1,7 @@
 // Priors of rate variation across sites (gamma shape, invariable sites,
 // autocorrelation, covarion switching rates) and of the Brownian motion of
 // continuous characters.
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "model/model.h"
 #include "model/prset.h"
 

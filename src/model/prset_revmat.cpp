@@ -3,7 +3,7 @@
 // number, shared out evenly, or one number per rate; fixed rates take one
 // number per rate. The list is checked and written at its ")".
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"

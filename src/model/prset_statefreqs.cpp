@@ -4,7 +4,7 @@
 // against the state count of each division at its ")".
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

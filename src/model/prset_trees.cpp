@@ -4,7 +4,7 @@
 // calibrated trees (Calwaitpr). They apply to divisions of every data type.
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/prset.h"

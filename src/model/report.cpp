@@ -1,9 +1,9 @@
 // The report command: how parameters are written to the parameter file and
 // which per-site quantities are inferred, per division.
 #include "interpreter/data.h"
-#include "interpreter/handlers.h"
+#include "model/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"

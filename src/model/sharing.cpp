@@ -5,7 +5,7 @@
 
 #include "include/model_params.h"
 #include "interpreter/data.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 #include "model/prior_views.h"

@@ -2,12 +2,12 @@
 #include "moves/move_list.h"
 
 #include "include/model_settings.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/model_settings.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
+#include "run/model_info.h"
 #include "include/mem_allocs.h"
-#include "mcmc/run_params.h"
+#include "run/run_params.h"
 #include "numerics/random.h"
 
 #include <cstdlib>

@@ -5,9 +5,9 @@
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/random_index.h"
-#include "mcmc/run_state.h"
+#include "run/model_info.h"
+#include "run/random_index.h"
+#include "run/run_state.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"
 

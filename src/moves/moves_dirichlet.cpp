@@ -5,9 +5,9 @@
 #include "moves/proposals.h"
 
 #include "include/model_settings.h"
-#include "likelihood/aa_models.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/random_index.h"
+#include "model/aa_models.h"
+#include "run/model_info.h"
+#include "run/random_index.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"

@@ -6,7 +6,7 @@
 #include "moves/proposals.h"
 
 #include "include/param_ids.h"
-#include "mcmc/tree_utils.h"
+#include "tree/tree_utils.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"

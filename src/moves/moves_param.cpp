@@ -6,7 +6,7 @@
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "mcmc/model_settings.h"
+#include "run/model_info.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "numerics/rate_categories.h"

@@ -6,7 +6,7 @@
 // moves with it.
 #include "moves/proposals.h"
 
-#include "mcmc/tree_utils.h"
+#include "tree/tree_utils.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"
 

@@ -1,5 +1,5 @@
 // Stubs of the proposal commands that are not built yet (see interpreter/pending.h).
-#include "interpreter/handlers.h"
+#include "moves/handlers.h"
 #include "interpreter/pending.h"
 
 namespace qv {

@@ -3,12 +3,12 @@
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/random_index.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
-#include "mcmc/tree_utils.h"
+#include "run/model_info.h"
+#include "run/random_index.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
+#include "tree/tree_utils.h"
 #include "model/model.h"
 #include "numerics/random.h"
 

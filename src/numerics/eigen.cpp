@@ -1,8 +1,8 @@
 // Eigen decomposition of real rate matrices and the c_ijk products.
 #include "numerics/eigen.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "numerics/linear_algebra.h"
 #include "numerics/matrices.h"
 #include "numerics/scratch.h"

@@ -4,8 +4,8 @@
 // element arithmetic comes from the two trait records below.
 #include "numerics/linear_algebra.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "numerics/matrices.h"
 #include "numerics/scratch.h"
 

@@ -2,8 +2,8 @@
 // powers and printers.
 #include "numerics/matrices.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "numerics/scratch.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The fatal exit of the numerical routines.
 #include "numerics/scratch.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <cstdlib>
 

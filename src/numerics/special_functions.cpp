@@ -5,8 +5,8 @@
 // the rate categories and priors, which must reproduce exactly.
 #include "numerics/special_functions.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "numerics/normal_distributions.h"
 #include "numerics/scratch.h"
 

@@ -3,9 +3,9 @@
 // compatible with those taken (Allcompat), its drawings and the ".con" file.
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "summary/bitsets.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "base/bitsets.h"
 #include "summary/consensus.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"

@@ -1,5 +1,5 @@
 // Stubs of the summary commands that are not built yet (see interpreter/pending.h).
-#include "interpreter/handlers.h"
+#include "summary/handlers.h"
 #include "interpreter/pending.h"
 
 namespace qv {

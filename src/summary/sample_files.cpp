@@ -9,8 +9,8 @@
 #include "include/mem_allocs.h"
 #include "interpreter/execute.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // and the explanation printed above them.
 #include "summary/sample_stats.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "summary/sample_files.h"
 #include "summary/summary_params.h"
 #include "summary/text_plot.h"

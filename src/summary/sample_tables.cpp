@@ -2,10 +2,10 @@
 #include "summary/sample_stats.h"
 
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "summary/sample_files.h"
-#include "summary/sort.h"
+#include "base/sort.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // table by frequency and renumbering its splits onto the included taxa.
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/bit_utils.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "base/bit_utils.h"
 #include "summary/splits.h"
 
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include "summary/splits.h"
 
 #include "include/mem_allocs.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "mcmc/bit_utils.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "base/bit_utils.h"
 #include "summary/summary_params.h"
 
 #include <climits>

@@ -5,8 +5,8 @@
 #include "interpreter/command_table.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
 

@@ -3,8 +3,8 @@
 #include "summary/sump_read.h"
 
 #include "include/qv_types.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "summary/sample_files.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 #include "summary/sump_sections.h"
 
 #include "include/qv_types.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "summary/sample_files.h"
 #include "summary/sample_stats.h"
 #include "summary/summary_params.h"

@@ -1,8 +1,8 @@
 // The branch-length file of sumt: the tree files are read again, and each
 // sampled tree gives one line with the lengths of the most frequent splits.
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
-#include "summary/output_file.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "interpreter/output_file.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"
 #include "summary/sumt.h"

@@ -5,8 +5,8 @@
 #include "include/records.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "summary/splits.h"
 #include "summary/tree_file_reader.h"
 

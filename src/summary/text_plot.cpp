@@ -1,7 +1,7 @@
 // The pieces of the text plots shared by sump and plot.
 #include "summary/text_plot.h"
 
-#include "interpreter/print.h"
+#include "base/print.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 // column of the pieces drawn after it.
 #include "summary/tree_drawings.h"
 
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <algorithm>
 #include <cmath>

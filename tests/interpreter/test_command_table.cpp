@@ -1,9 +1,14 @@
 // Tests of the command table, the parameter table and the helpers of the
 // handler protocol.
 #include "interpreter/command_table.h"
+#include "app/handlers.h"
 #include "interpreter/handlers.h"
+#include "mcmc/handlers.h"
+#include "model/handlers.h"
+#include "moves/handlers.h"
+#include "summary/handlers.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <gtest/gtest.h>

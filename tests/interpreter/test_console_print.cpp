@@ -1,9 +1,9 @@
 // Completion of command names, the print funnel, file helpers and quit.
 #include "include/mem_allocs.h"
 #include "interpreter/console.h"
-#include "interpreter/handlers.h"
-#include "interpreter/print.h"
-#include "interpreter/qv.h"
+#include "app/handlers.h"
+#include "base/print.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

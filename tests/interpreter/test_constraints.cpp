@@ -3,7 +3,7 @@
 
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
-#include "interpreter/print.h"
+#include "base/print.h"
 
 #include <cmath>
 #include <cstring>

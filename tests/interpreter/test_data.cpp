@@ -2,7 +2,7 @@
 // scratch set.
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

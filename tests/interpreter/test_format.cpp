@@ -3,7 +3,7 @@
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "interpreter/partition.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/data_block_support.h"
 #include "model/model.h"
 

@@ -4,9 +4,10 @@
 #include "interpreter/data.h"
 #include "interpreter/data_block_support.h"
 #include "interpreter/execute.h"
+#include "app/data_events.h"
 #include "interpreter/matrix_read.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
 #include "model/model.h"
 #include "summary/summary_params.h"
 

@@ -1,7 +1,7 @@
 // Tests of the name lists and the string helpers.
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

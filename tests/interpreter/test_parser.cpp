@@ -3,7 +3,7 @@
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "data_commands_fixture.h"
 
 #include "include/qv_types.h"
-#include "interpreter/print.h"
+#include "base/print.h"
 #include "model/model.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the letters that print them.
 #include "include/qv_types.h"
 #include "interpreter/data.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/state_codes.h"
 
 #include <gtest/gtest.h>

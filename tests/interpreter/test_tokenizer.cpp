@@ -6,7 +6,7 @@
 #include "interpreter/execute.h"
 #include "interpreter/matrix_state.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <gtest/gtest.h>

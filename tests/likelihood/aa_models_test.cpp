@@ -1,8 +1,8 @@
 // The fixed amino-acid models: the published tables and the rate matrices
 // prepared from them.
 #include "include/model_settings.h"
-#include "interpreter/qv.h"
-#include "likelihood/aa_models.h"
+#include "base/settings.h"
+#include "model/aa_models.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "include/param.h"
 #include "include/tree.h"
 #include "likelihood/like_storage.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_params.h"
-#include "mcmc/run_state.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 #include "model/model.h"
 
 #include <gtest/gtest.h>

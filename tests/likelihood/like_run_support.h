@@ -13,11 +13,11 @@
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
 #include "likelihood/nuc4_kernels.h"
-#include "mcmc/chain_state.h"
-#include "mcmc/run_steps.h"
-#include "mcmc/run_trees.h"
-#include "mcmc/starting_tree.h"
-#include "mcmc/tree_utils.h"
+#include "run/chain_state.h"
+#include "run/run_steps.h"
+#include "tree/run_trees.h"
+#include "tree/starting_tree.h"
+#include "tree/tree_utils.h"
 #include "numerics/rate_categories.h"
 
 #include <cstring>
@@ -228,7 +228,7 @@ protected:
     // touched and no node marked.
     static void StartMove(int chain) {
         const int s = qv::state[chain];
-        qv::CopyTrees(chain);   // with the chain's tree scalers
+        qv::CopyTreesAndScalers(chain);
         qv::CopyParams(chain);  // parameter rows, cached values, eigen-system copies
         qv::state[chain] = 1 - s;
         qv::Tree* t = TreeOf(chain);

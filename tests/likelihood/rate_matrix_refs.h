@@ -4,7 +4,7 @@
 // tables. Helpers that check the properties every rate matrix has.
 #pragma once
 
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 #include "model/genetic_code.h"
 #include "numerics/rate_matrix_fixtures.h"
 

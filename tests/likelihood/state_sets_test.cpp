@@ -4,13 +4,13 @@
 #include "include/mem_allocs.h"
 #include "include/model_params.h"
 #include "interpreter/data.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "likelihood/like_storage.h"
-#include "mcmc/compress.h"
-#include "mcmc/model_settings.h"
+#include "run/compress.h"
+#include "run/model_info.h"
 #include "include/mem_allocs.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_steps.h"
+#include "run/run_state.h"
+#include "run/run_steps.h"
 #include "model/model.h"
 
 #include <gtest/gtest.h>

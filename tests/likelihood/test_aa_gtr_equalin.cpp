@@ -10,7 +10,7 @@
 #include "rate_matrix_refs.h"
 
 #include "include/model_settings.h"
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/tiprobs_gen.h"
 #include "moves/proposals.h"

@@ -7,7 +7,7 @@
 #include "rate_matrix_refs.h"
 
 #include "include/model_settings.h"
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"

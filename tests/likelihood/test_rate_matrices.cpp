@@ -4,8 +4,8 @@
 #include "rate_matrix_refs.h"
 
 #include "include/model_settings.h"
-#include "interpreter/qv.h"
-#include "likelihood/aa_models.h"
+#include "base/settings.h"
+#include "model/aa_models.h"
 #include "likelihood/rate_matrices.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "division_fixture.h"
 #include "rate_matrix_refs.h"
 
-#include "interpreter/qv.h"
-#include "likelihood/aa_models.h"
+#include "base/settings.h"
+#include "model/aa_models.h"
 #include "likelihood/eigen_systems.h"
 #include "likelihood/rate_matrices.h"
 #include "likelihood/tiprobs_gen.h"
-#include "mcmc/model_settings.h"
+#include "run/model_info.h"
 #include "numerics/matrix_exponential.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Reset defaults of the mcmc settings record.
-#include "mcmc/chain_params.h"
+#include "run/chain_params.h"
 
 #include <gtest/gtest.h>
 

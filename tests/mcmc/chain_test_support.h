@@ -5,11 +5,11 @@
 #pragma once
 
 #include "include/mem_allocs.h"
-#include "interpreter/qv.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/chain_state.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
+#include "run/chain_state.h"
 #include "include/mem_allocs.h"
-#include "mcmc/run_state.h"
+#include "run/run_state.h"
 #include "mcmc/swaps.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "mcmc/run_fixture.h"
 
 #include "include/param_ids.h"
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 #include "numerics/random.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "mcmc/run_fixture.h"
 
 #include "mcmc/mcmc_command.h"
-#include "mcmc/run_output.h"
-#include "mcmc/run_trees.h"
+#include "run/run_output.h"
+#include "tree/run_trees.h"
 #include "summary/summary_params.h"
 
 #include <regex>

@@ -3,7 +3,7 @@
 #include "mcmc/run_fixture.h"
 
 #include "include/param_ids.h"
-#include "mcmc/run_trees.h"
+#include "tree/run_trees.h"
 
 #include <functional>
 

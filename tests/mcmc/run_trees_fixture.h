@@ -4,8 +4,8 @@
 
 #include "include/param_ids.h"
 #include "mcmc/run_fixture.h"
-#include "mcmc/run_steps.h"
-#include "mcmc/run_trees.h"
+#include "run/run_steps.h"
+#include "tree/run_trees.h"
 #include "tree_test_support.h"
 
 #include <set>

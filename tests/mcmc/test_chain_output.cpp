@@ -5,9 +5,9 @@
 #include "mcmc/run_fixture.h"
 
 #include "mcmc/output_files.h"
-#include "mcmc/run_output.h"
-#include "mcmc/run_trees.h"
-#include "mcmc/tree_utils.h"
+#include "run/run_output.h"
+#include "tree/run_trees.h"
+#include "tree/tree_utils.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "interpreter/data.h"
-#include "mcmc/model_settings.h"
-#include "mcmc/run_trees.h"
+#include "run/model_info.h"
+#include "tree/run_trees.h"
 #include "numerics/random.h"
 
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "run_trees_fixture.h"
 
 #include "mcmc/log_prior.h"
-#include "mcmc/run_state.h"
-#include "mcmc/starting_tree.h"
-#include "mcmc/tree_priors.h"
+#include "run/run_state.h"
+#include "tree/starting_tree.h"
+#include "tree/tree_priors.h"
 
 #include <cmath>
 

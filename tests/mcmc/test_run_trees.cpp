@@ -6,7 +6,7 @@
 #include "include/mem_allocs.h"
 #include "likelihood/like_storage.h"
 #include "mcmc/free_chain.h"
-#include "mcmc/run_state.h"
+#include "run/run_state.h"
 
 namespace runtest {
 namespace {
@@ -321,7 +321,7 @@ TEST_F(RunTrees, TreeBlocksThatAreHeldAreRefused) {
     EXPECT_EQ(qv::memAllocs[qv::ALLOC_MCMCTREES], 1);
 }
 
-TEST_F(RunTrees, CopyTreesAlsoCopiesTheTreeScalersOfTheChain) {
+TEST_F(RunTrees, CopyTreesAndScalersCopiesTheTreeScalersOfTheChain) {
     Load(SixTaxa());
     Chains(1, 2);
     ASSERT_EQ(BuildTrees().status, qv::NO_ERROR);
@@ -332,7 +332,7 @@ TEST_F(RunTrees, CopyTreesAlsoCopiesTheTreeScalersOfTheChain) {
     qv::CLFlt* rows[2] = {space.data(), space.data() + 6};
     qv::treeScaler = rows;
 
-    qv::CopyTrees(1);
+    qv::CopyTreesAndScalers(1);
     EXPECT_EQ(space, (std::vector<qv::CLFlt>{1, 2, 3, 4, 5, 6, 7, 8, 9, 7, 8, 9}));
     // The trees were copied too.
     EXPECT_EQ(qvtest::WriteNewick(GetTreeFromIndex(0, 1, 0)), qvtest::WriteNewick(GetTreeFromIndex(0, 1, 1)));
@@ -340,7 +340,7 @@ TEST_F(RunTrees, CopyTreesAlsoCopiesTheTreeScalersOfTheChain) {
     // From the current slot, whichever it is.
     qv::state[1] = 1;
     space[9] = 20;
-    qv::CopyTrees(1);
+    qv::CopyTreesAndScalers(1);
     EXPECT_EQ(space, (std::vector<qv::CLFlt>{1, 2, 3, 4, 5, 6, 20, 8, 9, 20, 8, 9}));
 
     qv::treeScaler = nullptr;

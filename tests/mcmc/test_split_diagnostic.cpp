@@ -2,10 +2,10 @@
 // insertion, removal and compaction, the statistics against an independent
 // computation, the removal of samples that fall into a relative burn-in, the
 // re-reading of tree files, and the pairwise table.
-#include "mcmc/chain_params.h"
+#include "run/chain_params.h"
 #include "mcmc/diagnostics.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
 #include "mcmc/split_counter.h"
 #include "mcmc/split_samples.h"
 #include "support/split_reference.h"

@@ -1,6 +1,6 @@
 // Bit sets of splits and constraints.
-#include "mcmc/bit_utils.h"
-#include "summary/bitsets.h"
+#include "base/bit_utils.h"
+#include "base/bitsets.h"
 
 #include <gtest/gtest.h>
 

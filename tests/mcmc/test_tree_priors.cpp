@@ -1,9 +1,9 @@
 // The log prior terms of parameters and the clock-tree priors, against values
 // worked out by hand.
 #include "include/param_ids.h"
-#include "mcmc/prior_terms.h"
-#include "mcmc/starting_tree.h"
-#include "mcmc/tree_priors.h"
+#include "tree/prior_terms.h"
+#include "tree/starting_tree.h"
+#include "tree/tree_priors.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Rebuilding trees from the Newick text of tree files.
-#include "mcmc/tree_rooting.h"
-#include "mcmc/tree_utils.h"
+#include "tree/tree_rooting.h"
+#include "tree/tree_utils.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The trees of a run and their random starting trees.
 #include "include/mem_allocs.h"
 #include "include/param_ids.h"
-#include "mcmc/chain_params.h"
-#include "mcmc/run_state.h"
-#include "mcmc/run_trees.h"
-#include "mcmc/starting_tree.h"
+#include "run/chain_params.h"
+#include "run/run_state.h"
+#include "tree/run_trees.h"
+#include "tree/starting_tree.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>

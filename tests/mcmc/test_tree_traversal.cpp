@@ -1,6 +1,6 @@
 // Down passes, node utilities, copies and the drawing of trees.
-#include "mcmc/tree_draw.h"
-#include "mcmc/tree_utils.h"
+#include "tree/tree_draw.h"
+#include "tree/tree_utils.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>

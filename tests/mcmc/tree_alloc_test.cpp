@@ -1,5 +1,5 @@
 // Allocation and release of single trees.
-#include "mcmc/tree_utils.h"
+#include "tree/tree_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "include/records.h"
 #include "include/tree.h"
 #include "interpreter/data.h"
-#include "interpreter/qv.h"
-#include "mcmc/run_state.h"
-#include "mcmc/tree_rooting.h"
-#include "mcmc/tree_utils.h"
+#include "base/settings.h"
+#include "run/run_state.h"
+#include "tree/tree_rooting.h"
+#include "tree/tree_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // from, and the model switch.
 #include "move_fixture.h"
 
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 
 namespace movetest {
 namespace {

@@ -4,7 +4,7 @@
 // eigen systems each move marks.
 #include "topology_fixture.h"
 
-#include "likelihood/aa_models.h"
+#include "model/aa_models.h"
 #include "numerics/special_functions.h"
 
 namespace movetest {

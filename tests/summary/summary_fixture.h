@@ -7,7 +7,7 @@
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/parser.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
 #include "summary/summary_params.h"

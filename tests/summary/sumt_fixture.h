@@ -7,7 +7,7 @@
 #include "interpreter/data.h"
 #include "interpreter/data_block_support.h"
 #include "interpreter/execute.h"
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "summary/splits.h"
 #include "summary/summary_fixture.h"
 

@@ -1,5 +1,5 @@
 // Opening an output file that may already exist.
-#include "summary/output_file.h"
+#include "interpreter/output_file.h"
 #include "summary/summary_fixture.h"
 
 #include <gtest/gtest.h>

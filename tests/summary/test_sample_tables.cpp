@@ -1,5 +1,5 @@
 // The parameter table and the amino-acid model table.
-#include "interpreter/print.h"
+#include "base/print.h"
 #include "summary/sample_stats.h"
 #include "summary/matrix_scope.h"
 #include "summary/summary_fixture.h"

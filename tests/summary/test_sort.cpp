@@ -1,5 +1,5 @@
 // The quicksort of reals.
-#include "summary/sort.h"
+#include "base/sort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The sump command on fixture parameter files: its sections recomputed from
 // the files without the program's reader, its settings and its failures.
-#include "mcmc/run_output.h"
-#include "summary/output_file.h"
+#include "run/run_output.h"
+#include "interpreter/output_file.h"
 #include "summary/summary_fixture.h"
 
 #include <gtest/gtest.h>

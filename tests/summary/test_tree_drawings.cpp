@@ -1,7 +1,7 @@
 // The text drawings of trees (cladogram in pieces, phylogram with scale
 // bar), the Newick writer of the tree probabilities and the integer sort
 // that ranks the topologies.
-#include "interpreter/qv.h"
+#include "base/settings.h"
 #include "summary/consensus.h"
 #include "summary/matrix_scope.h"
 #include "summary/summary_fixture.h"

@@ -3,7 +3,8 @@
 // are when qv starts. Each test process also gets a temporary folder of its
 // own (testing::TempDir()), since ctest runs tests of one program in parallel.
 #include "interpreter/command_table.h"
-#include "interpreter/qv.h"
+#include "app/command_table.h"
+#include "app/qv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+#include "app/data_events.h"
+
+#include "app/qv.h"
+#include "interpreter/data.h"
+#include "interpreter/execute.h"
+#include "interpreter/data_hooks.h"
+#include "model/divisions.h"
+#include "run/chain_params.h"
+#include "summary/summary_params.h"
+
+#include <string>
+
+namespace qv {
+
+namespace {
+
+void AfterMatrixRead() {
+    SetDivisionCodings();
+    SetDefaultFileNames();
+}
+
+}  // namespace
+
+void SetDefaultFileNames() {
+    const std::string& stem = inputFileName;
+    const bool severalRuns = chainParams.nRuns > 1;
+    sumtParams.fileName = stem;
+    sumpParams.fileName = stem;
+    sumpParams.outputName = stem + ".stat";
+    comptreeParams.fileName1 = stem + (severalRuns ? ".run1.t" : ".t");
+    comptreeParams.fileName2 = comptreeParams.fileName1;
+    plotParams.fileName = stem + (severalRuns ? ".run1.p" : ".p");
+    chainParams.fileName = stem;
+    if (severalRuns)
+        QuorvelPrint("%s   Setting output file names to \"%s.run<i>.<p/t>\"\n", spacer, chainParams.fileName.c_str());
+    else
+        QuorvelPrint("%s   Setting output file names to \"%s.<p/t>\"\n", spacer, chainParams.fileName.c_str());
+}
+
+void ConnectDataHooks() {
+    dataHooks.resetProgram = ReinitializeQuorvel;
+    dataHooks.divisionsSet = SetDivisionModels;
+    dataHooks.matrixRead = AfterMatrixRead;
+}
+
+}  // namespace qv

@@ -1,0 +1,30 @@
+// Globals of the run being built.
+#include "run/run_state.h"
+
+#include "include/tree.h"
+#include "interpreter/namelist.h"
+
+#include <cstring>
+#include <string>
+
+namespace qv {
+
+int numLocalTaxa = 0;
+char* localTaxonNames = nullptr;
+Calibration** localTaxonCalibration = nullptr;
+int localOutGroup = 0;
+
+int numLocalChains = 0;
+int state[MAX_CHAINS] = {};
+
+int GetLocalTaxonLabel(int taxon, char* label) {
+    label[0] = '\0';
+    if (localTaxonNames == nullptr) return ERROR;
+    std::string name(std::strlen(localTaxonNames) + 1, '\0');
+    if (GetNameFromString(localTaxonNames, name.data(), taxon + 1) == ERROR) return ERROR;
+    std::strncpy(label, name.c_str(), TREE_LABEL_LENGTH - 1);
+    label[TREE_LABEL_LENGTH - 1] = '\0';
+    return NO_ERROR;
+}
+
+}  // namespace qv

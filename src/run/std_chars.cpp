@@ -1,0 +1,221 @@
+// Standard characters of a run and the weight rows of the site patterns.
+#include "run/std_chars.h"
+
+#include "include/model_settings.h"
+#include "include/qv_types.h"
+#include "interpreter/data.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "run/chain_params.h"
+#include "run/compress.h"
+#include "run/model_info.h"
+#include "include/mem_allocs.h"
+#include "run/run_params.h"
+#include "model/model.h"
+#include "numerics/random.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace qv {
+
+int* stdType = nullptr;
+int* stateSize = nullptr;
+int* tiIndex = nullptr;
+int* bsIndex = nullptr;
+
+namespace {
+
+// Types and sizes of the compressed characters of standard division d.
+int SetStdCharTypes(int d) {
+    ModelSettings& m = modelSettings[d];
+    for (int k = 0; k < m.numChars; k++) {
+        const int c = origChar[m.compMatrixStart + k];
+        int type = UNORDERED, size = 2;
+        if (c >= 0) {
+            type = charInfo[c].ctype;
+            size = charInfo[c].numStates;
+        }
+        if (size < 2) {
+            QuorvelPrint("%s   WARNING: Compressed character %d of division %d has less than two observed\n", spacer,
+                         m.compCharStart + k, d + 1);
+            QuorvelPrint("%s            states; it will be assumed to have two states.\n", spacer);
+            size = 2;
+        }
+        if (size > 6 && type != UNORDERED) {
+            QuorvelPrint("%s   Only unordered model supported for characters with more than 6 states\n", spacer);
+            return ERROR;
+        }
+        if (type == ORDERED && size == 2) type = UNORDERED;
+        if (type == IRREVERSIBLE) {
+            QuorvelPrint("%s   Irreversible model not yet supported\n", spacer);
+            return ERROR;
+        }
+        m.stdType[k] = type;
+        m.stateSize[k] = size;
+        if (type == UNORDERED) m.isTiNeeded[size - 2] = 1;
+        if (type == ORDERED) m.isTiNeeded[size + 6] = 1;
+    }
+    return NO_ERROR;
+}
+
+// Adds `size` to the tiIndex of every character of the division that
+// `follows` selects.
+template <typename Follows>
+void ShiftTiIndex(ModelSettings& m, int size, Follows follows) {
+    for (int k = 0; k < m.numChars; k++)
+        if (follows(m.stdType[k], m.stateSize[k])) m.tiIndex[k] += size;
+}
+
+// Offsets of the transition matrices: one block per matrix size in use,
+// unordered sizes first, then ordered and irreversible ones.
+void SetTiOffsets(int d) {
+    ModelSettings& m = modelSettings[d];
+    const int g = m.numGammaCats;
+    for (int k = 2; k <= 10; k++)
+        if (m.isTiNeeded[k - 2])
+            ShiftTiIndex(m, k * k * g, [k](int type, int size) { return type != UNORDERED || size > k; });
+    for (int k = 3; k <= 6; k++)
+        if (m.isTiNeeded[k + 6])
+            ShiftTiIndex(m, k * k * g,
+                         [k](int type, int size) { return type == IRREVERSIBLE || (type == ORDERED && size > k); });
+    for (int k = 2; k <= 6; k++)
+        if (m.isTiNeeded[k + 11])
+            ShiftTiIndex(m, k * k * g, [k](int type, int size) { return type == IRREVERSIBLE && size > k; });
+    // With beta categories the two-state block holds one matrix per category.
+    if (m.numBetaCats > 1 && m.isTiNeeded[0])
+        ShiftTiIndex(m, (4 * m.numBetaCats - 4) * g, [](int, int size) { return size > 2; });
+}
+
+}  // namespace
+
+int ProcessStdChars() {
+    int count = 0;
+    for (int d = 0; d < numCurrentDivisions; d++)
+        if (modelParams[d].dataType == STANDARD) count += modelSettings[d].numChars;
+    if (count == 0) return NO_ERROR;
+
+    if (memAllocs[ALLOC_STDTYPE] == 1) {
+        QuorvelPrint("%s   stdType not free in CompressData\n", spacer);
+        return ERROR;
+    }
+    stdType = static_cast<int*>(SafeMalloc(4 * static_cast<std::size_t>(count) * sizeof(int)));
+    if (stdType == nullptr) {
+        QuorvelPrint("%s   Problem allocating stdType (%d ints)\n", spacer, 4 * count);
+        return ERROR;
+    }
+    memAllocs[ALLOC_STDTYPE] = 1;
+    stateSize = stdType + count;
+    tiIndex = stateSize + count;
+    bsIndex = tiIndex + count;
+
+    int offset = 0;
+    for (int d = 0; d < numCurrentDivisions; d++) {
+        const ModelParams& mp = modelParams[d];
+        if (mp.dataType != STANDARD) continue;
+        ModelSettings& m = modelSettings[d];
+        m.numBetaCats = HasEqualStdFreqs(d) ? 1 : mp.numBetaCats;
+        m.numGammaCats = activeParams[PARAM_SHAPE][d] > 0 ? mp.numGammaCats : 1;
+        m.stdType = stdType + offset;
+        m.stateSize = stateSize + offset;
+        m.tiIndex = tiIndex + offset;
+        m.bsIndex = bsIndex + offset;
+        for (int& t : m.isTiNeeded) t = 0;
+        if (SetStdCharTypes(d) == ERROR) return ERROR;
+        SetTiOffsets(d);
+        offset += m.numChars;
+    }
+    return NO_ERROR;
+}
+
+namespace {
+
+// The compressed character whose share of the row-0 weights holds u; the
+// last one when none does.
+int DrawCharacter(const CLFlt* row0, int sum, int* seed) {
+    const QvlFlt u = RandomNumber(seed);
+    QvlFlt running = 0.0;
+    for (int k = 0; k < numCompressedChars; k++) {
+        running += static_cast<int>(row0[k]) / static_cast<QvlFlt>(sum);
+        if (running > u) return k;
+    }
+    return numCompressedChars - 1;
+}
+
+// Perturbs weight row h: nDecrease weights lowered and nIncrease raised by
+// the increment, no character changed more often than its weight allows.
+int ReweightRow(int h, int nDecrease, int nIncrease, int sum, std::vector<int>& decreased,
+                std::vector<int>& increased) {
+    const CLFlt* row0 = numSitesOfPat;
+    CLFlt* row = numSitesOfPat + static_cast<std::size_t>(h) * numCompressedChars;
+    const QvlFlt increment = chainParams.reweight[2];
+    std::fill(decreased.begin(), decreased.end(), 0);
+    std::fill(increased.begin(), increased.end(), 0);
+    for (int made = 0; made < nDecrease;) {
+        const int k = DrawCharacter(row0, sum, &swapSeed);
+        if (decreased[k] >= static_cast<int>(row0[k])) continue;
+        decreased[k]++;
+        row[k] -= static_cast<CLFlt>(increment);
+        made++;
+    }
+    for (int made = 0; made < nIncrease;) {
+        const int k = DrawCharacter(row0, sum, &swapSeed);
+        if (decreased[k] + increased[k] >= static_cast<int>(row0[k])) continue;
+        increased[k]++;
+        row[k] += static_cast<CLFlt>(increment);
+        made++;
+    }
+    for (int k = 0; k < numCompressedChars; k++)
+        if (row[k] < 0.0f) {
+            QuorvelPrint("%s   Problem reweighting characters\n", spacer);
+            return ERROR;
+        }
+    return NO_ERROR;
+}
+
+}  // namespace
+
+int FillNumSitesOfPat() {
+    if (memAllocs[ALLOC_NUMSITESOFPAT] == 0 || numSitesOfPat == nullptr) {
+        QuorvelPrint("%s   numSitesOfPat is not allocated\n", spacer);
+        return ERROR;
+    }
+    const int nChains = chainParams.nChains;
+    const std::size_t rowBytes = static_cast<std::size_t>(numCompressedChars) * sizeof(CLFlt);
+    const std::size_t bytes = static_cast<std::size_t>(nChains) * rowBytes;
+    void* grown = std::realloc(numSitesOfPat, bytes > 0 ? bytes : 1);
+    if (grown == nullptr) {
+        QuorvelPrint("%s   Problem reallocating numSitesOfPat (%lu)\n", spacer, static_cast<unsigned long>(bytes));
+        return ERROR;
+    }
+    numSitesOfPat = static_cast<CLFlt*>(grown);
+    for (int h = 1; h < nChains; h++)
+        for (int k = 0; k < numCompressedChars; k++)
+            numSitesOfPat[static_cast<std::size_t>(h) * numCompressedChars + k] = numSitesOfPat[k];
+    if (nChains == 1) return NO_ERROR;
+
+    const QvlFlt decrease = chainParams.reweight[0], increase = chainParams.reweight[1];
+    const bool reweighting = decrease + increase > 0.0001;
+    if (reweighting) {
+        QuorvelPrint("%s   Reweighting of characters characters for chains 1 to %d\n", spacer, nChains);
+        if (chainHasAdgamma == 1) {
+            QuorvelPrint("%s   Reweighting of characters is not allowed with an autocorrelated gamma model\n", spacer);
+            return ERROR;
+        }
+    }
+    int sum = 0;
+    for (int k = 0; k < numCompressedChars; k++) sum += static_cast<int>(numSitesOfPat[k]);
+    const int nDecrease = static_cast<int>(decrease * sum / 100.0);
+    const int nIncrease = static_cast<int>(increase * sum / 100.0);
+    if (reweighting) {
+        QuorvelPrint("%s      Decreasing weight of %d characters\n", spacer, nDecrease);
+        QuorvelPrint("%s      Increasing weight of %d characters\n", spacer, nIncrease);
+    }
+    std::vector<int> decreased(numCompressedChars, 0), increased(numCompressedChars, 0);
+    for (int h = 1; h < nChains; h++)
+        if (ReweightRow(h, nDecrease, nIncrease, sum, decreased, increased) == ERROR) return ERROR;
+    return NO_ERROR;
+}
+
+}  // namespace qv
