@@ -7,7 +7,7 @@
 #pragma once
 
 #include "likelihood/nuc4_test_support.h"
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 #include "include/param_ids.h"
 #include "likelihood/like_storage.h"

@@ -4,7 +4,7 @@
 // rejection, and rescaling on large trees.
 #include "likelihood/like_run_support.h"
 #include "likelihood/nuc4_slots.h"
-#include "mcmc/tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <cmath>
 #include <random>

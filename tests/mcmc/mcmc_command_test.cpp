@@ -1,7 +1,7 @@
 // The mcmcp and mcmc commands: every setting with its confirmation and
 // refusal, the summary file names, and the run set-up of mcmc up to the
 // first step that is not available, after which the run is released.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 #include "mcmc/mcmc_command.h"
 #include "run/run_output.h"

@@ -1,8 +1,8 @@
 // The sample files of a run: names, creation and the overwrite rules, the
 // text buffer, the Newick writer with the outgroup ordering, the tree-file
 // header with its translate block, and closing.
-#include "mcmc/chain_test_support.h"
-#include "mcmc/run_fixture.h"
+#include "support/chain_test_support.h"
+#include "support/run_fixture.h"
 
 #include "mcmc/output_files.h"
 #include "run/run_output.h"

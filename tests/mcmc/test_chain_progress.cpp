@@ -1,5 +1,5 @@
 // The progress line of a generation and the end-of-run reports.
-#include "mcmc/chain_test_support.h"
+#include "support/chain_test_support.h"
 
 #include "mcmc/chain_report.h"
 #include "moves/move_list.h"

@@ -1,6 +1,6 @@
 // The questions of a run answered from standard input, and the interrupt
 // handler of a run: installed for the run and put back afterwards.
-#include "mcmc/chain_test_support.h"
+#include "support/chain_test_support.h"
 
 #include "mcmc/run_interrupt.h"
 #include "mcmc/run_questions.h"

@@ -1,6 +1,6 @@
 // Heats, the swap test and its bookkeeping, the choice of swap pairs and
 // the swap report.
-#include "mcmc/chain_test_support.h"
+#include "support/chain_test_support.h"
 
 #include "include/model_settings.h"
 #include "include/param.h"

@@ -1,7 +1,7 @@
 // The log prior of a chain's state in a built run: the sum of the terms of
 // every parameter, read from the chain's current slot and its trees, worked
 // out by hand for fixed states.
-#include "run_trees_fixture.h"
+#include "support/run_trees_fixture.h"
 
 #include "mcmc/log_prior.h"
 #include "run/run_state.h"

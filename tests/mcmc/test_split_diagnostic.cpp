@@ -9,7 +9,7 @@
 #include "mcmc/split_counter.h"
 #include "mcmc/split_samples.h"
 #include "support/split_reference.h"
-#include "tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "move_fixture.h"
 #include "stat_support.h"
 
-#include "mcmc/tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <functional>
 #include <sstream>

@@ -1,5 +1,5 @@
 // Standard characters of a run and the weight rows of the site patterns.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 #include <cmath>
 

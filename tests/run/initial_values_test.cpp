@@ -1,6 +1,6 @@
 // Starting values of the parameters of every chain, and the empirical state
 // frequencies.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 #include "include/param_ids.h"
 #include "model/aa_models.h"

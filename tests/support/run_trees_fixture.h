@@ -3,7 +3,7 @@
 #pragma once
 
 #include "include/param_ids.h"
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 #include "run/run_steps.h"
 #include "tree/run_trees.h"
 #include "tree_test_support.h"

@@ -1,5 +1,5 @@
 // The taxa and characters of a run and the compression of the data matrix.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 #include "interpreter/namelist.h"
 

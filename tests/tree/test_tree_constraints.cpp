@@ -9,7 +9,7 @@
 #include "tree/starting_tree.h"
 #include "tree/tree_rooting.h"
 #include "model/model.h"
-#include "tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Dummy patterns of the coding bias and the coding test of a column.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 namespace runtest {
 namespace {

@@ -1,6 +1,6 @@
 // The run records of the divisions: model codes, category counts, eigen
 // sizes, report flags and the division suffix of column names.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 namespace runtest {
 namespace {

@@ -1,7 +1,7 @@
 // Rooting, derooting and moving the calculation root of trees.
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
-#include "tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
 

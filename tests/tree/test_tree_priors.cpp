@@ -4,7 +4,7 @@
 #include "tree/prior_terms.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_priors.h"
-#include "tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The trees of a run as mcmc builds them: tree numbers, branch-length sets of
 // the topologies, final topology ids, constraint fields and the starting
 // tree of every chain.
-#include "run_trees_fixture.h"
+#include "support/run_trees_fixture.h"
 
 #include "include/mem_allocs.h"
 #include "likelihood/like_storage.h"

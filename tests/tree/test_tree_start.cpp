@@ -5,7 +5,7 @@
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
-#include "tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Down passes, node utilities, copies and the drawing of trees.
 #include "tree/tree_draw.h"
 #include "tree/tree_utils.h"
-#include "tree_test_support.h"
+#include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Doublet and codon divisions: the checks of pairs and triplets, stop codons
 // and the group numbers of their characters.
-#include "mcmc/run_fixture.h"
+#include "support/run_fixture.h"
 
 namespace runtest {
 namespace {

@@ -1,0 +1,3 @@
+// A lower layer that reaches up.
+#include "model/up.h"
+int Down() { return Up(); }
