@@ -7,7 +7,7 @@
 // Notation: n = numLocalTaxa (tips 0 .. n-1, interior nodes n .. 2n-2),
 // C = numLocalChains, N = numCompressedChars. Every block lives from the
 // build of one run to FreeChainMemory and is registered in its memAllocs
-// slot (mcmc/run_allocs.h).
+// slot (include/mem_allocs.h).
 //
 // Layout of the storage of division d (m = modelSettings[d]):
 // - a conditional-likelihood row holds the divisions one after the other;
