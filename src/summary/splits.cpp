@@ -6,7 +6,7 @@
 #include "include/mem_allocs.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
 #include "summary/summary_params.h"
 
 #include <climits>

@@ -5,7 +5,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
 #include "tree/constraint_tree.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
