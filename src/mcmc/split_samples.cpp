@@ -3,6 +3,7 @@
 #include "mcmc/split_samples.h"
 
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "mcmc/output_files.h"

@@ -3,6 +3,7 @@
 #include "interpreter/console.h"
 #include "app/handlers.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 
 #include <gtest/gtest.h>
