@@ -8,6 +8,7 @@
 #include "app/help_frame.h"
 #include "interpreter/parser.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 

@@ -15,6 +15,7 @@
 #include "model/model.h"
 #include "moves/move_types.h"
 #include "summary/summary_params.h"
+#include "base/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
 #include "base/settings.h"
+#include "base/alloc.h"
 #include "interpreter/tokenizer.h"
 
 #include <cerrno>

@@ -8,6 +8,7 @@
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
 #include "base/settings.h"
+#include "base/files.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>
@@ -112,19 +113,12 @@ int DoExecute() {
         return FailureExit();
     }
 
-    FileHandle fp(std::fopen(inputFileName.c_str(), "rb"));
-    if (!fp) {
-        QuorvelPrint("%s   Could not open file \"%s\"\n", spacer, inputFileName.c_str());
-        return FailureExit();
-    }
+    LineEnds ends;
+    if (!ProbeLineEnds(inputFileName.c_str(), true, &ends)) return FailureExit();
     SetSpacer("");
 
-    switch (LineTermType(fp.get())) {
-        case 1: QuorvelPrint("%s   Macintosh line termination\n", spacer); break;
-        case 2: QuorvelPrint("%s   DOS line termination\n", spacer); break;
-        default: QuorvelPrint("%s   UNIX line termination\n", spacer); break;
-    }
-    int longest = LongestLine(fp.get());
+    PrintLineTermination(ends.term);
+    const int longest = ends.longest;
     QuorvelPrint("%s   Longest line length = %d\n", spacer, longest);
     if (longest + LINE_PADDING > MAX_LINE_ALLOWED - 1) {
         PrintLineTooLong(longest + LINE_PADDING);
@@ -132,7 +126,7 @@ int DoExecute() {
     }
     std::vector<char> buffer(static_cast<std::size_t>(longest + LINE_PADDING), '\0');
 
-    fp.reset(std::fopen(inputFileName.c_str(), "r"));
+    FileHandle fp(std::fopen(inputFileName.c_str(), "r"));
     if (!fp) {
         QuorvelPrint("%s   Could not open file \"%s\"\n", spacer, inputFileName.c_str());
         return FailureExit();

@@ -4,6 +4,7 @@
 #include "interpreter/console.h"
 #include "interpreter/namelist.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 
 #include <string>

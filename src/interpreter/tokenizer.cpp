@@ -27,7 +27,36 @@ namespace {
 const char* const kWordStart = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.";
 const char* const kWordChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.-";
 const char* const kNumberChars = "0123456789.";
-const char* const kOtherChars = "&~+^$@|`><";
+
+struct CharKind {
+    char c;
+    int kind;
+};
+
+// Punctuation tested before words.
+const CharKind kPunctuation[] = {
+    {'=', TOKEN_EQUALS},   {';', TOKEN_SEMICOLON}, {':', TOKEN_COLON},    {',', TOKEN_COMMA},
+    {'#', TOKEN_HASH},     {'(', TOKEN_LPAREN},    {')', TOKEN_RPAREN},   {'{', TOKEN_LBRACE},
+    {'}', TOKEN_RBRACE},   {'[', TOKEN_LBRACKET},  {']', TOKEN_RBRACKET}, {'?', TOKEN_QUESTION},
+    {'-', TOKEN_DASH},
+};
+
+// Symbols tested after words, the other characters among them.
+const CharKind kSymbols[] = {
+    {'*', TOKEN_ASTERISK},    {'/', TOKEN_SLASH},      {'\'', TOKEN_BACKSLASH}, {'\\', TOKEN_BACKSLASH},
+    {'!', TOKEN_EXCLAMATION}, {'%', TOKEN_PERCENT},    {'"', TOKEN_QUOTE},      {'&', TOKEN_OTHER_CHAR},
+    {'~', TOKEN_OTHER_CHAR},  {'+', TOKEN_OTHER_CHAR}, {'^', TOKEN_OTHER_CHAR}, {'$', TOKEN_OTHER_CHAR},
+    {'@', TOKEN_OTHER_CHAR},  {'|', TOKEN_OTHER_CHAR}, {'`', TOKEN_OTHER_CHAR}, {'>', TOKEN_OTHER_CHAR},
+    {'<', TOKEN_OTHER_CHAR},
+};
+
+// The kind of c in table, or TOKEN_NONE.
+template <std::size_t N>
+int LookUpKind(const CharKind (&table)[N], char c) {
+    for (const CharKind& entry : table)
+        if (entry.c == c) return entry.kind;
+    return TOKEN_NONE;
+}
 
 // Every character the language knows outside comments (tab, CR and LF are
 // admitted separately).
@@ -86,38 +115,11 @@ void ReadWordOrNumber(int* kind) {
     bool allNumber = true;
     while (n < kMaxTokenLength && *tokenP != '\0' && IsIn(*tokenP, kWordChars) == 1) {
         if (*tokenP == '-' && allNumber) break;
-        if (IsIn(*tokenP, kNumberChars) == 0) allNumber = false;
+        if (!IsNumberChar(*tokenP)) allNumber = false;
         token[n++] = *tokenP++;
     }
     token[n] = '\0';
     *kind = allNumber ? TOKEN_NUMBER : TOKEN_WORD;
-}
-
-struct CharKind {
-    char c;
-    int kind;
-};
-
-// Punctuation tested before words.
-const CharKind kPunctuation[] = {
-    {'=', TOKEN_EQUALS},   {';', TOKEN_SEMICOLON}, {':', TOKEN_COLON},    {',', TOKEN_COMMA},
-    {'#', TOKEN_HASH},     {'(', TOKEN_LPAREN},    {')', TOKEN_RPAREN},   {'{', TOKEN_LBRACE},
-    {'}', TOKEN_RBRACE},   {'[', TOKEN_LBRACKET},  {']', TOKEN_RBRACKET}, {'?', TOKEN_QUESTION},
-    {'-', TOKEN_DASH},
-};
-
-// Symbols tested after words.
-const CharKind kSymbols[] = {
-    {'*', TOKEN_ASTERISK},    {'/', TOKEN_SLASH},   {'\'', TOKEN_BACKSLASH}, {'\\', TOKEN_BACKSLASH},
-    {'!', TOKEN_EXCLAMATION}, {'%', TOKEN_PERCENT}, {'"', TOKEN_QUOTE},
-};
-
-// The kind of c in table, or TOKEN_NONE.
-template <std::size_t N>
-int LookUpKind(const CharKind (&table)[N], char c) {
-    for (const CharKind& entry : table)
-        if (entry.c == c) return entry.kind;
-    return TOKEN_NONE;
 }
 
 // Fetches the n-th name of taxaNames; an empty name when there is none.
@@ -185,17 +187,15 @@ void GetToken(int* kind) {
         *kind = TOKEN_UNKNOWN;
         return;
     }
-    int k = LookUpKind(kPunctuation, c);
+    int k = PunctuationKind(c);
     if (k != TOKEN_NONE) {
         SingleCharToken(kind, k);
     } else if (c == '"' && readWord == 1) {
         ReadQuotedWord(kind);
-    } else if (IsIn(c, kWordStart) == 1) {
+    } else if (IsWordStartChar(c)) {
         ReadWordOrNumber(kind);
-    } else if ((k = LookUpKind(kSymbols, c)) != TOKEN_NONE) {
+    } else if ((k = SymbolKind(c)) != TOKEN_NONE) {
         SingleCharToken(kind, k);
-    } else if (IsIn(c, kOtherChars) == 1) {
-        SingleCharToken(kind, TOKEN_OTHER_CHAR);
     } else {
         *kind = TOKEN_UNKNOWN;
     }
@@ -221,6 +221,14 @@ int CheckStringValidity(const char* line) {
     }
     return 0;
 }
+
+int PunctuationKind(char c) { return LookUpKind(kPunctuation, c); }
+
+int SymbolKind(char c) { return LookUpKind(kSymbols, c); }
+
+bool IsWordStartChar(char c) { return IsIn(c, kWordStart) == 1; }
+
+bool IsNumberChar(char c) { return IsIn(c, kNumberChars) == 1; }
 
 int IsIn(char c, const char* set) {
     if (c == '\0') return 0;

@@ -44,6 +44,17 @@ extern int readWord;                   // 1: the next token is read as one raw w
 void GetToken(int* kind);
 // 0 when the line may be parsed, 1 when it must be dropped.
 int CheckStringValidity(const char* line);
+// The character classes of the language, shared by every tokenizer (the
+// commands and the lines of sample files). A one-character token of
+// punctuation (= ; : , # ( ) { } [ ] ? -) is recognised before words, the
+// other symbols (* / ' \ ! % " and & ~ + ^ $ @ | ` > <, the last ten
+// TOKEN_OTHER_CHAR) after them; both give TOKEN_NONE for other characters.
+int PunctuationKind(char c);
+int SymbolKind(char c);
+// The characters that start a word or a number: letters, digits, "_", ".".
+bool IsWordStartChar(char c);
+// The characters of a number: digits and ".".
+bool IsNumberChar(char c);
 // 1 when c occurs in set (the terminator never matches), else 0.
 int IsIn(char c, const char* set);
 // 1 for blank or tab, 2 for CR or LF, else 0.

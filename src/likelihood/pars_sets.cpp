@@ -5,11 +5,11 @@
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/storage_helpers.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
 

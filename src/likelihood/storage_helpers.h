@@ -2,18 +2,10 @@
 #pragma once
 
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 
-#include <cstdlib>
-
 namespace qv {
-
-// A zero-filled block of count elements (at least one, so that an empty
-// block is not mistaken for a failed allocation); null when memory is out.
-template <typename T>
-T* ZeroedBlock(std::size_t count) {
-    return static_cast<T*>(std::calloc(count > 0 ? count : 1, sizeof(T)));
-}
 
 // The four lines that report a failed allocation of a chain's storage;
 // `what` names it ("conditional likelihoods", ...).

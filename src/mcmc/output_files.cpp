@@ -4,9 +4,10 @@
 
 #include "include/mem_allocs.h"
 #include "base/print.h"
+#include "base/alloc.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
-#include "include/mem_allocs.h"
 #include "tree/run_trees.h"
 #include "interpreter/output_file.h"
 

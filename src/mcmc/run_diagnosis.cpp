@@ -3,6 +3,7 @@
 
 #include "include/mem_allocs.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "mcmc/diagnostics.h"

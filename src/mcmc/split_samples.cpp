@@ -3,6 +3,7 @@
 #include "mcmc/split_samples.h"
 
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "mcmc/output_files.h"
@@ -128,12 +129,9 @@ int AddSamplesFromFile(int t, int r, int from, int to) {
     }
     if (tree == nullptr) return ERROR;
     const std::string name = TreeFileName(chainParams.fileName, t + 1, numTrees, r + 1, chainParams.nRuns);
-    int longest = 0;
-    {
-        FileHandle probe(OpenBinaryFileR(name.c_str()));
-        if (!probe) return ERROR;
-        longest = LongestLine(probe.get());
-    }
+    LineEnds ends;
+    if (!ProbeLineEnds(name.c_str(), true, &ends)) return ERROR;
+    const int longest = ends.longest;
     FileHandle fp(OpenTextFileR(name.c_str()));
     if (!fp) return ERROR;
     std::vector<char> line(static_cast<std::size_t>(longest) + 2);

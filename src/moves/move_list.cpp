@@ -3,6 +3,7 @@
 
 #include "include/model_settings.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "run/model_info.h"

@@ -5,6 +5,7 @@
 #include "numerics/linear_algebra.h"
 
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "numerics/matrices.h"
 #include "numerics/scratch.h"

@@ -3,6 +3,7 @@
 #include "numerics/matrices.h"
 
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "numerics/scratch.h"
 

@@ -4,6 +4,7 @@
 // when memory runs out.
 #pragma once
 
+#include "base/alloc.h"
 #include "include/qv_types.h"
 
 #include <algorithm>
@@ -28,7 +29,9 @@ void GrowScratch(std::vector<T>& v, std::size_t size, const char* text) {
     }
 }
 
-// A vector of n cells, zero-filled.
+// A vector of n cells, zero-filled: on the stack up to InlineSize cells, else
+// a zero-filled block from the heap; ends the program after failureText when
+// memory is exhausted.
 template <class T, std::size_t InlineSize>
 class ScratchVector {
 public:
@@ -38,8 +41,9 @@ public:
             data_ = inline_.data();
             std::fill_n(data_, size, T{});
         } else {
-            GrowScratch(heap_, size, failureText);
-            data_ = heap_.data();
+            heap_ = ScratchBlock<T>(size);
+            if (!heap_) EndProgramAfterMessage(failureText);
+            data_ = heap_.get();
         }
     }
     ScratchVector(const ScratchVector&) = delete;
@@ -49,7 +53,7 @@ public:
 
 private:
     std::array<T, InlineSize> inline_;
-    std::vector<T> heap_;
+    ScratchBlock<T> heap_;
     T* data_ = nullptr;
 };
 

@@ -6,10 +6,10 @@
 #include "include/model_settings.h"
 #include "interpreter/data.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 

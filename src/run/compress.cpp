@@ -6,11 +6,11 @@
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "run/model_info.h"
 #include "include/mem_allocs.h"
 #include "run/run_state.h"
-#include "base/scratch_block.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 

@@ -5,6 +5,7 @@
 #include "include/param_ids.h"
 #include "interpreter/data.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
 #include "run/model_info.h"

@@ -5,6 +5,7 @@
 #include "include/qv_types.h"
 #include "interpreter/data.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "run/compress.h"

@@ -6,7 +6,6 @@
 #include "interpreter/data_helpers.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
 #include "base/bitsets.h"
 #include "summary/consensus.h"
 #include "summary/splits.h"

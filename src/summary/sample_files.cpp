@@ -10,6 +10,8 @@
 #include "interpreter/execute.h"
 #include "interpreter/namelist.h"
 #include "base/print.h"
+#include "base/alloc.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
@@ -35,38 +37,6 @@ std::vector<std::string> headerNameList;
 namespace {
 
 std::size_t headerNamesSize = 0;  // bytes of headerNames, its NUL included
-
-const char* const kWordChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.";
-const char* const kNumberChars = "0123456789.";
-
-struct CharKind {
-    char c;
-    int kind;
-};
-
-// Single characters tested before words.
-const CharKind kPunctuation[] = {
-    {'=', TOKEN_EQUALS},  {';', TOKEN_SEMICOLON}, {':', TOKEN_COLON},    {',', TOKEN_COMMA},
-    {'#', TOKEN_HASH},    {'(', TOKEN_LPAREN},    {')', TOKEN_RPAREN},   {'{', TOKEN_LBRACE},
-    {'}', TOKEN_RBRACE},  {'[', TOKEN_LBRACKET},  {']', TOKEN_RBRACKET}, {'?', TOKEN_QUESTION},
-    {'-', TOKEN_DASH},
-};
-
-// Single characters tested after words.
-const CharKind kSymbols[] = {
-    {'*', TOKEN_ASTERISK},    {'/', TOKEN_SLASH},      {'\'', TOKEN_BACKSLASH},  {'\\', TOKEN_BACKSLASH},
-    {'!', TOKEN_EXCLAMATION}, {'%', TOKEN_PERCENT},    {'"', TOKEN_QUOTE},       {'&', TOKEN_OTHER_CHAR},
-    {'~', TOKEN_OTHER_CHAR},  {'+', TOKEN_OTHER_CHAR}, {'^', TOKEN_OTHER_CHAR},  {'$', TOKEN_OTHER_CHAR},
-    {'|', TOKEN_OTHER_CHAR},  {'>', TOKEN_OTHER_CHAR}, {'<', TOKEN_OTHER_CHAR},  {'`', TOKEN_OTHER_CHAR},
-    {'@', TOKEN_OTHER_CHAR},
-};
-
-template <std::size_t N>
-int KindOf(const CharKind (&table)[N], char c) {
-    for (const CharKind& entry : table)
-        if (entry.c == c) return entry.kind;
-    return TOKEN_NONE;
-}
 
 // The tokenizer state of a reader.
 struct SampleTokenizer {
@@ -186,14 +156,14 @@ void GetSampleToken(char* buffer, const char** cursor, int* kind) {
     }
     *kind = TOKEN_UNKNOWN;
     const char c = *p;
-    int k = KindOf(kPunctuation, c);
-    if (k == TOKEN_NONE && IsIn(c, kWordChars) == 1) {
+    int k = PunctuationKind(c);
+    if (k == TOKEN_NONE && IsWordStartChar(c)) {
         // A word longer than the buffer is cut in the buffer, but the cursor
         // passes all of it and its kind is judged on all of it.
         std::size_t n = 0;
         bool allNumber = true;
-        while (IsIn(*p, kWordChars) == 1) {
-            if (IsIn(*p, kNumberChars) == 0) allNumber = false;
+        while (IsWordStartChar(*p)) {
+            if (!IsNumberChar(*p)) allNumber = false;
             if (n < SAMPLE_TOKEN_SIZE - 1) buffer[n++] = *p;
             p++;
         }
@@ -202,7 +172,7 @@ void GetSampleToken(char* buffer, const char** cursor, int* kind) {
         *cursor = p;
         return;
     }
-    if (k == TOKEN_NONE) k = KindOf(kSymbols, c);
+    if (k == TOKEN_NONE) k = SymbolKind(c);
     if (k != TOKEN_NONE) {
         buffer[0] = c;
         buffer[1] = '\0';
@@ -331,22 +301,16 @@ bool ReadSampleLine(FILE* fp, std::string& line) {
 }
 
 int OpenSampleFile(const SampleFile& f, SampleBlock* block, FILE** fp) {
-    FILE* probe = OpenBinaryFileR(f.path.c_str());
-    if (probe == nullptr) return ERROR;
-    block->lineTerm = LineTermType(probe);
-    block->longestLine = LongestLine(probe);
-    SafeFclose(&probe);
+    LineEnds ends;
+    if (!ProbeLineEnds(f.path.c_str(), true, &ends)) return ERROR;
+    block->lineTerm = ends.term;
+    block->longestLine = ends.longest;
     *fp = OpenTextFileR(f.path.c_str());
     return *fp == nullptr ? ERROR : NO_ERROR;
 }
 
 int ReportLineTermination(const SampleBlock& block) {
-    switch (block.lineTerm) {
-        case 0: QuorvelPrint("%s   UNIX line termination\n", spacer); break;
-        case 1: QuorvelPrint("%s   Macintosh line termination\n", spacer); break;
-        case 2: QuorvelPrint("%s   DOS line termination\n", spacer); break;
-        default: QuorvelPrint("%s   Unknown line termination\n", spacer); return ERROR;
-    }
+    if (PrintLineTermination(block.lineTerm) == ERROR) return ERROR;
     QuorvelPrint("%s   Longest line length = %d\n", spacer, block.longestLine);
     return NO_ERROR;
 }

@@ -3,6 +3,7 @@
 
 #include "interpreter/namelist.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "summary/sample_files.h"
 #include "base/sort.h"

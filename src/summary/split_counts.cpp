@@ -4,7 +4,8 @@
 #include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
+#include "base/sort.h"
 #include "summary/splits.h"
 
 #include <cstdlib>
@@ -246,36 +247,9 @@ int FindTree() {
 }
 
 void SortParts2(int* counts, int left, int right) {
-    // The two sides of a partition are disjoint, so sorting the smaller one
-    // by recursion and the larger one by the loop gives the same order as
-    // sorting left side first, with a stack depth that stays logarithmic.
-    while (left < right) {
-        const int x = counts[(left + right) / 2];
-        int i = left, j = right;
-        do {
-            while (counts[i] > x && i < right) i++;
-            while (x > counts[j] && j > left) j--;
-            if (i <= j) {
-                ExchangeSplits(counts, i, j);
-                i++;
-                j--;
-            }
-        } while (i <= j);
-        const bool hasLeft = left < j, hasRight = i < right;
-        if (hasLeft && hasRight && j - left < right - i) {
-            SortParts2(counts, left, j);
-            left = i;
-        } else if (hasLeft && hasRight) {
-            SortParts2(counts, i, right);
-            right = j;
-        } else if (hasLeft) {
-            right = j;
-        } else if (hasRight) {
-            left = i;
-        } else {
-            break;
-        }
-    }
+    QuickSortRange(
+        left, right, [counts](int k) { return counts[k]; }, [](int x, int y) { return x > y; },
+        [counts](int a, int b) { ExchangeSplits(counts, a, b); });
 }
 
 int SortParts(int* counts, int n) {
@@ -293,39 +267,7 @@ int SortParts(int* counts, int n) {
 }
 
 void SortIndParts2(int* ids, double* lengths, int left, int right, int descending) {
-    while (left < right) {
-        const int x = ids[(left + right) / 2];
-        int i = left, j = right;
-        do {
-            if (descending == 1) {
-                while (ids[i] > x && i < right) i++;
-                while (x > ids[j] && j > left) j--;
-            } else {
-                while (ids[i] < x && i < right) i++;
-                while (x < ids[j] && j > left) j--;
-            }
-            if (i <= j) {
-                std::swap(ids[i], ids[j]);
-                if (lengths != nullptr) std::swap(lengths[i], lengths[j]);
-                i++;
-                j--;
-            }
-        } while (i <= j);
-        const bool hasLeft = left < j, hasRight = i < right;
-        if (hasLeft && hasRight && j - left < right - i) {
-            SortIndParts2(ids, lengths, left, j, descending);
-            left = i;
-        } else if (hasLeft && hasRight) {
-            SortIndParts2(ids, lengths, i, right, descending);
-            right = j;
-        } else if (hasLeft) {
-            right = j;
-        } else if (hasRight) {
-            left = i;
-        } else {
-            break;
-        }
-    }
+    SortWithCompanion(ids, lengths, left, right, descending == 1);
 }
 
 void SortIndParts(int* ids, double* lengths, int n, int descending) {

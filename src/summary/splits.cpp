@@ -4,9 +4,10 @@
 #include "summary/splits.h"
 
 #include "include/mem_allocs.h"
+#include "base/alloc.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
 #include "summary/summary_params.h"
 
 #include <climits>
@@ -91,7 +92,7 @@ void PrintReallocFailure(const char* name, std::size_t bytes, bool inBytes) {
 // A zero-filled array of count elements; ERROR after the message.
 template <typename T>
 int AllocArray(T** p, std::size_t count, const char* name, bool inBytes = false) {
-    *p = static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
+    *p = ZeroedBlock<T>(count);
     if (*p == nullptr) {
         PrintAllocFailure(name, count * sizeof(T), inBytes);
         return ERROR;
@@ -156,7 +157,7 @@ int AllocRunCounts() {
     memAllocs[ALLOC_RUNPARTCOUNTS] = 1;
     numRunsCounted = runs;
     for (int r = 0; r < runs; r++) {
-        numFoundInRunOfPart[r] = static_cast<int*>(std::calloc(static_cast<std::size_t>(numPartsAllocated), sizeof(int)));
+        numFoundInRunOfPart[r] = ZeroedBlock<int>(static_cast<std::size_t>(numPartsAllocated));
         if (numFoundInRunOfPart[r] == nullptr) {
             QuorvelPrint("%s   Problem allocating numFoundInRunOfPart[%d] (%d bytes)\n", spacer, r,
                          SizeForMessage(static_cast<std::size_t>(numPartsAllocated) * sizeof(int)));

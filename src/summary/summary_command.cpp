@@ -6,6 +6,7 @@
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"

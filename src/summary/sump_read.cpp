@@ -4,6 +4,7 @@
 
 #include "include/qv_types.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "summary/sample_files.h"
 

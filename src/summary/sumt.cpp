@@ -7,6 +7,7 @@
 #include "summary/handlers.h"
 #include "interpreter/parser.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "run/run_output.h"

@@ -8,6 +8,7 @@
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "base/print.h"
+#include "base/files.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
@@ -27,15 +28,6 @@ namespace {
 bool EndsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-int ReportLineTerm(int term) {
-    switch (term) {
-        case 0: QuorvelPrint("%s   UNIX line termination\n", spacer); return NO_ERROR;
-        case 1: QuorvelPrint("%s   Macintosh line termination\n", spacer); return NO_ERROR;
-        case 2: QuorvelPrint("%s   DOS line termination\n", spacer); return NO_ERROR;
-        default: QuorvelPrint("%s   Unknown line termination\n", spacer); return ERROR;
-    }
 }
 
 // The checks of the first pass, in their order. ERROR after a message.
@@ -240,8 +232,8 @@ std::string SumtTreeFileName(const std::string& stem, int run) {
 
 int OpenSumtTreeFile(SumtRead& s, int run, bool report) {
     const std::string name = SumtTreeFileName(s.stem, run);
-    FILE* probe = OpenBinaryFileR(name.c_str());
-    if (probe == nullptr) {
+    LineEnds ends;
+    if (!ProbeLineEnds(name.c_str(), false, &ends)) {
         if (EndsWith(s.stem, ".t")) {
             QuorvelPrint("%s   You probably need to remove '.t' from 'Filename'\n", spacer);
             QuorvelPrint("%s   Also make sure that 'Nruns' and 'Ntrees' are set correctly\n", spacer);
@@ -250,10 +242,9 @@ int OpenSumtTreeFile(SumtRead& s, int run, bool report) {
         }
         return ERROR;
     }
-    const int term = LineTermType(probe);
-    SafeFclose(&probe);
+    const int term = ends.term;
     if (report) {
-        if (ReportLineTerm(term) == ERROR) return ERROR;
+        if (PrintLineTermination(term) == ERROR) return ERROR;
         s.lineTerm = term;
         if (sumtParams.numRuns == 1)
             QuorvelPrint("%s   Examining file ...\n", spacer);

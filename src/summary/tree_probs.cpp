@@ -6,8 +6,8 @@
 #include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
 #include "base/bitsets.h"
+#include "base/sort.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"
 #include "summary/sumt.h"
@@ -15,7 +15,6 @@
 #include "summary/tree_file_reader.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace qv {
@@ -156,41 +155,7 @@ void AppendTree(const ConNode* p, std::string& out) {
 }  // namespace
 
 void SortInts2(int* values, int* companion, int left, int right, int descending) {
-    // Sorting the smaller side by recursion and the larger by the loop gives
-    // the order of left-then-right recursion (the sides are disjoint).
-    while (left < right) {
-        const int pivot = values[(left + right) / 2];
-        int i = left, j = right;
-        do {
-            if (descending == 1) {
-                while (values[i] > pivot && i < right) i++;
-                while (values[j] < pivot && j > left) j--;
-            } else {
-                while (values[i] < pivot && i < right) i++;
-                while (values[j] > pivot && j > left) j--;
-            }
-            if (i <= j) {
-                std::swap(values[i], values[j]);
-                if (companion != nullptr) std::swap(companion[i], companion[j]);
-                i++;
-                j--;
-            }
-        } while (i <= j);
-        const bool hasLeft = left < j, hasRight = i < right;
-        if (hasLeft && hasRight && j - left < right - i) {
-            SortInts2(values, companion, left, j, descending);
-            left = i;
-        } else if (hasLeft && hasRight) {
-            SortInts2(values, companion, i, right, descending);
-            right = j;
-        } else if (hasLeft) {
-            right = j;
-        } else if (hasRight) {
-            left = i;
-        } else {
-            break;
-        }
-    }
+    SortWithCompanion(values, companion, left, right, descending == 1);
 }
 
 void SortInts(int* values, int* companion, int n, int descending) {

@@ -3,10 +3,9 @@
 
 #include "interpreter/data.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
 #include "run/run_state.h"
-#include "base/scratch_block.h"
 #include "model/model.h"
 #include "base/bitsets.h"
 

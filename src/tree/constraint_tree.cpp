@@ -5,11 +5,10 @@
 
 #include "interpreter/data.h"
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
-#include "base/bit_utils.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
-#include "base/scratch_block.h"
 #include "tree/tree_utils.h"
 #include "base/bitsets.h"
 

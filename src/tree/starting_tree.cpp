@@ -3,13 +3,13 @@
 #include "tree/starting_tree.h"
 
 #include "base/print.h"
+#include "base/alloc.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
 #include "tree/constraint_tree.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
-#include "base/scratch_block.h"
 #include "tree/tree_utils.h"
 #include "numerics/random.h"
 

@@ -2,7 +2,7 @@
 #include "tree/tree_priors.h"
 
 #include "include/qv_types.h"
-#include "base/scratch_block.h"
+#include "base/alloc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,4 @@
 // Bit sets of splits and constraints.
-#include "base/bit_utils.h"
 #include "base/bitsets.h"
 
 #include <gtest/gtest.h>

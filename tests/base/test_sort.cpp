@@ -1,14 +1,132 @@
-// The quicksort of reals.
+// The quicksort: the order it leaves, equal keys included, and the sorts of
+// reals built on it.
 #include "base/sort.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <random>
 #include <vector>
 
 namespace qv {
 namespace {
+
+// The quicksort as the summaries first wrote it: the middle element as
+// pivot, both sides sorted by recursion, the left side first.
+template <class K, class C>
+void ReferenceQuickSort(K* keys, C* companion, int left, int right, bool descending) {
+    const K x = keys[(left + right) / 2];
+    int i = left, j = right;
+    do {
+        if (descending) {
+            while (keys[i] > x && i < right) i++;
+            while (x > keys[j] && j > left) j--;
+        } else {
+            while (keys[i] < x && i < right) i++;
+            while (x < keys[j] && j > left) j--;
+        }
+        if (i <= j) {
+            std::swap(keys[i], keys[j]);
+            std::swap(companion[i], companion[j]);
+            i++;
+            j--;
+        }
+    } while (i <= j);
+    if (left < j) ReferenceQuickSort(keys, companion, left, j, descending);
+    if (i < right) ReferenceQuickSort(keys, companion, i, right, descending);
+}
+
+// Keys with many ties (drawn from 0..distinct-1) and their positions as the
+// companion, so that the order of equal keys shows in the companion.
+struct Tagged {
+    std::vector<int> keys, tags;
+};
+
+Tagged RandomTagged(std::mt19937& rng, int n, int distinct) {
+    std::uniform_int_distribution<int> draw(0, distinct - 1);
+    Tagged t;
+    for (int k = 0; k < n; k++) t.keys.push_back(draw(rng));
+    t.tags.resize(static_cast<std::size_t>(n));
+    std::iota(t.tags.begin(), t.tags.end(), 0);
+    return t;
+}
+
+TEST(QuickSort, LeavesEqualKeysWhereTheReferenceLeavesThem) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> length(1, 300);
+    for (int trial = 0; trial < 3000; trial++) {
+        const int n = trial < 2900 ? length(rng) : 5000;
+        const int distinct = std::vector<int>{1, 2, 3, 5, 10, n}[static_cast<std::size_t>(trial % 6)];
+        const bool descending = trial % 2 == 1;
+        // Every fourth trial sorts an inner range only.
+        const int left = trial % 4 == 3 ? n / 5 : 0;
+        const int right = trial % 4 == 3 ? n - 1 - n / 7 : n - 1;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n=" << n << " distinct=" << distinct
+                                        << " descending=" << descending);
+        const Tagged input = RandomTagged(rng, n, distinct);
+
+        Tagged expected = input;
+        if (left < right)
+            ReferenceQuickSort(expected.keys.data(), expected.tags.data(), left, right, descending);
+
+        Tagged paired = input;
+        SortWithCompanion(paired.keys.data(), paired.tags.data(), left, right, descending);
+        ASSERT_EQ(paired.keys, expected.keys);
+        ASSERT_EQ(paired.tags, expected.tags);
+
+        // The bare template with a caller's exchange, as the split table uses it.
+        Tagged exchanged = input;
+        int* keys = exchanged.keys.data();
+        int* tags = exchanged.tags.data();
+        QuickSortRange(
+            left, right, [keys](int k) { return keys[k]; },
+            [descending](int x, int y) { return descending ? x > y : x < y; },
+            [keys, tags](int a, int b) {
+                std::swap(keys[a], keys[b]);
+                std::swap(tags[a], tags[b]);
+            });
+        ASSERT_EQ(exchanged.tags, expected.tags);
+    }
+}
+
+TEST(QuickSort, RealKeysCarryRealCompanions) {
+    // The split ids of a tree sort with their branch lengths.
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 500; trial++) {
+        const Tagged input = RandomTagged(rng, 1 + trial % 90, 1 + trial % 7);
+        const int n = static_cast<int>(input.keys.size());
+        std::vector<int> ids = input.keys, refIds = input.keys;
+        std::vector<double> lengths(input.tags.begin(), input.tags.end()), refLengths = lengths;
+        ReferenceQuickSort(refIds.data(), refLengths.data(), 0, n - 1, true);
+        SortWithCompanion(ids.data(), lengths.data(), 0, n - 1, true);
+        ASSERT_EQ(ids, refIds) << "trial " << trial;
+        ASSERT_EQ(lengths, refLengths) << "trial " << trial;
+    }
+}
+
+TEST(QuickSort, Sort2KeepsTheReferenceOrderOfEqualReals) {
+    // 0.0 and -0.0 are equal keys that can be told apart.
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> draw(0, 5);
+    for (int trial = 0; trial < 500; trial++) {
+        const int n = 2 + trial % 150;
+        std::vector<QvlFlt> v;
+        for (int k = 0; k < n; k++) {
+            const int d = draw(rng);
+            v.push_back(d == 0 ? 0.0 : d == 1 ? -0.0 : d - 3.5);
+        }
+        std::vector<QvlFlt> expected = v;
+        std::vector<int> unused(static_cast<std::size_t>(n));
+        ReferenceQuickSort(expected.data(), unused.data(), 0, n - 1, false);
+        Sort2(v.data(), 0, n - 1);
+        for (int k = 0; k < n; k++) {
+            ASSERT_EQ(v[k], expected[k]) << "trial " << trial << " position " << k;
+            ASSERT_EQ(std::signbit(v[k]), std::signbit(expected[k])) << "trial " << trial << " position " << k;
+        }
+    }
+}
 
 std::vector<QvlFlt> Sorted(std::vector<QvlFlt> v) {
     std::sort(v.begin(), v.end());

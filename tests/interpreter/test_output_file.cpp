@@ -1,6 +1,7 @@
 // Opening an output file that may already exist.
 #include "interpreter/output_file.h"
 #include "summary/summary_fixture.h"
+#include "base/files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "data_commands_fixture.h"
 
 #include "include/qv_types.h"
-#include "base/print.h"
+#include "base/files.h"
 #include "model/model.h"
 
 #include <cstdio>

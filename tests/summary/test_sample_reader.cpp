@@ -2,6 +2,7 @@
 // comments, line ends, and the messages of plot and sump.
 #include "summary/sample_files.h"
 #include "summary/summary_fixture.h"
+#include "base/files.h"
 
 #include <gtest/gtest.h>
 

@@ -63,6 +63,24 @@ TEST(SampleTokens, KindsOfTokens) {
     }
 }
 
+TEST(SampleTokens, EveryCharacterHasTheKindTheCommandTokenizerGivesIt) {
+    // One table of character kinds serves both tokenizers.
+    for (int code = 1; code < 256; code++) {
+        const char text[2] = {static_cast<char>(code), '\0'};
+        if (IsWhite(text[0]) != 0) continue;
+        SCOPED_TRACE(testing::Message() << "ASCII code " << code);
+        readWord = 0;
+        tokenP = text;
+        int commandKind = TOKEN_NONE;
+        GetToken(&commandKind);
+        const std::string commandToken = token;
+        tokenP = nullptr;
+        const Tokens sample = TokensOf(text);
+        ASSERT_FALSE(sample.empty());
+        EXPECT_EQ(sample.front(), std::make_pair(commandToken, commandKind));
+    }
+}
+
 TEST(SampleTokens, LineEndsAreSkippedAndNoted) {
     foundNewLine = 0;
     std::string line = "\r\n  7";

@@ -3,7 +3,7 @@
 // lengths, rooting at the outgroup, pruning of deleted taxa and burn-in.
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
 #include "summary/splits.h"
 #include "summary/sumt_fixture.h"
 #include "summary/tree_file_reader.h"

@@ -1,7 +1,7 @@
 // Constraint trees, constrained starting trees and the constraint checks.
 #include "include/mem_allocs.h"
 #include "include/param_ids.h"
-#include "base/bit_utils.h"
+#include "base/bitsets.h"
 #include "run/chain_params.h"
 #include "tree/constraint_tree.h"
 #include "run/run_state.h"

@@ -1,0 +1,49 @@
+// The print funnel: formatting, the screen and the log file.
+#include "base/print.h"
+
+#include "base/files.h"
+#include "base/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qv {
+namespace {
+
+TEST(Print, LongTextAndPercentSignsInArguments) {
+    std::string longText(5000, 'q');
+    EXPECT_EQ(FormatString("<%s>", longText.c_str()), "<" + longText + ">");
+    testing::internal::CaptureStdout();
+    QuorvelPrint("%s", "100% sure %d");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "100% sure %d");
+}
+
+TEST(Print, MissingLogFileWarnsOnceAndStopsLogging) {
+    logToFile = 1;
+    logFileFp = nullptr;
+    testing::internal::CaptureStdout();
+    QuorvelPrint("first\n");
+    QuorvelPrint("second\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\n   Could not print log output to file\nsecond\n");
+    EXPECT_EQ(logToFile, 0);
+}
+
+TEST(Print, LogFileGetsTheSameText) {
+    const std::string path = testing::TempDir() + "log.txt";
+    logFileFp = std::fopen(path.c_str(), "w");
+    logToFile = 1;
+    echoQV = 0;
+    QuorvelPrint("to the log %d\n", 7);
+    echoQV = 1;
+    logToFile = 0;
+    SafeFclose(&logFileFp);
+    FileHandle in(std::fopen(path.c_str(), "r"));
+    char buf[64] = "";
+    ASSERT_NE(std::fgets(buf, sizeof buf, in.get()), nullptr);
+    EXPECT_STREQ(buf, "to the log 7\n");
+}
+
+}  // namespace
+}  // namespace qv
