@@ -31,6 +31,16 @@ std::string AcceptedMoveName(int chain) {
     return FormatString("param. %d %s", moves[k].parm->index + 1, moves[k].name);
 }
 
+// The recomputation prints nothing: the warnings of an impossible state were
+// printed when the chain reached it.
+QvlFlt QuietlyRecomputed(int chain) {
+    const int redirected = printRedirected;
+    printRedirected = 1;
+    const QvlFlt lnL = RecomputedLogLike(chain);
+    printRedirected = redirected;
+    return lnL;
+}
+
 bool Agree(QvlFlt incremental, QvlFlt recomputed, int n) {
     if (!std::isfinite(incremental) || !std::isfinite(recomputed)) return incremental == recomputed;
     return std::fabs(incremental - recomputed) <= LnLCheckTolerance(recomputed, numLocalChar, n);
@@ -82,7 +92,7 @@ void NoteAcceptedMove(int chain, int move) {
 int CheckLnL(int n) {
     if (checkInterval <= 0 || n % checkInterval != 0) return NO_ERROR;
     for (int c = 0; c < numLocalChains; c++) {
-        const QvlFlt recomputed = RecomputedLogLike(c);
+        const QvlFlt recomputed = QuietlyRecomputed(c);
         if (Agree(curLnL[c], recomputed, n)) continue;
         QuorvelPrint("%s   Likelihood check failed at generation %d of chain %d: incremental %.4lf, recomputed "
                      "%.4lf (last accepted move: %s)\n",

@@ -28,8 +28,9 @@ void NoteAcceptedMove(int chain, int move);
 // At generation n, when the check is on and n is a multiple of its
 // interval: compares every chain's incremental log likelihood with a
 // recomputed one. ERROR after the line of the first chain that differs
-// beyond rounding, else NO_ERROR. Consumes no random numbers and leaves
-// every chain's state as it was.
+// beyond rounding (chains numbered from 1 over all runs, as they are
+// stored), else NO_ERROR. Consumes no random numbers, prints nothing else
+// and leaves every chain's state as it was.
 int CheckLnL(int n);
 
 // Test seam: when set, called by the chain loop after every proposal
