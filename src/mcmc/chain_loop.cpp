@@ -12,6 +12,7 @@
 #include "mcmc/chain_report.h"
 #include "run/chain_state.h"
 #include "mcmc/diagnostics.h"
+#include "mcmc/lnl_check.h"
 #include "mcmc/log_prior.h"
 #include "run/model_info.h"
 #include "mcmc/output_files.h"
@@ -113,6 +114,7 @@ int SetUpChains() {
     ResetScalers();
     TouchAllPartitions();
     if (InitialState() == ERROR) return ERROR;
+    StartLnLCheck();
     if (PreparePrintFiles() == ERROR || countersOk == ERROR) return ERROR;
     for (int r = 0; r < chainParams.nRuns; r++) maxLnL0[r] = MAX_LNL_START;
     return NO_ERROR;
@@ -125,7 +127,8 @@ int ProposeMove(int c, int* seed) {
     CopyParams(c);
     state[c] ^= 1;
 
-    Move& mv = moves[PickProposal(seed)];
+    const int k = PickProposal(seed);
+    Move& mv = moves[k];
     QvlFlt lnPriorRatio = 0.0;
     QvlFlt lnProposalRatio = 0.0;
     abortMove = 0;
@@ -134,6 +137,7 @@ int ProposeMove(int c, int* seed) {
         QuorvelPrint("%s   Error in move %s\n", spacer, mv.name);
         return ERROR;
     }
+    if (proposalTestSeam != nullptr) proposalTestSeam(c, k);
 
     QvlFlt lnLike = 0.0;
     QvlFlt p = 0.0;
@@ -148,6 +152,7 @@ int ProposeMove(int c, int* seed) {
         state[c] ^= 1;
     } else {
         mv.nAccepted[chainId[c]]++;
+        NoteAcceptedMove(c, k);
         curLnL[c] = lnLike;
         curLnPr[c] += lnPriorRatio;
     }
@@ -185,6 +190,7 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
         for (int c = 0; c < numLocalChains; c++)
             if (ProposeMove(c, seed) == ERROR) return ERROR;
         if (cp.nChains > 1 && n % cp.swapFreq == 0) SwapCycle(seed);
+        if (CheckLnL(n) == ERROR) return ERROR;
         if (n == 1 || n % cp.printFreq == 0) PrintToScreen(n, std::time(nullptr), startingT);
         if (IsSampleGeneration(n)) {
             if (PrintStatesToFiles(n) == ERROR) return ERROR;

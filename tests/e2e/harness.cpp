@@ -16,6 +16,15 @@
 
 namespace qvtest {
 
+namespace {
+
+// Every run checks its incremental log likelihood against a full
+// recomputation at every generation (QV_CHECK_LNL), unless the environment
+// of the tests already sets the variable.
+constexpr const char* kCheckLnLEvery = "1";
+
+}  // namespace
+
 std::vector<std::string> RunResult::lines() const {
     std::vector<std::string> result;
     std::string line;
@@ -77,6 +86,7 @@ RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const 
     for (auto& a : argvStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    ::setenv("QV_CHECK_LNL", kCheckLnLEvery, 0);
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {

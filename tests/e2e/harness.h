@@ -33,7 +33,8 @@ private:
 };
 
 // Runs qv with args in dir, feeding stdinText on standard input (closed
-// after it). Gives up after timeoutSeconds.
+// after it), with the likelihood self-check on (QV_CHECK_LNL). Gives up
+// after timeoutSeconds.
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& stdinText = "", int timeoutSeconds = 60);
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <regex>
@@ -251,7 +252,17 @@ void ExpectPriorSample(const std::string& data, const std::string& extra) {
                                           "mcmc ngen=4000000 samplefreq=200 printfreq=4000000 nruns=1 nchains=1 "
                                           "seed=101 filename=q " +
                                               extra + ";\nquit;\n"));
+    // Four million generations: the likelihood self-check every thousand
+    // keeps the run as short as without it.
+    const char* outer = std::getenv("QV_CHECK_LNL");
+    const std::string saved = outer != nullptr ? outer : "";
+    const bool hadOuter = outer != nullptr;
+    ::setenv("QV_CHECK_LNL", "1000", 1);
     const RunResult r = RunQv(dir, {"f.nex"});
+    if (hadOuter)
+        ::setenv("QV_CHECK_LNL", saved.c_str(), 1);
+    else
+        ::unsetenv("QV_CHECK_LNL");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::string p = dir.read("q.p");
     const auto rows = Rows(p);
