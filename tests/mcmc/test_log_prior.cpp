@@ -20,11 +20,6 @@ constexpr double kMinBrlen = 9.999999974752427e-07;
 
 class LogPriorTest : public RunTreesBuild {
 protected:
-    void TearDown() override {
-        for (int& s : qv::state) s = 0;
-        RunTreesBuild::TearDown();
-    }
-
     void BuildOk(int runs = 1, int chains = 1) {
         Chains(runs, chains);
         const Captured c = BuildTrees();

@@ -70,13 +70,6 @@ protected:
         state[0] = 0;
     }
 
-    void TearDown() override {
-        if (memAllocs[ALLOC_MCMCTREES] == 1) FreeMcmcTrees();
-        numLocalChains = savedChains_;
-        numTrees = savedTrees_;
-        qvtest::RunTaxaTest::TearDown();
-    }
-
     Tree* Record() { return GetTreeFromIndex(0, 0, 0); }
 
     // The locked node of a lock number (null when none or several).
@@ -92,10 +85,6 @@ protected:
     }
 
     int relParts_[1] = {0};
-
-private:
-    int savedChains_ = numLocalChains;
-    int savedTrees_ = numTrees;
 };
 
 TEST_F(ConstraintTest, ConstraintHoldingTheOutgroupLocksItsComplement) {
