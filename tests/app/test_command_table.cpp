@@ -10,6 +10,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -170,19 +171,7 @@ const std::vector<int> kYesNoRows = {
 
 class CommandTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedCommand = commandPtr;
-        savedParam = paramPtr;
-        savedValid = inValidCommand;
-    }
-    void TearDown() override {
-        commandPtr = savedCommand;
-        paramPtr = savedParam;
-        inValidCommand = savedValid;
-    }
-    CommandEntry* savedCommand = nullptr;
-    ParamEntry* savedParam = nullptr;
-    int savedValid = 0;
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 TEST_F(CommandTableTest, RowsAreNumberedAndSortedForPrefixLookup) {

@@ -11,6 +11,7 @@
 #include "run/chain_params.h"
 #include "model/model.h"
 #include "summary/summary_params.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -198,11 +199,8 @@ TEST(HelpTexts, EveryListedCommandHasAFramedText) {
 }
 
 TEST(HelpTexts, LogTextNamesTheCurrentLogFile) {
-    const std::string saved = logFileName;
-    logFileName = "my_run.log";
-    const std::string out = HelpOf("Log");
-    logFileName = saved;
-    EXPECT_NE(out.find("\"my_run.log\""), std::string::npos);
+    qvtest::ScopedValue name(logFileName, "my_run.log");
+    EXPECT_NE(HelpOf("Log").find("\"my_run.log\""), std::string::npos);
 }
 
 // ------------------------------------------------------ tables of settings
@@ -228,35 +226,7 @@ std::string ValueOf(const std::string& out, const std::string& name, int occurre
 
 class SettingsTables : public testing::Test {
 protected:
-    void SetUp() override {
-        chain = chainParams;
-        sumt = sumtParams;
-        sump = sumpParams;
-        comptree = comptreeParams;
-        plot = plotParams;
-        man = manFileName;
-        seed = swapSeed;
-        divisions = numCurrentDivisions;
-    }
-    void TearDown() override {
-        chainParams = chain;
-        sumtParams = sumt;
-        sumpParams = sump;
-        comptreeParams = comptree;
-        plotParams = plot;
-        manFileName = man;
-        swapSeed = seed;
-        numCurrentDivisions = divisions;
-        SetModelDefaults();
-    }
-    ChainParams chain;
-    SumtParams sumt;
-    SumpParams sump;
-    ComptreeParams comptree;
-    PlotParams plot;
-    std::string man;
-    int seed = 0;
-    int divisions = 0;
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 struct SettingCase {
@@ -330,8 +300,7 @@ TEST_F(SettingsTables, ShowTheLiveValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.row + " " + c.value);
-        TearDown();
-        SetUp();
+        qvtest::ResetProgram();
         c.change();
         EXPECT_EQ(ValueOf(HelpOf(c.command), c.row), c.value);
     }
@@ -387,17 +356,14 @@ TEST_F(SettingsTables, ModelTablesFollowTheDivisions) {
 class Manual : public testing::Test {
 protected:
     void SetUp() override {
-        savedName = manFileName;
         path = testing::TempDir() + "qv_commref_test.txt";
         std::remove(path.c_str());
         manFileName = path;
     }
     void TearDown() override {
         std::remove(path.c_str());
-        manFileName = savedName;
-        echoQV = 1;
+        qvtest::ResetProgram();
     }
-    std::string savedName;
     std::string path;
 };
 

@@ -73,6 +73,20 @@ void TempDir::copyIn(const std::string& source, const std::string& name) const {
     std::filesystem::copy_file(source, file(name), std::filesystem::copy_options::overwrite_existing);
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (value == nullptr) return;
+    if (const char* old = std::getenv(name)) saved_ = old;
+    changed_ = ::setenv(name, value, 1) == 0;
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (!changed_) return;
+    if (saved_)
+        ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
                 int timeoutSeconds) {
     const std::string inPath = dir.file(".stdin");

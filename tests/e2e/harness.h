@@ -2,6 +2,7 @@
 // prints and writes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ public:
     void copyIn(const std::string& source, const std::string& name) const;
 private:
     std::string path_;
+};
+
+// Gives an environment variable of the test process, and so of every qv it
+// runs, a value while the object lives; a null value leaves it as it is.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+private:
+    std::string name_;
+    bool changed_ = false;
+    std::optional<std::string> saved_;  // the value before, if it had one
 };
 
 // Runs qv with args in dir, feeding stdinText on standard input (closed

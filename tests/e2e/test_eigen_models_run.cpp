@@ -2,8 +2,10 @@
 // eigen systems: the nucleotide covarion model (one system per gamma
 // category), doublets of paired stem sites beside a four-state loop
 // division, and amino-acid GTR. Each run completes, its samples hold finite
-// log likelihoods, and the printed run agrees with its sample files.
+// log likelihoods, and the printed run agrees with its sample files; so
+// under the scalar kernels, which start from the same log likelihoods.
 #include "e2e/harness.h"
+#include "e2e/kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+using qvtest::Kernels;
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
@@ -114,15 +118,16 @@ std::vector<std::string> ColdValuesAt(const RunResult& r, int gen) {
     return {};
 }
 
-class EigenModelRuns : public ::testing::TestWithParam<int> {};
+class EigenModelRuns : public ::testing::TestWithParam<std::tuple<int, Kernels>> {};
 
 TEST_P(EigenModelRuns, CompleteWithFiniteSamplesThatMatchTheScreen) {
-    const RunCase c = Cases()[static_cast<std::size_t>(GetParam())];
+    const RunCase c = Cases()[static_cast<std::size_t>(std::get<0>(GetParam()))];
+    const Kernels& kernels = std::get<1>(GetParam());
     TempDir dir;
     const std::string mcmc = "mcmc ngen=200 samplefreq=50 printfreq=100 nruns=" + std::to_string(c.nruns) +
                              " nchains=" + std::to_string(c.nchains) + " seed=9 swapseed=4 filename=r;\nquit;\n";
     dir.write("f.nex", WithCommands(c.data, c.model + mcmc));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = qvtest::RunFileUnder(kernels, dir, "f.nex");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     for (const char* bad : {"ERROR", "Complex eigenvalues", "LIKE_EPSILON", "has not been freed", "not free"})
         EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
@@ -203,14 +208,18 @@ TEST_P(EigenModelRuns, CompleteWithFiniteSamplesThatMatchTheScreen) {
             }
         }
     }
+    qvtest::ExpectTheDefaultKernelsAgree(kernels, dir, "f.nex", r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EigenModelRuns, ::testing::Range(0, static_cast<int>(Cases().size())),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             std::string name = Cases()[static_cast<std::size_t>(info.param)].name;
+INSTANTIATE_TEST_SUITE_P(Models, EigenModelRuns,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(Cases().size())),
+                                            ::testing::Values(qvtest::kDefaultKernels, qvtest::kGenericKernels)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Kernels>>& info) {
+                             std::string name = Cases()[static_cast<std::size_t>(std::get<0>(info.param))].name;
                              for (char& ch : name)
                                  if (ch == ' ' || ch == '-') ch = '_';
-                             return name;
+                             const Kernels& kernels = std::get<1>(info.param);
+                             return kernels.forced == nullptr ? name : name + "_" + kernels.name;
                          });
 
 }  // namespace

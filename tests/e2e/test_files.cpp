@@ -3,237 +3,157 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
 using qvtest::RunQv;
+using qvtest::RunResult;
 using qvtest::TempDir;
 
 namespace {
 
 const char* const kDataBlock = "begin data;\n dimensions ntax=3\n   nchar=7;\nend;\n";
 
-struct LineEndCase {
+// The data block of three taxa and seven characters with every line ended
+// by eol.
+std::string WithLineEnds(const std::string& eol) {
+    return "#NEXUS" + eol + "begin data;" + eol + "dimensions ntax=3" + eol + "nchar=7;" + eol + "end;" + eol;
+}
+
+// A run of qv on files written into a fresh folder, and what it must print.
+// Every run must finish in its time.
+struct FileCase {
     const char* name;
-    const char* eol;
-    const char* message;
+    std::vector<std::pair<std::string, std::string>> files = {};  // name and text
+    std::vector<std::string> args = {};
+    std::string input = {};                 // standard input
+    std::optional<int> exitStatus = {};     // not checked when empty
+    std::vector<std::string> lines = {};    // printed as whole lines
+    std::vector<std::string> printed = {};  // printed within some line
+    std::vector<std::string> absent = {};   // printed nowhere
+    std::function<void(const RunResult&)> check = nullptr;  // further checks
+    int timeoutSeconds = 60;
 };
 
-TEST(Files, EveryKindOfLineEndParsesTheSame) {
-    const LineEndCase cases[] = {
-        {"unix", "\n", "   UNIX line termination"},
-        {"mac", "\r", "   Macintosh line termination"},
-        {"dos", "\r\n", "   DOS line termination"},
+std::vector<FileCase> FileCases() {
+    const std::string matrix37 = "      Matrix has 3 taxa and 7 characters";
+    const std::string matrix22 = "      Matrix has 2 taxa and 2 characters";
+    const auto refused = [](const char* name, const char* dimensions) {
+        return FileCase{name, {{"f.nex", std::string("begin data;\ndimensions ") + dimensions + ";\nend;\n"}},
+                        {"f.nex"}, "", 1, {}, {}, {"Allocated matrix"}};
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        std::string text = std::string("#NEXUS") + c.eol + "begin data;" + c.eol + "dimensions ntax=3" + c.eol +
-                           "nchar=7;" + c.eol + "end;" + c.eol;
-        dir.write("f.nex", text);
-        auto r = RunQv(dir, {"f.nex"});
-        EXPECT_EQ(r.exitStatus, 0);
-        EXPECT_TRUE(r.hasLine(c.message));
-        EXPECT_TRUE(r.hasLine("      Matrix has 3 taxa and 7 characters"));
-        EXPECT_TRUE(r.hasLine("   Exiting data block"));
-    }
-}
-
-TEST(Files, FileWithoutAnyLineEnd) {
-    TempDir dir;
-    dir.write("f.nex", "begin data; dimensions ntax=2 nchar=5; end;");
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("   UNIX line termination"));
-    EXPECT_TRUE(r.hasLine("   Longest line length = 43"));
-    EXPECT_TRUE(r.hasLine("      Matrix has 2 taxa and 5 characters"));
-    EXPECT_TRUE(r.hasLine("   Reached end of file"));
-}
-
-TEST(Files, LineLengthLimit) {
-    TempDir dir;
-    // A comment line of exactly 19849 characters is read; 19850 is refused.
-    dir.write("ok.nex", "[" + std::string(19847, 'c') + "]\n");
-    dir.write("long.nex", "[" + std::string(19848, 'c') + "]\n");
-    auto ok = RunQv(dir, {"ok.nex"});
-    EXPECT_EQ(ok.exitStatus, 0);
-    EXPECT_TRUE(ok.hasLine("   Longest line length = 19849"));
-    auto bad = RunQv(dir, {"long.nex"});
-    EXPECT_EQ(bad.exitStatus, 1);
-    EXPECT_TRUE(bad.hasLine("   A maximum of 19900 characters is allowed on a single line"));
-    EXPECT_TRUE(bad.hasLine("   in a file. The longest line of the file long.nex"));
-    EXPECT_TRUE(bad.hasLine("   contains at least one line with 19900 characters."));
-}
-
-TEST(Files, CommandSpanningLinesRunsOnce) {
-    TempDir dir;
-    dir.write("f.nex", kDataBlock);
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("      Matrix has 3 taxa and 7 characters"));
-}
-
-TEST(Files, NestedCommentsAreSkipped) {
-    TempDir dir;
-    dir.write("f.nex", "[outer [inner] still ; nosuch]\nbegin data; [x] dimensions\n[a\n[b]\n]ntax=2 nchar=2; end;\n");
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("      Matrix has 2 taxa and 2 characters"));
-}
-
-TEST(Files, StrayClosingBracketIsReported) {
-    TempDir dir;
-    dir.write("f.nex", "]\n");
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_TRUE(r.hasLine("   Found \"]\", without having previously found \"[\""));
-}
-
-TEST(Files, CommentOpenAtEndOfFileFails) {
-    TempDir dir;
-    dir.write("f.nex", "#NEXUS\n[ never closed\n");
-    dir.write("after.nex", "[fine]\n");
-    auto r = RunQv(dir, {"-i", "f.nex"}, "execute after.nex\nquit\n");
-    EXPECT_TRUE(r.hasLine("Reached end of file"));
-    EXPECT_TRUE(r.hasLine("   ERROR: Reached end of file while in comment."));
-    EXPECT_TRUE(r.hasLine("   Error in command \"Execute\""));
-    // The comment state was cleared: the next file parses normally.
-    EXPECT_TRUE(r.hasLine("   Executing file \"after.nex\""));
-    EXPECT_EQ(r.out.find("Error in command \"Execute\"", r.out.find("after.nex")), std::string::npos);
-}
-
-TEST(Files, ForeignAndTreesBlocksAreSkipped) {
-    TempDir dir;
-    dir.write("f.nex",
-              "#NEXUS\nbegin trees;\n tree one = (a,b,c);\n nosuch command;\nend;\n"
-              "begin otherprog;\n whatever goes here;\nendblock;\nbegin data; dimensions ntax=2 nchar=2; end;\n");
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("   Skipping \"trees\" block"));
-    EXPECT_TRUE(r.hasLine("   Skipping \"otherprog\" block"));
-    EXPECT_TRUE(r.hasLine("      Matrix has 2 taxa and 2 characters"));
-}
-
-TEST(Files, SecondDataBlockDiscardsTheFirst) {
-    TempDir dir;
-    dir.write("f.nex", std::string(kDataBlock) + kDataBlock);
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("      Deleting matrix"));
-}
-
-TEST(Files, EndWithoutBlockFails) {
-    TempDir dir;
-    dir.write("f.nex", "end;\n");
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_TRUE(r.hasLine("   Unknown \"end\" statement"));
-}
-
-TEST(Files, FailingNestedFileReturnsToItsCaller) {
-    TempDir dir;
-    dir.write("inner.nex", "nosuchcommand;\n");
-    dir.write("next.nex", "#NEXUS\n");
-    dir.write("outer.nex", "begin quorvel;\n execute inner.nex;\n execute next.nex;\nend;\n");
-    auto r = RunQv(dir, {"outer.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    int err = r.findLine("   Could not find command \"nosuchcommand\"");
-    int back = r.findLine("   Returning execution to calling file ...");
-    ASSERT_GE(err, 0);
-    EXPECT_GT(back, err);
-    EXPECT_TRUE(r.hasLine("      Executing file \"next.nex\""));
-}
-
-TEST(Files, QuitInANestedFileEndsTheProgram) {
-    TempDir dir;
-    dir.write("inner.nex", "quit;\n");
-    dir.write("never.nex", "#NEXUS\n");
-    dir.write("outer.nex", "execute inner.nex;\nexecute never.nex;\n");
-    auto r = RunQv(dir, {"-i", "outer.nex"}, "execute never.nex\n");
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("   Quitting program"));
-    EXPECT_EQ(r.out.find("never.nex"), std::string::npos);
-}
-
-TEST(Files, CommandAfterExecuteOnTheSameLineRuns) {
-    TempDir dir;
-    dir.write("a.nex", "#NEXUS\n");
-    dir.write("b.nex", "#NEXUS\n");
-    auto r = RunQv(dir, {}, "execute a.nex; execute b.nex\n");
-    EXPECT_NE(r.out.find("Executing file \"a.nex\""), std::string::npos);
-    EXPECT_NE(r.out.find("Executing file \"b.nex\""), std::string::npos);
-}
-
-TEST(Files, SelfExecutingFileStopsAtTheNestingLimit) {
-    TempDir dir;
-    dir.write("self.nex", "execute self.nex;\n");
-    auto r = RunQv(dir, {"self.nex"}, "", 120);
-    EXPECT_NE(r.exitStatus, -2);  // no hang
-    EXPECT_NE(r.out.find("Too many nested files"), std::string::npos);
-    EXPECT_TRUE(r.hasLine("   Tasks completed, exiting program because mode is noninteractive"));
-}
-
-TEST(Files, ExecuteWithoutAName) {
-    TempDir dir;
-    auto r = RunQv(dir, {}, "execute\nquit\n");
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out.find("Executing file"), std::string::npos);
-}
-
-TEST(Files, QuotedFileNameWithBlanks) {
-    TempDir dir;
-    dir.write("my data.nex", "#NEXUS\n");
-    auto r = RunQv(dir, {}, "execute \"my data.nex\"\n");
-    EXPECT_NE(r.out.find("Executing file \"my data.nex\""), std::string::npos);
-    EXPECT_NE(r.out.find("Reached end of file"), std::string::npos);
-}
-
-TEST(Files, DimensionsOutsideADataBlockAndIncomplete) {
-    TempDir dir;
-    auto r = RunQv(dir, {}, "dimensions ntax=4 nchar=10\nbegin data\ndimensions ntax=4\n");
-    EXPECT_TRUE(r.hasLine("   Dimensions can only be defined in a data block"));
-    EXPECT_NE(r.out.find("Expecting both Ntax and Nchar to be defined"), std::string::npos);
-}
-
-TEST(Files, DimensionsRefusesCountsThatCannotBeHeld) {
-    const char* cases[] = {"ntax=0 nchar=5", "ntax=5 nchar=99999999999", "ntax=100000 nchar=100000"};
-    for (const char* c : cases) {
-        SCOPED_TRACE(c);
-        TempDir dir;
-        dir.write("f.nex", std::string("begin data;\ndimensions ") + c + ";\nend;\n");
-        auto r = RunQv(dir, {"f.nex"});
-        EXPECT_EQ(r.exitStatus, 1);
-        EXPECT_EQ(r.out.find("Allocated matrix"), std::string::npos);
-    }
-}
-
-TEST(Files, FractionalCountIsTruncated) {
-    TempDir dir;
-    dir.write("f.nex", "begin data;\ndimensions ntax=4.9 nchar=3;\nend;\n");
-    auto r = RunQv(dir, {"f.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(r.hasLine("      Matrix has 4 taxa and 3 characters"));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(Files, MatrixCutShortLeavesNoDataBehind) {
-    const char* cases[] = {
-        // the file ends inside the matrix
-        "begin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na ACGT\n",
-        // a refused byte in a taxon name inside the matrix
-        "begin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na ACGT\nb\xE9 ACGT\n;\nend;\n",
+    // A matrix cut short leaves no data behind: quit has nothing to release.
+    const auto cutShort = [](const char* name, const char* text) {
+        return FileCase{name, {{"f.nex", text}}, {"-i", "f.nex"}, "showmodel\nquit\n", std::nullopt, {},
+                        {"Deleting matrix", "Error in command \"Execute\""}, {}, [](const RunResult& r) {
+                            ASSERT_NE(r.out.rfind("Quitting program"), std::string::npos);
+                            EXPECT_EQ(r.out.find("Deleting matrix", r.out.rfind("Quorvel > ")), std::string::npos)
+                                << r.out;
+                        }};
     };
-    for (const char* text : cases) {
-        TempDir dir;
-        dir.write("f.nex", text);
-        auto r = RunQv(dir, {"-i", "f.nex"}, "showmodel\nquit\n");
-        EXPECT_NE(r.out.find("Deleting matrix"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Error in command \"Execute\""), std::string::npos) << r.out;
-        // Nothing of the matrix is left: quit has nothing to release.
-        auto quit = r.out.rfind("Quitting program");
-        ASSERT_NE(quit, std::string::npos);
-        EXPECT_EQ(r.out.find("Deleting matrix", r.out.rfind("Quorvel > ")), std::string::npos) << r.out;
-    }
+    return {
+        // Every kind of line end parses the same.
+        {"UnixLineEnds", {{"f.nex", WithLineEnds("\n")}}, {"f.nex"}, "", 0,
+         {"   UNIX line termination", matrix37, "   Exiting data block"}},
+        {"MacLineEnds", {{"f.nex", WithLineEnds("\r")}}, {"f.nex"}, "", 0,
+         {"   Macintosh line termination", matrix37, "   Exiting data block"}},
+        {"DosLineEnds", {{"f.nex", WithLineEnds("\r\n")}}, {"f.nex"}, "", 0,
+         {"   DOS line termination", matrix37, "   Exiting data block"}},
+        {"FileWithoutAnyLineEnd", {{"f.nex", "begin data; dimensions ntax=2 nchar=5; end;"}}, {"f.nex"}, "", 0,
+         {"   UNIX line termination", "   Longest line length = 43", "      Matrix has 2 taxa and 5 characters",
+          "   Reached end of file"}},
+        // A comment line of exactly 19849 characters is read; 19850 is refused.
+        {"LineAtTheLengthLimit", {{"ok.nex", "[" + std::string(19847, 'c') + "]\n"}}, {"ok.nex"}, "", 0,
+         {"   Longest line length = 19849"}},
+        {"LineOverTheLengthLimit", {{"long.nex", "[" + std::string(19848, 'c') + "]\n"}}, {"long.nex"}, "", 1,
+         {"   A maximum of 19900 characters is allowed on a single line",
+          "   in a file. The longest line of the file long.nex",
+          "   contains at least one line with 19900 characters."}},
+        {"CommandSpanningLinesRunsOnce", {{"f.nex", kDataBlock}}, {"f.nex"}, "", 0, {matrix37}},
+        {"NestedCommentsAreSkipped",
+         {{"f.nex", "[outer [inner] still ; nosuch]\nbegin data; [x] dimensions\n[a\n[b]\n]ntax=2 nchar=2; end;\n"}},
+         {"f.nex"}, "", 0, {matrix22}},
+        {"StrayClosingBracketIsReported", {{"f.nex", "]\n"}}, {"f.nex"}, "", 1,
+         {"   Found \"]\", without having previously found \"[\""}},
+        {"CommentOpenAtEndOfFileFails", {{"f.nex", "#NEXUS\n[ never closed\n"}, {"after.nex", "[fine]\n"}},
+         {"-i", "f.nex"}, "execute after.nex\nquit\n", std::nullopt,
+         {"Reached end of file", "   ERROR: Reached end of file while in comment.", "   Error in command \"Execute\"",
+          // The comment state was cleared: the next file parses normally.
+          "   Executing file \"after.nex\""},
+         {}, {},
+         [](const RunResult& r) {
+             EXPECT_EQ(r.out.find("Error in command \"Execute\"", r.out.find("after.nex")), std::string::npos);
+         }},
+        {"ForeignAndTreesBlocksAreSkipped",
+         {{"f.nex", "#NEXUS\nbegin trees;\n tree one = (a,b,c);\n nosuch command;\nend;\n"
+                    "begin otherprog;\n whatever goes here;\nendblock;\nbegin data; dimensions ntax=2 nchar=2; end;\n"}},
+         {"f.nex"}, "", 0, {"   Skipping \"trees\" block", "   Skipping \"otherprog\" block", matrix22}},
+        {"SecondDataBlockDiscardsTheFirst", {{"f.nex", std::string(kDataBlock) + kDataBlock}}, {"f.nex"}, "", 0,
+         {"      Deleting matrix"}},
+        {"EndWithoutBlockFails", {{"f.nex", "end;\n"}}, {"f.nex"}, "", 1, {"   Unknown \"end\" statement"}},
+        {"FailingNestedFileReturnsToItsCaller",
+         {{"inner.nex", "nosuchcommand;\n"},
+          {"next.nex", "#NEXUS\n"},
+          {"outer.nex", "begin quorvel;\n execute inner.nex;\n execute next.nex;\nend;\n"}},
+         {"outer.nex"}, "", 0, {"      Executing file \"next.nex\""}, {}, {},
+         [](const RunResult& r) {
+             const int err = r.findLine("   Could not find command \"nosuchcommand\"");
+             const int back = r.findLine("   Returning execution to calling file ...");
+             ASSERT_GE(err, 0);
+             EXPECT_GT(back, err);
+         }},
+        {"QuitInANestedFileEndsTheProgram",
+         {{"inner.nex", "quit;\n"}, {"never.nex", "#NEXUS\n"}, {"outer.nex", "execute inner.nex;\nexecute never.nex;\n"}},
+         {"-i", "outer.nex"}, "execute never.nex\n", 0, {"   Quitting program"}, {}, {"never.nex"}},
+        {"CommandAfterExecuteOnTheSameLineRuns", {{"a.nex", "#NEXUS\n"}, {"b.nex", "#NEXUS\n"}}, {},
+         "execute a.nex; execute b.nex\n", std::nullopt, {},
+         {"Executing file \"a.nex\"", "Executing file \"b.nex\""}},
+        {"SelfExecutingFileStopsAtTheNestingLimit", {{"self.nex", "execute self.nex;\n"}}, {"self.nex"}, "",
+         std::nullopt, {"   Tasks completed, exiting program because mode is noninteractive"},
+         {"Too many nested files"}, {}, nullptr, 120},
+        {"ExecuteWithoutAName", {}, {}, "execute\nquit\n", 0, {}, {}, {"Executing file"}},
+        {"QuotedFileNameWithBlanks", {{"my data.nex", "#NEXUS\n"}}, {}, "execute \"my data.nex\"\n", std::nullopt,
+         {}, {"Executing file \"my data.nex\"", "Reached end of file"}},
+        {"DimensionsOutsideADataBlockAndIncomplete", {}, {},
+         "dimensions ntax=4 nchar=10\nbegin data\ndimensions ntax=4\n", std::nullopt,
+         {"   Dimensions can only be defined in a data block"}, {"Expecting both Ntax and Nchar to be defined"}},
+        // Counts that cannot be held are refused before anything is allocated.
+        refused("NoTaxa", "ntax=0 nchar=5"),
+        refused("TooManyCharacters", "ntax=5 nchar=99999999999"),
+        refused("TooManyCells", "ntax=100000 nchar=100000"),
+        {"FractionalCountIsTruncated", {{"f.nex", "begin data;\ndimensions ntax=4.9 nchar=3;\nend;\n"}}, {"f.nex"}, "",
+         0, {"      Matrix has 4 taxa and 3 characters"}},
+        cutShort("FileEndsInsideTheMatrix",
+                 "begin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na ACGT\n"),
+        cutShort("RefusedByteInATaxonName",
+                 "begin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na ACGT\nb\xE9 ACGT\n;\nend;\n"),
+    };
 }
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class Files : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(Files, RunPrintsWhatItMust) {
+    const FileCase& c = GetParam();
+    TempDir dir;
+    for (const auto& [name, text] : c.files) dir.write(name, text);
+    const RunResult r = RunQv(dir, c.args, c.input, c.timeoutSeconds);
+    EXPECT_NE(r.exitStatus, -2) << "timed out\n" << r.out;
+    if (c.exitStatus) {
+        EXPECT_EQ(r.exitStatus, *c.exitStatus) << r.out;
+    }
+    for (const std::string& line : c.lines) EXPECT_TRUE(r.hasLine(line)) << line << "\n" << r.out;
+    for (const std::string& text : c.printed) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    for (const std::string& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    if (c.check) c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Execute, Files, ::testing::ValuesIn(FileCases()),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

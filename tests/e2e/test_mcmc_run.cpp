@@ -1,8 +1,10 @@
 // Whole analyses through the program: the sample files of a run and their
 // formats, reproducibility with fixed seeds, swap statistics, sampling from
 // the prior through the chain loop, and the stop and extension questions
-// answered on standard input (the interrupt key sent to the process).
+// answered on standard input (the interrupt key sent to the process). The
+// sample files are also written under the scalar kernels.
 #include "e2e/harness.h"
+#include "e2e/kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +93,13 @@ void ExpectNoLeaks(const RunResult& r) {
     EXPECT_EQ(r.out.find("not free"), std::string::npos) << r.out;
 }
 
-TEST(McmcRun, TwoRunsWriteTheSampleFilesInTheirFormats) {
+class McmcRunFiles : public ::testing::TestWithParam<qvtest::Kernels> {};
+
+TEST_P(McmcRunFiles, TwoRunsWriteTheSampleFilesInTheirFormats) {
     TempDir dir;
     dir.write("f.nex", WithCommands(kFiveTaxa, "mcmc ngen=95 samplefreq=10 printfreq=50 nruns=2 nchains=2 "
                                                "seed=5 swapseed=7 filename=r;\nquit;\n"));
-    const RunResult r = RunQv(dir, {"f.nex"});
+    const RunResult r = qvtest::RunFileUnder(GetParam(), dir, "f.nex");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     ExpectNoLeaks(r);
     for (const char* f : {"r.run1.p", "r.run2.p", "r.run1.t", "r.run2.t", "r.mcmc"})
@@ -164,7 +168,13 @@ TEST(McmcRun, TwoRunsWriteTheSampleFilesInTheirFormats) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n {6}   50 -- " + entry + "{2}\\* " + entry + "{2}-- 0:00:00\n")));
     // One diagnosis with split statistics, at the last generation.
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Average standard deviation of split frequencies: [0-9.]+\n")));
+    qvtest::ExpectTheDefaultKernelsAgree(GetParam(), dir, "f.nex", r);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, McmcRunFiles, ::testing::Values(qvtest::kDefaultKernels, qvtest::kGenericKernels),
+                         [](const ::testing::TestParamInfo<qvtest::Kernels>& info) {
+                             return std::string(info.param.name);
+                         });
 
 std::map<std::string, std::string> RunAndRead(const std::string& commands) {
     TempDir dir;

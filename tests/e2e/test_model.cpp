@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,151 +66,65 @@ const std::vector<std::string> kOneDivisionTable = {
     "         1 --  Parameter  = Statefreq",
 };
 
-TEST(ModelSummary, DefaultDna) {
-    TempDir dir;
-    dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex", "lungfish.nex");
-    dir.write("show.nex", kShowmodel);
-    auto r = RunQv(dir, {"lungfish.nex", "show.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    ExpectBlock(r, Join(Join({"      Model settings:",
-                              "",
-                              "            Datatype  = DNA",
-                              "            Nucmodel  = 4by4",
-                              "            Nst       = 1",
-                              "            Covarion  = No",
-                              "            # States  = 4",
-                              "                        State frequencies have a Dirichlet prior",
-                              "                        (1.00,1.00,1.00,1.00)",
-                              "            Rates     = Equal",
-                              ""},
-                             kOneDivisionTable),
-                        Join({"               Prior      = Dirichlet"}, TopologyAndBrlens(2))));
-    // the next line leaves the block: nothing else is printed
-    EXPECT_EQ(r.findLine("   Exiting Quorvel block"),
-              r.findLine("               Prior      = Branch lengths are Unconstrained:Exponential(10.0)") + 1);
+// The settings of a division of each data type under the default model,
+// alike alone and in a partition.
+const std::vector<std::string> kDnaSettings = {
+    "            Datatype  = DNA",
+    "            Nucmodel  = 4by4",
+    "            Nst       = 1",
+    "            Covarion  = No",
+    "            # States  = 4",
+    "                        State frequencies have a Dirichlet prior",
+    "                        (1.00,1.00,1.00,1.00)",
+    "            Rates     = Equal",
+};
+const std::vector<std::string> kProteinSettings = {
+    "            Datatype  = Protein",
+    "            Aamodel   = Poisson",
+    "            Covarion  = No",
+    "            # States  = 20",
+    "                        State frequencies are fixed to be equal",
+    "            Rates     = Equal",
+};
+const std::vector<std::string> kStandardSettings = {
+    "            Datatype  = Standard",
+    "            Coding    = Variable",
+    "            # States  = Variable, up to 10",
+    "                        State frequencies are fixed to be equal",
+    "            Rates     = Equal",
+};
+const std::vector<std::string> kRestrictionSettings = {
+    "            Datatype  = Restriction",
+    "            Coding    = Noabsencesites",
+    "            # States  = 2",
+    "                        State frequencies have a Dirichlet (1.00,1.00) prior",
+    "            Rates     = Equal",
+};
+
+// The summary of a model of one division: its settings, then the parameter
+// table and list, the state frequencies with the prior given.
+std::vector<std::string> OneDivision(std::vector<std::string> settings, const std::string& statefreqPrior) {
+    settings.push_back("");
+    return Join(Join(settings, kOneDivisionTable),
+                Join({"               Prior      = " + statefreqPrior}, TopologyAndBrlens(2)));
 }
 
-TEST(ModelSummary, Protein) {
-    TempDir dir;
-    dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/stewart.nex", "stewart.nex");
-    dir.write("show.nex", kShowmodel);
-    auto r = RunQv(dir, {"stewart.nex", "show.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    ExpectBlock(r, Join(Join({"            Datatype  = Protein",
-                              "            Aamodel   = Poisson",
-                              "            Covarion  = No",
-                              "            # States  = 20",
-                              "                        State frequencies are fixed to be equal",
-                              "            Rates     = Equal",
-                              ""},
-                             kOneDivisionTable),
-                        Join({"               Prior      = Fixed (equal frequencies)"}, TopologyAndBrlens(2))));
+// The settings of the divisions of a partition, as showmodel prints them.
+std::vector<std::string> PartitionSettings(const std::vector<std::vector<std::string>>& divisions) {
+    std::vector<std::string> lines = {"      Model settings:", ""};
+    for (std::size_t d = 0; d < divisions.size(); d++) {
+        lines.push_back("         Settings for partition " + std::to_string(d + 1) + " --");
+        lines.insert(lines.end(), divisions[d].begin(), divisions[d].end());
+        lines.push_back("");
+    }
+    return lines;
 }
 
-TEST(ModelSummary, Restriction) {
-    TempDir dir;
-    dir.write("r.nex", DataBlock("datatype=restriction", 6, {"010101", "011101", "001101", "101100"}));
-    dir.write("show.nex", kShowmodel);
-    auto r = RunQv(dir, {"r.nex", "show.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    ExpectBlock(r, Join(Join({"            Datatype  = Restriction",
-                              "            Coding    = Noabsencesites",
-                              "            # States  = 2",
-                              "                        State frequencies have a Dirichlet (1.00,1.00) prior",
-                              "            Rates     = Equal",
-                              ""},
-                             kOneDivisionTable),
-                        Join({"               Prior      = Dirichlet"}, TopologyAndBrlens(2))));
-}
-
-TEST(ModelSummary, Standard) {
-    TempDir dir;
-    dir.write("s.nex", DataBlock("datatype=standard", 6, {"010121", "011101", "001121", "101100"}));
-    dir.write("show.nex", kShowmodel);
-    auto r = RunQv(dir, {"s.nex", "show.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    ExpectBlock(r, Join(Join({"            Datatype  = Standard",
-                              "            Coding    = Variable",
-                              "            # States  = Variable, up to 10",
-                              "                        State frequencies are fixed to be equal",
-                              "            Rates     = Equal",
-                              ""},
-                             kOneDivisionTable),
-                        Join({"               Prior      = State frequencies are equal"}, TopologyAndBrlens(2))));
-}
-
-TEST(ModelSummary, MixedData) {
-    TempDir dir;
-    dir.write("m.nex", DataBlock("datatype=mixed(dna:1-4,protein:5-8,standard:9-10,restriction:11-12)", 12,
-                                 {"ACGTARND0101", "ACGAARNE0111", "ACCAARQE0011", "ACCAGRQE1011"}));
-    dir.write("show.nex", kShowmodel);
-    auto r = RunQv(dir, {"m.nex", "show.nex"});
-    EXPECT_EQ(r.exitStatus, 0);
-    ExpectBlock(r, {"      Model settings:",
-                    "",
-                    "         Settings for partition 1 --",
-                    "            Datatype  = DNA",
-                    "            Nucmodel  = 4by4",
-                    "            Nst       = 1",
-                    "            Covarion  = No",
-                    "            # States  = 4",
-                    "                        State frequencies have a Dirichlet prior",
-                    "                        (1.00,1.00,1.00,1.00)",
-                    "            Rates     = Equal",
-                    "",
-                    "         Settings for partition 2 --",
-                    "            Datatype  = Protein",
-                    "            Aamodel   = Poisson",
-                    "            Covarion  = No",
-                    "            # States  = 20",
-                    "                        State frequencies are fixed to be equal",
-                    "            Rates     = Equal",
-                    "",
-                    "         Settings for partition 3 --",
-                    "            Datatype  = Standard",
-                    "            Coding    = Variable",
-                    "            # States  = Variable, up to 10",
-                    "                        State frequencies are fixed to be equal",
-                    "            Rates     = Equal",
-                    "",
-                    "         Settings for partition 4 --",
-                    "            Datatype  = Restriction",
-                    "            Coding    = Noabsencesites",
-                    "            # States  = 2",
-                    "                        State frequencies have a Dirichlet (1.00,1.00) prior",
-                    "            Rates     = Equal",
-                    "",
-                    "      Active parameters: ",
-                    "",
-                    "                          Partition(s)",
-                    "         Parameters       1  2  3  4",
-                    "         ---------------------------",
-                    "         Statefreq        1  2  3  4",
-                    "         Topology         5  5  5  5",
-                    "         Brlens           6  6  6  6",
-                    "         ---------------------------",
-                    "",
-                    "         All parameters can be linked or unlinked across partitions",
-                    "",
-                    "         1 --  Parameter  = Statefreq",
-                    "               Prior      = Dirichlet",
-                    "               Partition  = 1",
-                    "         2 --  Parameter  = Statefreq",
-                    "               Prior      = Fixed (equal frequencies)",
-                    "               Partition  = 2",
-                    "         3 --  Parameter  = Statefreq",
-                    "               Prior      = State frequencies are equal",
-                    "               Partition  = 3",
-                    "         4 --  Parameter  = Statefreq",
-                    "               Prior      = Dirichlet",
-                    "               Partition  = 4",
-                    "         5 --  Parameter  = Topology",
-                    "               Prior      = All topologies equally probable a priori",
-                    "               Partitions = 1, 2, 3, and 4",
-                    "         6 --  Parameter  = Brlens",
-                    "               Prior      = Branch lengths are Unconstrained:Exponential(10.0)",
-                    "               Partitions = 1, 2, 3, and 4",
-                    "   Exiting Quorvel block"});
+std::string Example(const char* name) {
+    std::ifstream in(std::string(QV_EXAMPLES_DIR) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // Two DNA divisions, each of its own data type segment.
@@ -215,71 +132,145 @@ std::string TwoDnaDivisions() {
     return DataBlock("datatype=mixed(dna:1-4,dna:5-8)", 8, {"ACGTACGT", "ACGAACGA", "ACCAACCA", "ACCAAGGA"});
 }
 
-TEST(ModelSummary, PartitionedDnaWithLinksAndReports) {
+// A data file and a command file run one after the other; the run prints
+// each block in order and without gaps.
+struct SummaryCase {
+    const char* name;
+    std::string data;
+    std::string commands;
+    std::vector<std::vector<std::string>> blocks;
+    std::string followedBy = {};  // when set: the line right after the last line of the last block
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SummaryCase> SummaryCases() {
+    return {
+        {"DefaultDna", Example("lungfish.nex"), kShowmodel,
+         {OneDivision(Join({"      Model settings:", ""}, kDnaSettings), "Dirichlet")},
+         // the next line leaves the block: nothing else is printed
+         "   Exiting Quorvel block"},
+        {"Protein", Example("stewart.nex"), kShowmodel,
+         {OneDivision(kProteinSettings, "Fixed (equal frequencies)")}},
+        {"Restriction", DataBlock("datatype=restriction", 6, {"010101", "011101", "001101", "101100"}), kShowmodel,
+         {OneDivision(kRestrictionSettings, "Dirichlet")}},
+        {"Standard", DataBlock("datatype=standard", 6, {"010121", "011101", "001121", "101100"}), kShowmodel,
+         {OneDivision(kStandardSettings, "State frequencies are equal")}},
+        {"MixedData",
+         DataBlock("datatype=mixed(dna:1-4,protein:5-8,standard:9-10,restriction:11-12)", 12,
+                   {"ACGTARND0101", "ACGAARNE0111", "ACCAARQE0011", "ACCAGRQE1011"}),
+         kShowmodel,
+         {Join(PartitionSettings({kDnaSettings, kProteinSettings, kStandardSettings, kRestrictionSettings}),
+               {"      Active parameters: ",
+                "",
+                "                          Partition(s)",
+                "         Parameters       1  2  3  4",
+                "         ---------------------------",
+                "         Statefreq        1  2  3  4",
+                "         Topology         5  5  5  5",
+                "         Brlens           6  6  6  6",
+                "         ---------------------------",
+                "",
+                "         All parameters can be linked or unlinked across partitions",
+                "",
+                "         1 --  Parameter  = Statefreq",
+                "               Prior      = Dirichlet",
+                "               Partition  = 1",
+                "         2 --  Parameter  = Statefreq",
+                "               Prior      = Fixed (equal frequencies)",
+                "               Partition  = 2",
+                "         3 --  Parameter  = Statefreq",
+                "               Prior      = State frequencies are equal",
+                "               Partition  = 3",
+                "         4 --  Parameter  = Statefreq",
+                "               Prior      = Dirichlet",
+                "               Partition  = 4",
+                "         5 --  Parameter  = Topology",
+                "               Prior      = All topologies equally probable a priori",
+                "               Partitions = 1, 2, 3, and 4",
+                "         6 --  Parameter  = Brlens",
+                "               Prior      = Branch lengths are Unconstrained:Exponential(10.0)",
+                "               Partitions = 1, 2, 3, and 4",
+                "   Exiting Quorvel block"})}},
+        {"PartitionedDnaWithLinksAndReports", TwoDnaDivisions(),
+         "begin quorvel;\n"
+         "lset applyto=(2) nst=6 rates=gamma;\n"
+         "unlink statefreq=(all);\n"
+         "report applyto=(1) ancstates=yes;\n"
+         "showmodel;\n"
+         "end;\n",
+         {{"      Setting Nst to 6 for partition 2",
+           "      Setting Rates to Gamma for partition 2",
+           "      Successfully set likelihood model parameters to",
+           "      partition 2 (if applicable)",
+           "      Unlinking",
+           "      Reporting ancestral states for partition 1 (if applicable)",
+           "      Model settings:"},
+          {"         Settings for partition 2 --",
+           "            Datatype  = DNA",
+           "            Nucmodel  = 4by4",
+           "            Nst       = 6",
+           "                        Substitution rates, expressed as proportions",
+           "                        of the rate sum, have a Dirichlet prior",
+           "                        (1.00,1.00,1.00,1.00,1.00,1.00)",
+           "            Covarion  = No",
+           "            # States  = 4",
+           "                        State frequencies have a Dirichlet prior",
+           "                        (1.00,1.00,1.00,1.00)",
+           "            Rates     = Gamma",
+           "                        Gamma shape parameter is uniformly dist-",
+           "                        ributed on the interval (0.00,200.00).",
+           "                        Gamma distribution is approximated using 4 categories.",
+           "",
+           "      Active parameters: ",
+           "",
+           "                          Partition(s)",
+           "         Parameters       1  2",
+           "         ---------------------",
+           "         Revmat           .  1",
+           "         Statefreq        2  3",
+           "         Shape            .  4",
+           "         Topology         5  5",
+           "         Brlens           6  6",
+           "         ---------------------",
+           "",
+           "         All parameters can be linked or unlinked across partitions",
+           "",
+           "         1 --  Parameter  = Revmat",
+           "               Prior      = Dirichlet(1.00,1.00,1.00,1.00,1.00,1.00)",
+           "               Partition  = 2",
+           "         2 --  Parameter  = Statefreq",
+           "               Prior      = Dirichlet",
+           "               Partition  = 1",
+           "         3 --  Parameter  = Statefreq",
+           "               Prior      = Dirichlet",
+           "               Partition  = 2",
+           "         4 --  Parameter  = Shape",
+           "               Prior      = Uniform(0.00,200.00)",
+           "               Partition  = 2",
+           "         5 --  Parameter  = Topology",
+           "               Prior      = All topologies equally probable a priori",
+           "               Partitions = 1 and 2"}}},
+    };
+}
+
+class ModelSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(ModelSummary, PrintsTheSettingsAndParameters) {
+    const SummaryCase& c = GetParam();
     TempDir dir;
-    dir.write("d.nex", TwoDnaDivisions());
-    dir.write("cmds.nex",
-              "begin quorvel;\n"
-              "lset applyto=(2) nst=6 rates=gamma;\n"
-              "unlink statefreq=(all);\n"
-              "report applyto=(1) ancstates=yes;\n"
-              "showmodel;\n"
-              "end;\n");
+    dir.write("d.nex", c.data);
+    dir.write("cmds.nex", c.commands);
     auto r = RunQv(dir, {"d.nex", "cmds.nex"});
     EXPECT_EQ(r.exitStatus, 0) << r.out;
-    ExpectBlock(r, {"      Setting Nst to 6 for partition 2",
-                    "      Setting Rates to Gamma for partition 2",
-                    "      Successfully set likelihood model parameters to",
-                    "      partition 2 (if applicable)",
-                    "      Unlinking",
-                    "      Reporting ancestral states for partition 1 (if applicable)",
-                    "      Model settings:"});
-    ExpectBlock(r, {"         Settings for partition 2 --",
-                    "            Datatype  = DNA",
-                    "            Nucmodel  = 4by4",
-                    "            Nst       = 6",
-                    "                        Substitution rates, expressed as proportions",
-                    "                        of the rate sum, have a Dirichlet prior",
-                    "                        (1.00,1.00,1.00,1.00,1.00,1.00)",
-                    "            Covarion  = No",
-                    "            # States  = 4",
-                    "                        State frequencies have a Dirichlet prior",
-                    "                        (1.00,1.00,1.00,1.00)",
-                    "            Rates     = Gamma",
-                    "                        Gamma shape parameter is uniformly dist-",
-                    "                        ributed on the interval (0.00,200.00).",
-                    "                        Gamma distribution is approximated using 4 categories.",
-                    "",
-                    "      Active parameters: ",
-                    "",
-                    "                          Partition(s)",
-                    "         Parameters       1  2",
-                    "         ---------------------",
-                    "         Revmat           .  1",
-                    "         Statefreq        2  3",
-                    "         Shape            .  4",
-                    "         Topology         5  5",
-                    "         Brlens           6  6",
-                    "         ---------------------",
-                    "",
-                    "         All parameters can be linked or unlinked across partitions",
-                    "",
-                    "         1 --  Parameter  = Revmat",
-                    "               Prior      = Dirichlet(1.00,1.00,1.00,1.00,1.00,1.00)",
-                    "               Partition  = 2",
-                    "         2 --  Parameter  = Statefreq",
-                    "               Prior      = Dirichlet",
-                    "               Partition  = 1",
-                    "         3 --  Parameter  = Statefreq",
-                    "               Prior      = Dirichlet",
-                    "               Partition  = 2",
-                    "         4 --  Parameter  = Shape",
-                    "               Prior      = Uniform(0.00,200.00)",
-                    "               Partition  = 2",
-                    "         5 --  Parameter  = Topology",
-                    "               Prior      = All topologies equally probable a priori",
-                    "               Partitions = 1 and 2"});
+    for (const std::vector<std::string>& block : c.blocks) ExpectBlock(r, block);
+    if (!c.followedBy.empty()) {
+        EXPECT_EQ(r.findLine(c.followedBy), r.findLine(c.blocks.back().back()) + 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Showmodel, ModelSummary, ::testing::ValuesIn(SummaryCases()),
+                         [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 TEST(ModelCommands, LinkingBackSharesAgain) {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,11 @@ inline bool DataReleased() {
            qv::matrix == nullptr && qv::defMatrix == 0 && qv::defTaxa == 0 && qv::dataType == 0;
 }
 
-// Leaves the shared globals as the test program found them.
+// Echo off while the test runs; the program is reset afterwards.
 class DataBlockTest : public ::testing::Test {
 protected:
     void SetUp() override { qv::echoQV = 0; }
-    void TearDown() override {
-        qv::FreeMatrix();
-        qv::inDataBlock = 0;
-        qv::foundNewLine = 0;
-        qv::inputFileName.clear();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::spacer[0] = '\0';
-        qv::echoQV = 1;
-    }
+    void TearDown() override { ResetProgram(); }
 
     // The code of taxon i (from 0) in character j (from 0).
     static int Cell(int i, int j) { return qv::matrix[i * qv::numChar + j]; }

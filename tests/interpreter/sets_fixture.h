@@ -10,6 +10,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,6 @@ protected:
 
     void SetUp() override {
         qv::echoQV = 0;
-        qv::spacer[0] = '\0';
         qv::numTaxa = kTaxa;
         qv::numChar = kChars;
         ASSERT_EQ(qv::AllocMatrix(), qv::NO_ERROR);
@@ -49,11 +49,7 @@ protected:
         qv::defMatrix = 1;
     }
 
-    void TearDown() override {
-        qv::FreeMatrix();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::echoQV = 1;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     static int Run(const std::string& line, std::string* out = nullptr) { return RunLine(line, out); }
 

@@ -4,6 +4,8 @@
 #include "app/handlers.h"
 #include "base/settings.h"
 
+#include "support/program_reset.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,15 +38,13 @@ TEST(Completion, OffersEveryCommandThatBeginsWithTheText) {
 }
 
 TEST(Quit, WarnsForEveryBlockStillHeld) {
-    const int savedMode = mode;
-    mode = NONINTERACTIVE;
+    qvtest::ScopedValue noninteractive(mode, NONINTERACTIVE);
     memAllocs[44] = 1;
     memAllocs[70] = 1;
     testing::internal::CaptureStdout();
     EXPECT_EQ(DoQuit(), NO_ERROR);
     std::string out = testing::internal::GetCapturedStdout();
     memAllocs[44] = memAllocs[70] = 0;
-    mode = savedMode;
     EXPECT_EQ(out,
               "   WARNING: Memory (44) has not been freed\n"
               "   WARNING: Memory (70) has not been freed\n"

@@ -3,6 +3,7 @@
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
 #include "base/settings.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ protected:
         numChar = 5;
         ASSERT_EQ(AllocMatrix(), NO_ERROR);
     }
-    void TearDown() override {
-        FreeMatrix();
-        echoQV = 1;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 TEST_F(DataStorage, AllocationInitialisesEveryRecord) {

@@ -2,6 +2,7 @@
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
 #include "base/settings.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ std::string Text(const std::vector<char>& list) { return std::string(list.data()
 
 class NameListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::memcpy(savedSpacer, spacer, sizeof spacer);
-        spacer[0] = '\0';
-        savedEcho = echoQV;
-        echoQV = 1;
-    }
-    void TearDown() override {
-        std::memcpy(spacer, savedSpacer, sizeof spacer);
-        echoQV = savedEcho;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     // Adds name to list; out gets what was printed.
     static int Add(const char* name, std::vector<char>& list, int* count, std::string* out) {
@@ -48,9 +40,6 @@ protected:
         *out = ::testing::internal::GetCapturedStdout();
         return rc;
     }
-
-    char savedSpacer[10] = {};
-    int savedEcho = 0;
 };
 
 TEST_F(NameListTest, AddedNamesAreNumberedFromOneAndFoundIgnoringCase) {

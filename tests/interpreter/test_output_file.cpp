@@ -15,17 +15,6 @@ using qvtest::Contains;
 
 class OutputFileTest : public qvtest::SummaryTest {
 protected:
-    void SetUp() override {
-        SummaryTest::SetUp();
-        savedNoWarn_ = noWarn;
-        savedOverwrite_ = autoOverwrite;
-    }
-    void TearDown() override {
-        noWarn = savedNoWarn_;
-        autoOverwrite = savedOverwrite_;
-        SummaryTest::TearDown();
-    }
-
     // Opens name with answers on standard input, writes "new" and closes
     // it; returns what was printed.
     std::string OpenAndWrite(const std::string& name, const std::string& answers) {
@@ -48,8 +37,6 @@ protected:
         }
         return out;
     }
-
-    int savedNoWarn_ = 0, savedOverwrite_ = 0;
 };
 
 TEST_F(OutputFileTest, NewFileIsCreatedSilently) {

@@ -19,14 +19,8 @@ class ReportTest : public DataCommandsTest {
 protected:
     void SetUp() override {
         DataCommandsTest::SetUp();
-        savedAutoClose_ = autoClose;
         autoClose = 1;
     }
-    void TearDown() override {
-        autoClose = savedAutoClose_;
-        DataCommandsTest::TearDown();
-    }
-    int savedAutoClose_ = 0;
 };
 
 TEST_F(ReportTest, AllReportsNeedAMatrix) {

@@ -20,21 +20,7 @@ using datacmdtest::DataCommandsTest;
 
 // ---- set: run conditions ----
 
-class SetTest : public DataCommandsTest {
-protected:
-    void SetUp() override {
-        DataCommandsTest::SetUp();
-        saved_ = {autoClose, noWarn, quitOnError, autoOverwrite};
-    }
-    void TearDown() override {
-        autoClose = saved_[0];
-        noWarn = saved_[1];
-        quitOnError = saved_[2];
-        autoOverwrite = saved_[3];
-        DataCommandsTest::TearDown();
-    }
-    std::vector<int> saved_;
-};
+using SetTest = DataCommandsTest;
 
 struct YesNoCase {
     const char* parm;
@@ -177,12 +163,8 @@ protected:
         dir_ = pattern;
     }
     void TearDown() override {
-        SafeFclose(&logFileFp);
-        logToFile = 0;
-        replaceLogFile = 1;
-        logFileName = "log.out";
+        DataCommandsTest::TearDown();  // closes the log file
         std::system(("rm -rf '" + dir_ + "'").c_str());
-        DataCommandsTest::TearDown();
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     static std::string Contents(const std::string& path) {

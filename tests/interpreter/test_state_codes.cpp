@@ -4,6 +4,7 @@
 #include "interpreter/data.h"
 #include "base/settings.h"
 #include "interpreter/state_codes.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,10 @@ namespace {
 
 using namespace qv;
 
-// Sets the matrix symbols for one test and puts the undefined ones back.
+// Sets the matrix symbols for one test; the program is reset afterwards.
 class Symbols : public ::testing::Test {
 protected:
-    void TearDown() override {
-        gapId = missingId = matchId = 'z';
-        echoQV = 1;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 struct SymbolCase {

@@ -8,6 +8,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,7 @@ Scan Tokenize(const char* line, int wordMode = 0) {
 
 class TokenizerTest : public ::testing::Test {
 protected:
-    void SetUp() override { readWord = 0; }
-    void TearDown() override {
-        readWord = 0;
-        tokenP = nullptr;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 struct TokenCase {
@@ -220,39 +217,11 @@ TEST(CharacterTests, IsInAndIsWhite) {
     for (char c : {'\0', 'a', '\v', '\f', ';', '\xa0'}) EXPECT_EQ(IsWhite(c), 0) << static_cast<int>(c);
 }
 
-// The screen of command lines. The fixture keeps every global it touches.
+// The screen of command lines, from the program as at start-up (no command
+// being parsed, outside any comment, echo on); reset afterwards.
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedCommand = commandPtr;
-        savedInComment = inComment;
-        savedNumComments = numComments;
-        savedFoundNewLine = foundNewLine;
-        savedTaxonCount = taxonCount;
-        savedTaxaNames = taxaNames;
-        savedTaxaInfo = taxaInfo;
-        savedNumTaxa = numTaxa;
-        savedInterleaved = isInterleaved;
-        std::memcpy(savedSpacer, spacer, sizeof spacer);
-        savedEcho = echoQV;
-        echoQV = 1;
-        spacer[0] = '\0';
-        inComment = numComments = 0;
-        commandPtr = nullptr;
-    }
-    void TearDown() override {
-        commandPtr = savedCommand;
-        inComment = savedInComment;
-        numComments = savedNumComments;
-        foundNewLine = savedFoundNewLine;
-        taxonCount = savedTaxonCount;
-        taxaNames = savedTaxaNames;
-        taxaInfo = savedTaxaInfo;
-        numTaxa = savedNumTaxa;
-        isInterleaved = savedInterleaved;
-        std::memcpy(spacer, savedSpacer, sizeof spacer);
-        echoQV = savedEcho;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     static CommandEntry* Command(const char* name) {
         for (int i = 0; i < NUMCOMMANDS; i++)
@@ -281,12 +250,6 @@ protected:
         isInterleaved = 0;
     }
 
-    CommandEntry* savedCommand = nullptr;
-    int savedInComment = 0, savedNumComments = 0, savedFoundNewLine = 0, savedTaxonCount = 0;
-    char* savedTaxaNames = nullptr;
-    TaxonInfo* savedTaxaInfo = nullptr;
-    int savedNumTaxa = 0, savedInterleaved = 0, savedEcho = 0;
-    char savedSpacer[10] = {};
     char names[40] = {};
     std::vector<TaxonInfo> info;
 };

@@ -2,7 +2,7 @@
 // eigen systems: the division's ModelSettings and ModelParams records,
 // parameters whose values live in rows of a local block (one row per chain
 // and slot, as paramValues), and the eigen-system and transition-probability
-// storage of the chains. The globals it touches are restored afterwards.
+// storage of the chains. The program is reset afterwards.
 #pragma once
 
 #include "include/model_params.h"
@@ -14,6 +14,7 @@
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "model/model.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -32,36 +33,18 @@ protected:
     static constexpr int kChains = 2;
     static constexpr int kRowSize = 2048;
 
+    // Division 0 of one category of everything and no fixed amino-acid
+    // model; the rest of its record is zero, as at start-up.
     void SetUp() override {
-        savedSettings_ = qv::modelSettings[0];
-        savedParams_ = qv::modelParams[0];
-        savedRowSize_ = qv::paramValsRowSize;
-        std::memcpy(savedState_, qv::state, sizeof savedState_);
-        savedCijks_ = qv::cijks;
-        savedCijkRowSize_ = qv::cijkRowSize;
-        savedTiProbs_ = qv::tiProbs;
-        savedTiRowSize_ = qv::tiProbRowSize;
-
-        std::memset(&qv::modelSettings[0], 0, sizeof(qv::ModelSettings));
         qv::modelSettings[0].aaModelId = -1;
         qv::modelSettings[0].numGammaCats = qv::modelSettings[0].numBetaCats = 1;
         qv::modelSettings[0].numOmegaCats = qv::modelSettings[0].numTiCats = 1;
         qv::modelSettings[0].nCijkParts = 1;
         qv::paramValsRowSize = kRowSize;
-        for (int c = 0; c < kChains; c++) qv::state[c] = 0;
         values_.assign(static_cast<std::size_t>(2 * kChains * kRowSize), 0.0);
     }
 
-    void TearDown() override {
-        qv::modelSettings[0] = savedSettings_;
-        qv::modelParams[0] = savedParams_;
-        qv::paramValsRowSize = savedRowSize_;
-        std::memcpy(qv::state, savedState_, sizeof savedState_);
-        qv::cijks = savedCijks_;
-        qv::cijkRowSize = savedCijkRowSize_;
-        qv::tiProbs = savedTiProbs_;
-        qv::tiProbRowSize = savedTiRowSize_;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     qv::ModelSettings& M() { return qv::modelSettings[0]; }
 
@@ -138,16 +121,6 @@ protected:
     std::vector<CLFlt> tiSpace_;
     std::vector<CLFlt*> tiPtrs_;
     qv::TreeNode node_{};
-
-private:
-    qv::ModelSettings savedSettings_{};
-    qv::ModelParams savedParams_{};
-    int savedRowSize_ = 0;
-    int savedState_[kChains] = {};
-    QvlFlt** savedCijks_ = nullptr;
-    int savedCijkRowSize_ = 0;
-    CLFlt** savedTiProbs_ = nullptr;
-    int savedTiRowSize_ = 0;
 };
 
 }  // namespace divtest

@@ -106,12 +106,6 @@ inline QvlFlt RootedReferenceLnL(const qv::Tree* t, const nuc4_test::Alignment& 
 
 class LikeRunTest : public runtest::RunTest {
 protected:
-    void TearDown() override {
-        qv::FreeLikelihoodStorage();
-        qv::SelectNuc4KernelsFromEnvironment();
-        runtest::RunTest::TearDown();
-    }
-
     // Reads the data, splits the characters into divisions (division of
     // character j is divisions[j], from 1; none: one division), runs the
     // commands (each ending in ";") and builds the run up to the trees, with

@@ -12,6 +12,7 @@
 #include "run/run_state.h"
 #include "run/run_steps.h"
 #include "model/model.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -35,28 +36,9 @@ struct Division {
 
 class StateSets : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedDivisions_ = qv::numCurrentDivisions;
-        savedTaxa_ = qv::numLocalTaxa;
-        for (int d = 0; d < 3; d++) {
-            savedSettings_[d] = qv::modelSettings[d];
-            savedParams_[d] = qv::modelParams[d];
-        }
-        qv::echoQV = 0;
-    }
+    void SetUp() override { qv::echoQV = 0; }
 
-    void TearDown() override {
-        qv::FreeParsMatrix();
-        qv::compMatrix = nullptr;
-        qv::compMatrixRowSize = 0;
-        qv::numCurrentDivisions = savedDivisions_;
-        qv::numLocalTaxa = savedTaxa_;
-        for (int d = 0; d < 3; d++) {
-            qv::modelSettings[d] = savedSettings_[d];
-            qv::modelParams[d] = savedParams_[d];
-        }
-        qv::echoQV = 1;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     // rows[t] holds the columns of every division of taxon t, in order.
     int Build(const std::vector<Division>& divs, const std::vector<std::vector<int>>& rows) {
@@ -94,9 +76,6 @@ protected:
 
     std::vector<int> cells_;
     std::string out_;
-    int savedDivisions_ = 0, savedTaxa_ = 0;
-    qv::ModelSettings savedSettings_[3];
-    qv::ModelParams savedParams_[3];
 };
 
 const Division kDna = {qv::DNA, qv::NUCMODEL_4BY4, 4, 1};

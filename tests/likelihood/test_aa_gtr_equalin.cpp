@@ -57,11 +57,6 @@ std::vector<QvlFlt> Exchangeabilities() {
 
 class AaGtrEqualin : public liketest::LikeRunTest, public ::testing::WithParamInterface<int> {
 protected:
-    void TearDown() override {
-        qv::SelectGenKernelsFromEnvironment();
-        liketest::LikeRunTest::TearDown();
-    }
-
     const AaCase& Case() const { return kCases[GetParam()]; }
     bool IsGtr() const { return Case().aaModelId == qv::AA_GTR; }
 

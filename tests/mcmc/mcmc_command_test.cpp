@@ -352,7 +352,7 @@ TEST_F(McmcCommand, TheStampComesFromTheRunIdSeed) {
     std::string stamps[2];
     for (std::string& s : stamps) {
         ASSERT_EQ(Run("mcmcp runidseed=5;").status, qv::NO_ERROR);
-        const Captured c = Run("mcmc;");
+        const Captured c = Run("mcmc ngen=1;");
         s = qv::stamp;
         EXPECT_TRUE(c.Has("   MCMC stamp = " + s + "\n")) << c.out;
         EXPECT_NE(qv::runIDSeed, 5);

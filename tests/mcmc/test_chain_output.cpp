@@ -144,7 +144,7 @@ TEST(ChainOutput, UnrootedTreesEndWithTheRootTipAndRootedTreesHaveTwoMembers) {
 }
 
 TEST(ChainOutput, OrderTaxaPutsTheOutgroupAndSmallerTaxaFirst) {
-    const int savedOutgroup = qv::localOutGroup;
+    qvtest::ScopedValue outgroup(qv::localOutGroup);
     // Rooted ((1,2),(3,4)) with outgroup taxon 4 (index 3).
     qv::Tree* r = qv::AllocateTree(4, 1);
     qv::TreeNode* n = r->nodes;
@@ -178,30 +178,11 @@ TEST(ChainOutput, OrderTaxaPutsTheOutgroupAndSmallerTaxaFirst) {
     qv::OrderTaxa(u);
     EXPECT_EQ(Newick(u, 0), "((2,3),4,1)");
     qv::FreeTree(u);
-    qv::localOutGroup = savedOutgroup;
 }
 
 class ChainFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = qv::chainParams;
-        savedTrees_ = qv::numTrees;
-        savedCal_ = qv::numCalibratedTrees;
-        savedNoWarn_ = qv::noWarn;
-        savedOverwrite_ = qv::autoOverwrite;
-        qv::spacer[0] = '\0';
-    }
-    void TearDown() override {
-        qv::FreeFilePointers();
-        qv::chainParams = saved_;
-        qv::numTrees = savedTrees_;
-        qv::numCalibratedTrees = savedCal_;
-        qv::noWarn = savedNoWarn_;
-        qv::autoOverwrite = savedOverwrite_;
-        qv::echoQV = 1;
-    }
-    qv::ChainParams saved_{};
-    int savedTrees_ = 0, savedCal_ = 0, savedNoWarn_ = 0, savedOverwrite_ = 0;
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 TEST_F(ChainFiles, EveryFileOfTheRunIsOpenedAndTreeFilesEndOnceWhenClosed) {
@@ -317,7 +298,6 @@ TEST_F(TreeFileHeader, TranslateBlockNumbersTheTaxaInUse) {
     qv::echoQV = 0;
     qv::numLocalTaxa = qv::NumNonExcludedTaxa();
     ASSERT_EQ(qv::numLocalTaxa, 4);
-    const std::string savedStamp = qv::stamp;
     qv::stamp = "0123456789";
     qv::Tree* t = FourTaxonTree();
     qv::chainParams.saveBrlens = 0;
@@ -330,10 +310,7 @@ TEST_F(TreeFileHeader, TranslateBlockNumbersTheTaxaInUse) {
     ASSERT_EQ(qv::PrintTree(200, t), qv::NO_ERROR);
     EXPECT_EQ(qv::printString, "   tree rep.200 = ((1,2),3,4);\n");
     qv::printString.clear();
-    qv::chainParams.saveBrlens = 1;
     qv::FreeTree(t);
-    qv::stamp = savedStamp;
-    qv::FreeChainMemory();
 }
 
 }  // namespace

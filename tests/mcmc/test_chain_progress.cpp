@@ -65,7 +65,6 @@ TEST_F(Progress, RunSummaryTimesBestStatesAndWarning) {
     MakeChains(2, 1);
     qv::maxLnL0[0] = -123.456;
     qv::maxLnL0[1] = -99.5;
-    const int savedMoves = qv::numMoves;
     qv::numMoves = 0;
     struct Case {
         std::time_t seconds;
@@ -95,7 +94,6 @@ TEST_F(Progress, RunSummaryTimesBestStatesAndWarning) {
               std::string::npos);
     const std::string atLimit = Printed([&] { qv::PrintRunSummary(times, 0.10); });
     EXPECT_EQ(atLimit.find("WARNING"), std::string::npos);
-    qv::numMoves = savedMoves;
 }
 
 }  // namespace

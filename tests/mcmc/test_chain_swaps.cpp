@@ -19,7 +19,7 @@ using qv::chainId;
 using qv::chainParams;
 
 TEST(ChainHeats, DefaultAndUserHeats) {
-    const qv::ChainParams saved = chainParams;
+    qvtest::ScopedValue chain(chainParams);
     chainParams.nChains = 4;
     chainParams.temp = 0.2;
     chainParams.userDefinedTemps = 0;
@@ -35,7 +35,6 @@ TEST(ChainHeats, DefaultAndUserHeats) {
     chainParams.userTemps[3] = 1.0;
     EXPECT_DOUBLE_EQ(qv::Temperature(2), 0.6);
     EXPECT_DOUBLE_EQ(qv::Temperature(7), 1.0);
-    chainParams = saved;
 }
 
 TEST(ChainHeats, AcceptanceProbabilityBounds) {
@@ -222,9 +221,6 @@ int FakeLikelihood(qv::TreeNode*, int d, int c, qv::QvlFlt* lnL, int h) {
 
 TEST_F(Swaps, AReweightedSwapLeavesEachDivisionCacheInTheNewHeatsWeights) {
     MakeChains(1, 2);
-    const int savedDivisions = qv::numCurrentDivisions;
-    const int savedTaxa = qv::numLocalTaxa;
-    const qv::ModelSettings saved[2] = {qv::modelSettings[0], qv::modelSettings[1]};
     qv::Param brlens{};
     brlens.treeIndex = 0;
     qv::numLocalTaxa = 4;
@@ -262,12 +258,6 @@ TEST_F(Swaps, AReweightedSwapLeavesEachDivisionCacheInTheNewHeatsWeights) {
         }
         EXPECT_DOUBLE_EQ(qv::curLnL[ch], sum);
     }
-    qv::FreeMcmcTrees();
-    qv::modelSettings[0] = saved[0];
-    qv::modelSettings[1] = saved[1];
-    qv::state[0] = qv::state[1] = 0;
-    qv::numCurrentDivisions = savedDivisions;
-    qv::numLocalTaxa = savedTaxa;
 }
 
 TEST_F(Swaps, NoReportWithOneChainPerRun) {

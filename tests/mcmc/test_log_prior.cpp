@@ -20,11 +20,6 @@ constexpr double kMinBrlen = 9.999999974752427e-07;
 
 class LogPriorTest : public RunTreesBuild {
 protected:
-    void TearDown() override {
-        for (int& s : qv::state) s = 0;
-        RunTreesBuild::TearDown();
-    }
-
     void BuildOk(int runs = 1, int chains = 1) {
         Chains(runs, chains);
         const Captured c = BuildTrees();
@@ -198,13 +193,11 @@ TEST_F(LogPriorTest, AFailedTermIsAnErrorAndLeavesTheResultAlone) {
     Load(SixTaxa());
     BuildOk();
     qv::Param* brl = Brlens();
-    const int saved = brl->treeIndex;
     brl->treeIndex = qv::numTrees;  // no tree for the branch lengths
     double lnPrior = 7.0;
     qv::echoQV = 1;
     const std::string out = qvtest::Captured([&] { EXPECT_EQ(qv::LogPrior(0, &lnPrior), qv::ERROR); });
     qv::echoQV = 0;
-    brl->treeIndex = saved;
     EXPECT_EQ(lnPrior, 7.0);
     EXPECT_EQ(out, "   Problem calculating the prior of chain 1\n");
 }

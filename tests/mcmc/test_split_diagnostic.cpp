@@ -8,6 +8,7 @@
 #include "tree/run_trees.h"
 #include "mcmc/split_counter.h"
 #include "mcmc/split_samples.h"
+#include "support/program_reset.h"
 #include "support/split_reference.h"
 #include "support/tree_test_support.h"
 
@@ -24,7 +25,8 @@
 namespace qv {
 namespace {
 
-// The run-level globals the counters read, set for one test and restored.
+// The run-level globals the counters read, set for one test; the program is
+// reset afterwards.
 class DiagnosticFixture : public ::testing::Test {
 protected:
     void Start(int nTaxa, int nRuns, int nTreeParams, bool relBurnin) {
@@ -37,12 +39,7 @@ protected:
         chainParams.stat = stats_.data();
     }
 
-    void TearDown() override {
-        FreePartitionCounters();
-        chainParams = saved_;
-        numLocalTaxa = savedTaxa_;
-        numTrees = savedTrees_;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     // Adds the tree texts of runs[r] to the counter of tree parameter 0.
     void AddSamples(const std::vector<std::vector<std::string>>& runs, bool rooted) {
@@ -54,9 +51,6 @@ protected:
     }
 
     std::vector<PartFreqStats> stats_;
-    ChainParams saved_ = chainParams;
-    int savedTaxa_ = numLocalTaxa;
-    int savedTrees_ = numTrees;
 };
 
 using SplitWords = std::vector<unsigned>;
@@ -196,8 +190,7 @@ TEST_F(DiagnosticFixture, StatisticsAgreeWithAnIndependentComputation) {
                 EXPECT_EQ(static_cast<int>(pair[j][i]), ref.count[i][j]);
             }
         stats_[0].pair = nullptr;
-        FreePartitionCounters();
-        chainParams = saved_;
+        qvtest::ResetProgram();
     }
 }
 

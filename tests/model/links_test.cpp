@@ -2,6 +2,7 @@
 #include "model/model.h"
 
 #include "interpreter/data.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(InitializeLinks, LinksEveryKindAcrossAllDivisions) {
 }
 
 TEST(NumActiveParts, CountsMarksAmongTheCurrentDivisions) {
-    const int savedDivisions = numCurrentDivisions;
+    qvtest::ScopedValue divisions(numCurrentDivisions);
     for (int& a : activeParts) a = 0;
 
     numCurrentDivisions = 5;
@@ -49,7 +50,6 @@ TEST(NumActiveParts, CountsMarksAmongTheCurrentDivisions) {
     EXPECT_EQ(NumActiveParts(), 5);
 
     for (int& a : activeParts) a = 0;
-    numCurrentDivisions = savedDivisions;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A partition of divisions with chosen data types, as the data block would
 // leave it, and a way to run model commands at the prompt and capture what
-// they print. Every test leaves the shared records as it found them.
+// they print. Every test ends with the program reset.
 #pragma once
 
 #include "include/qv_types.h"
@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -64,22 +65,7 @@ protected:
         return lines;
     }
 
-    void TearDown() override {
-        qv::SetModelDefaults();
-        for (qv::ModelParams& m : qv::modelParams) m.nStates = 0;
-        qv::InitializeLinks();
-        for (int& a : qv::activeParts) a = 0;
-        for (auto& row : qv::tempLinkUnlink)
-            for (int& cell : row) cell = 0;
-        for (auto& row : qv::activeParams)
-            for (int& cell : row) cell = 0;
-        qv::defMatrix = 0;
-        qv::numCurrentDivisions = 0;
-        qv::fromI = -1;
-        qv::foundDash = 0;
-        qv::spacer[0] = '\0';
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-    }
+    void TearDown() override { ResetProgram(); }
 };
 
 }  // namespace qvtest

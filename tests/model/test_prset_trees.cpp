@@ -12,15 +12,6 @@ using namespace qv;
 class PrsetTreesTest : public PrsetTest {
 protected:
     char names[SMALL_NAMES_SIZE] = "";
-    char* savedNames = nullptr;
-
-    void SetUp() override { savedNames = constraintNames; }
-
-    void TearDown() override {
-        constraintNames = savedNames;
-        numDefinedConstraints = 0;
-        PrsetTest::TearDown();
-    }
 
     std::function<void()> Constraints(int n) {
         return [this, n] {

@@ -1,8 +1,8 @@
 // A small hand-built run for the proposal tests: parameters with their value
 // rows, the trees of the chains, and the part of the chain loop that wraps a
 // proposal (copy to the spare slot, flip, propose, accept or flip back) with
-// no data, so that a chain samples from the prior. Every test leaves the
-// shared globals as it found them.
+// no data, so that a chain samples from the prior. Every test ends with the
+// program reset.
 #pragma once
 
 #include "include/model_settings.h"
@@ -25,6 +25,7 @@
 #include "moves/proposal_utils.h"
 #include "moves/proposals.h"
 #include "numerics/random.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +54,9 @@ struct MoveUse {
 
 class MoveRun : public ::testing::Test {
 protected:
+    // Four DNA divisions, one of them in use; the parameters are added by
+    // the test.
     void SetUp() override {
-        savedModelParams_.assign(std::begin(qv::modelParams), std::end(qv::modelParams));
-        savedModelSettings_.assign(std::begin(qv::modelSettings), std::end(qv::modelSettings));
-        savedState_.assign(std::begin(qv::state), std::end(qv::state));
-        savedRuns_ = qv::chainParams.nRuns;
-        savedChains_ = qv::chainParams.nChains;
-        savedDivisions_ = qv::numCurrentDivisions;
-        savedLocalTaxa_ = qv::numLocalTaxa;
-        savedLocalChains_ = qv::numLocalChains;
-        qv::SetModelDefaults();
-        for (int d = 0; d < qv::MAX_NUM_DIVS; d++) qv::modelSettings[d] = qv::ModelSettings{};
         for (int d = 0; d < 4; d++) {
             qv::modelParams[d].dataType = qv::DNA;
             qv::modelParams[d].nStates = 4;
@@ -73,29 +66,9 @@ protected:
         qv::numCurrentDivisions = 1;
         params_.reserve(32);
         qv::echoQV = 0;
-        qv::spacer[0] = '\0';
     }
 
-    void TearDown() override {
-        if (qv::memAllocs[qv::ALLOC_MOVES] == 1) qv::FreeMoves();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
-        qv::params = nullptr;
-        qv::numParams = 0;
-        qv::paramValues = nullptr;
-        qv::paramValsRowSize = 0;
-        qv::abortMove = 0;
-        std::copy(savedModelParams_.begin(), savedModelParams_.end(), qv::modelParams);
-        std::copy(savedModelSettings_.begin(), savedModelSettings_.end(), qv::modelSettings);
-        std::copy(savedState_.begin(), savedState_.end(), qv::state);
-        qv::chainParams.nRuns = savedRuns_;
-        qv::chainParams.nChains = savedChains_;
-        qv::numCurrentDivisions = savedDivisions_;
-        qv::numLocalTaxa = savedLocalTaxa_;
-        qv::numLocalChains = savedLocalChains_;
-        qv::SetUpMoveTypes();
-        qv::spacer[0] = '\0';
-        qv::echoQV = 1;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     // A parameter of a kind and id over the given divisions (from 0); its
     // number in the list is its position.
@@ -265,10 +238,6 @@ private:
 
     std::vector<std::vector<int>> divisions_;
     std::vector<QvlFlt> values_;
-    std::vector<qv::ModelParams> savedModelParams_;
-    std::vector<qv::ModelSettings> savedModelSettings_;
-    std::vector<int> savedState_;
-    int savedRuns_ = 0, savedChains_ = 0, savedDivisions_ = 0, savedLocalTaxa_ = 0, savedLocalChains_ = 0;
 };
 
 }  // namespace movetest

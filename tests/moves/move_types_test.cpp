@@ -2,6 +2,7 @@
 #include "moves/move_types.h"
 
 #include "include/param_ids.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ namespace {
 
 class MoveTypeTable : public ::testing::Test {
 protected:
-    void SetUp() override { SetUpMoveTypes(); }
-    void TearDown() override { SetUpMoveTypes(); }
+    void TearDown() override { qvtest::ResetProgram(); }
 };
 
 std::vector<int> Applicable(const MoveType& mt) {

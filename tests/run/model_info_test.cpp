@@ -173,7 +173,7 @@ TEST(FillRelPartsString, SuffixNamesTheDivisions) {
     };
     const Case cases[] = {
         {1, {0}, "", 0}, {5, {1, 4}, "{2,5}", 1}, {5, {0, 1, 2, 3, 4}, "{all}", 1}, {3, {2}, "{3}", 1}};
-    const int saved = qv::numCurrentDivisions;
+    qvtest::ScopedValue divisions(qv::numCurrentDivisions);
     for (const Case& k : cases) {
         qv::numCurrentDivisions = k.divisions;
         std::vector<int> parts = k.relParts;
@@ -195,7 +195,6 @@ TEST(FillRelPartsString, SuffixNamesTheDivisions) {
     qv::FillRelPartsString(&p, suffix);
     EXPECT_EQ(suffix.substr(0, 7), "{1,2,3,");
     EXPECT_EQ(suffix.substr(suffix.size() - 9), ",148,149}");
-    qv::numCurrentDivisions = saved;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
 #include "summary/summary_params.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -137,14 +138,9 @@ protected:
     void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-        qv::SetSummaryDefaults();
-        qv::sumpParams.allRuns = 0;
-        qv::defMatrix = 0;
-        qv::spacer[0] = '\0';
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::readWord = 0;
         EXPECT_EQ(qv::memAllocs[qv::ALLOC_SUMPSTRING], 0);
         EXPECT_EQ(qv::memAllocs[qv::ALLOC_PARAMVALUES], 0);
+        ResetProgram();
     }
 
     // Runs one line at the prompt; returns what it printed.

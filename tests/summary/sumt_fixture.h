@@ -37,22 +37,15 @@ class SumtTest : public SummaryTest {
 protected:
     void SetUp() override {
         SummaryTest::SetUp();
-        savedNoWarn_ = qv::noWarn;
-        savedOverwrite_ = qv::autoOverwrite;
         qv::noWarn = 1;
         qv::autoOverwrite = 1;
     }
 
+    // sumt releases every block of the tree summaries and leaves the trees
+    // blocks it fed.
     void TearDown() override {
         EXPECT_TRUE(SumtSlotsFree());
         EXPECT_EQ(qv::inSumtBlock, 0);
-        qv::FreeBits();
-        qv::echoQV = 0;
-        qv::FreeMatrix();
-        qv::echoQV = 1;
-        qv::noWarn = savedNoWarn_;
-        qv::autoOverwrite = savedOverwrite_;
-        qv::outGroupNum = 0;
         SummaryTest::TearDown();
     }
 
@@ -85,10 +78,6 @@ protected:
 
     // The lines of a file of the scratch folder.
     std::vector<std::string> Lines(const std::string& name) const { return SplitLines(Read(name)); }
-
-private:
-    int savedNoWarn_ = 0;
-    int savedOverwrite_ = 1;
 };
 
 // The lines from the first one equal to first, count of them.

@@ -84,10 +84,8 @@ TEST(SumpPlot, OverlayOfTwelveRuns) {
         v.push_back({60, 0.0});
     }
     MatrixScope m({"Gen", "lnL"}, v, 2);
-    const int savedRuns = sumpParams.numRuns;
-    sumpParams.numRuns = 12;
+    qvtest::ScopedValue runs(sumpParams.numRuns, 12);
     const auto lines = SplitLines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintOverlayPlot(fp), NO_ERROR); }));
-    sumpParams.numRuns = savedRuns;
     const std::vector<std::string> expected = {
         "",
         "   Overlay plot for all 12 runs:",
@@ -132,10 +130,8 @@ TEST(SumpPlot, OverlayLegendDependsOnTheNumberOfRuns) {
         std::vector<std::vector<double>> v;
         for (int r = 0; r < c.runs; r++) v.push_back({1, -5.0});
         MatrixScope m({"Gen", "lnL"}, v, 1);
-        const int savedRuns = sumpParams.numRuns;
-        sumpParams.numRuns = c.runs;
+        qvtest::ScopedValue runs(sumpParams.numRuns, c.runs);
         const auto lines = SplitLines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintOverlayPlot(fp), NO_ERROR); }));
-        sumpParams.numRuns = savedRuns;
         ASSERT_GE(lines.size(), 20u);
         EXPECT_EQ(lines[1], c.title);
         EXPECT_EQ(lines[2], c.legend);
@@ -145,7 +141,7 @@ TEST(SumpPlot, OverlayLegendDependsOnTheNumberOfRuns) {
 }
 
 TEST(SumpPlot, HeaderExplainsOnePlotOrSeveral) {
-    const int savedRuns = sumpParams.numRuns;
+    qvtest::ScopedValue restoreRuns(sumpParams.numRuns);
     for (auto [runs, numLines] : {std::pair{1, 16}, std::pair{2, 11}}) {
         sumpParams.numRuns = runs;
         const auto lines = SplitLines(PrintedTo([](FILE* fp) { PrintPlotHeader(fp); }));
@@ -156,7 +152,6 @@ TEST(SumpPlot, HeaderExplainsOnePlotOrSeveral) {
             EXPECT_EQ(lines[i].size(), lines[1].size()) << "lines are padded to one width";
         }
     }
-    sumpParams.numRuns = savedRuns;
 }
 
 }  // namespace

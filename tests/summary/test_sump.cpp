@@ -305,10 +305,8 @@ TEST_F(SumpTest, WithoutLogLikelihoodColumn) {
 TEST_F(SumpTest, ReportFileCarriesTheWholeReport) {
     const std::string base = DataPath("sump_two");
     const std::string report = File("two.stat");
-    const std::string saved = stamp;
     stamp = "";
     const std::string out = RunOk("sump filename=" + base + " outputname=" + report + " printtofile=yes;");
-    stamp = saved;
     EXPECT_TRUE(Contains(out, "   Writing output to file " + report + "\n"));
     std::ifstream in(report);
     std::stringstream text;
@@ -339,10 +337,8 @@ TEST_F(SumpTest, ReportFileCarriesTheWholeReport) {
 TEST_F(SumpTest, OneRunReportAndStamp) {
     const std::string base = DataPath("sump_one");
     const std::string report = File("one.stat");
-    const std::string saved = stamp;
     stamp = "0123456789";
     RunOk("sump filename=" + base + " nruns=1 outputname=" + report + " printtofile=yes;");
-    stamp = saved;
     std::ifstream in(report);
     std::stringstream text;
     text << in.rdbuf();

@@ -36,10 +36,11 @@ protected:
         sumtParams.numRuns = 1;
     }
 
+    // A replay keeps the splits it counted (and a test may stop inside one),
+    // which sumt itself never leaves behind.
     void TearDown() override {
         inSumtBlock = 0;
         FreeBits();
-        for (int i = 0; i < numTaxa; i++) taxaInfo[i].isDeleted = 0;
         SumtTest::TearDown();
     }
 

@@ -11,6 +11,7 @@
 #include "include/mem_allocs.h"
 #include "run/run_state.h"
 #include "mcmc/swaps.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -55,36 +56,17 @@ private:
 
 // The text printed by f, with echo on.
 inline std::string Printed(const std::function<void()>& f) {
-    const int echo = qv::echoQV;
-    qv::echoQV = 1;
+    qvtest::ScopedValue echo(qv::echoQV, 1);
     testing::internal::CaptureStdout();
     f();
-    std::string out = testing::internal::GetCapturedStdout();
-    qv::echoQV = echo;
-    return out;
+    return testing::internal::GetCapturedStdout();
 }
 
 // The chain state of nRuns x nChains chains, made by the run's own
-// allocator; heats, swap counts and seeds are restored afterwards.
+// allocator; the program is reset afterwards.
 class ChainStateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = qv::chainParams;
-        savedLocalChains_ = qv::numLocalChains;
-        savedSwapSeed_ = qv::swapSeed;
-        qv::spacer[0] = '\0';
-    }
-
-    void TearDown() override {
-        qv::FreeCurLnL();
-        qv::FreeCurLnPr();
-        qv::FreeChainId();
-        qv::FreeSwapInfo();
-        qv::chainParams = saved_;
-        qv::numLocalChains = savedLocalChains_;
-        qv::swapSeed = savedSwapSeed_;
-        qv::echoQV = 1;
-    }
+    void TearDown() override { qvtest::ResetProgram(); }
 
     void MakeChains(int nRuns, int nChains) {
         qv::chainParams.nRuns = nRuns;
@@ -98,11 +80,6 @@ protected:
 
     int Attempts(int run, int i, int j) const { return qv::swapInfo[run][std::max(i, j)][std::min(i, j)]; }
     int Successes(int run, int i, int j) const { return qv::swapInfo[run][std::min(i, j)][std::max(i, j)]; }
-
-private:
-    qv::ChainParams saved_{};
-    int savedLocalChains_ = 0;
-    int savedSwapSeed_ = 0;
 };
 
 }  // namespace chaintest

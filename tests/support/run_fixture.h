@@ -1,7 +1,7 @@
 // Building the first steps of a run from a small NEXUS data block, with the
 // printed text captured. A data block is executed from a file, as the
 // execute command reads it; commands run through the parser as typed at the
-// prompt. Every test leaves the shared globals as it found them.
+// prompt. Every test ends with the program reset.
 #pragma once
 
 #include "include/mem_allocs.h"
@@ -26,6 +26,7 @@
 #include "run/std_chars.h"
 #include "model/model.h"
 #include "model/model_summary.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,10 @@ inline std::string DataBlock(const std::string& format, const std::vector<std::s
 
 class RunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qv::echoQV = 0;
-        qv::spacer[0] = '\0';
-    }
+    void SetUp() override { qv::echoQV = 0; }
 
     void TearDown() override {
-        qv::FreeChainMemory();
-        qv::FreeMatrix();
-        qv::inDataBlock = 0;
-        qv::foundNewLine = 0;
-        qv::inputFileName.clear();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::spacer[0] = '\0';
-        qv::echoQV = 1;
+        qvtest::ResetProgram();
         if (!file_.empty()) std::remove(file_.c_str());
     }
 

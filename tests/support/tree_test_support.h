@@ -11,6 +11,7 @@
 #include "run/run_state.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ inline void ExpectConsistentTree(qv::Tree* t) {
 }
 
 // Sets up n local taxa "t1" ... "tn" (none deleted), the outgroup and any
-// constraints, and restores the shared globals afterwards.
+// constraints, and resets the program afterwards.
 class RunTaxaTest : public ::testing::Test {
 protected:
     void UseTaxa(int n, int outgroup = 0) {
@@ -199,29 +200,11 @@ protected:
         t->nLocks = t->nConstraints = qv::numDefinedConstraints;
     }
 
-    void TearDown() override {
-        qv::taxaInfo = savedTaxaInfo_;
-        qv::numTaxa = savedNumTaxa_;
-        qv::numLocalTaxa = savedNumLocalTaxa_;
-        qv::localTaxonNames = savedNames_;
-        qv::localOutGroup = savedOutGroup_;
-        qv::numDefinedConstraints = savedConstraints_;
-        for (auto& cal : qv::constraintCalibration) qv::ResetCalibration(&cal);
-        std::snprintf(qv::spacer, sizeof qv::spacer, "%s", "");
-        qv::echoQV = 1;
-    }
+    void TearDown() override { ResetProgram(); }
 
     std::vector<qv::TaxonInfo> taxa_;
     std::string names_;
     int enforced_[qv::MAX_NUM_CONSTRAINTS] = {};
-
-private:
-    qv::TaxonInfo* savedTaxaInfo_ = qv::taxaInfo;
-    int savedNumTaxa_ = qv::numTaxa;
-    int savedNumLocalTaxa_ = qv::numLocalTaxa;
-    char* savedNames_ = qv::localTaxonNames;
-    int savedOutGroup_ = qv::localOutGroup;
-    int savedConstraints_ = qv::numDefinedConstraints;
 };
 
 // Runs f with standard output captured and returns what it printed.

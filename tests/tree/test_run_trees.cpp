@@ -326,7 +326,6 @@ TEST_F(RunTrees, CopyTreesAndScalersCopiesTheTreeScalersOfTheChain) {
     Chains(1, 2);
     ASSERT_EQ(BuildTrees().status, qv::NO_ERROR);
     // Two chains of three compressed characters, both slots side by side.
-    const int savedChars = qv::numCompressedChars;
     qv::numCompressedChars = 3;
     std::vector<qv::CLFlt> space = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     qv::CLFlt* rows[2] = {space.data(), space.data() + 6};
@@ -342,10 +341,6 @@ TEST_F(RunTrees, CopyTreesAndScalersCopiesTheTreeScalersOfTheChain) {
     space[9] = 20;
     qv::CopyTreesAndScalers(1);
     EXPECT_EQ(space, (std::vector<qv::CLFlt>{1, 2, 3, 4, 5, 6, 20, 8, 9, 20, 8, 9}));
-
-    qv::treeScaler = nullptr;
-    qv::numCompressedChars = savedChars;
-    qv::state[1] = 0;
 }
 
 TEST_F(RunTrees, TouchAllPartitionsMarksEveryDivision) {

@@ -70,13 +70,6 @@ protected:
         state[0] = 0;
     }
 
-    void TearDown() override {
-        if (memAllocs[ALLOC_MCMCTREES] == 1) FreeMcmcTrees();
-        numLocalChains = savedChains_;
-        numTrees = savedTrees_;
-        qvtest::RunTaxaTest::TearDown();
-    }
-
     Tree* Record() { return GetTreeFromIndex(0, 0, 0); }
 
     // The locked node of a lock number (null when none or several).
@@ -92,10 +85,6 @@ protected:
     }
 
     int relParts_[1] = {0};
-
-private:
-    int savedChains_ = numLocalChains;
-    int savedTrees_ = numTrees;
 };
 
 TEST_F(ConstraintTest, ConstraintHoldingTheOutgroupLocksItsComplement) {
@@ -311,7 +300,6 @@ TEST_F(ConstraintTest, CheckSetConstraintsLocksTheCladesOfAGivenTree) {
     AddConstraint({3, 4, 5});
     AddConstraint({0, 1, 2, 3});  // holds the outgroup: stands for {4, 5}
     ModelParams& mp = modelParams[0];
-    const ModelParams saved = mp;
     std::copy(std::begin(enforced_), std::end(enforced_), mp.activeConstraints);
     int parts[1] = {0};
 
@@ -328,7 +316,6 @@ TEST_F(ConstraintTest, CheckSetConstraintsLocksTheCladesOfAGivenTree) {
     breaks->relParts = parts;
     const std::string out = qvtest::Captured([&] { EXPECT_EQ(CheckSetConstraints(breaks.get()), 1); });
     EXPECT_EQ(out, "   Tree breaks defined constraint with index 0\n");
-    mp = saved;
 }
 
 }  // namespace

@@ -28,22 +28,9 @@ protected:
         for (int c = 0; c < numChains; c++) state[c] = 0;
     }
 
-    void TearDown() override {
-        if (memAllocs[ALLOC_MCMCTREES] == 1) FreeMcmcTrees();
-        numLocalChains = savedChains_;
-        numTrees = savedTrees_;
-        chainParams.startingTree = "Random";
-        for (int& s : state) s = 0;
-        qvtest::RunTaxaTest::TearDown();
-    }
-
     Tree* Record(int chain = 0, int slot = 0) { return GetTreeFromIndex(0, chain, slot); }
 
     int relParts_[1] = {0};
-
-private:
-    int savedChains_ = numLocalChains;
-    int savedTrees_ = numTrees;
 };
 
 TEST_F(RunTreesTest, StorageHasOneRecordPerTreeChainAndSlot) {
@@ -220,10 +207,7 @@ TEST_F(RunTreesTest, DegenerateSeedStillGivesATree) {
 
 // Random starting topologies are uniform: counts of the 15 topologies of 5
 // unrooted taxa (or of 4 rooted taxa) over many trees drawn from one seed.
-class StartTopologies : public RunTreesTest, public ::testing::WithParamInterface<std::pair<int, int>> {
-protected:
-    void TearDown() override { RunTreesTest::TearDown(); }
-};
+class StartTopologies : public RunTreesTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(StartTopologies, AreUniform) {
     const auto [n, paramId] = GetParam();
