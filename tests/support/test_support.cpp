@@ -236,3 +236,10 @@ void ResetProgram() {
 }
 
 }  // namespace qvtest
+
+#if defined(__SANITIZE_ADDRESS__)
+// The tests of exhausted memory ask for blocks no machine has: under
+// AddressSanitizer the allocator then returns null, as the C library does,
+// instead of ending the test program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
