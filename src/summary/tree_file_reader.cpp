@@ -114,6 +114,7 @@ int AddTip(int taxon, const std::string& name) {
     numSumtTaxa++;
     return NO_ERROR;
 }
+
 // The taxon name that a label of the translate table stands for.
 int TranslatedName(const char* label, const char* unreadable, std::string* name) {
     int index = 0;
@@ -266,7 +267,7 @@ void PlaceBuiltTree() {
 // Roots a finished rooted description: a root node above the node the
 // description ended at, which must be its base.
 int AddRootNode() {
-    SumtNode* base = &sumtNodes[sumtBuilder.Current() > 0 ? sumtBuilder.Current() : 0];
+    SumtNode* base = &sumtNodes[sumtBuilder.Current() >= 0 ? sumtBuilder.Current() : 0];
     if (base->anc != nullptr) {
         QuorvelPrint("%s   Tree is not rooted correctly\n", spacer);
         return ERROR;

@@ -97,30 +97,26 @@ public:
         : scan_(text, form), fileForm_(form == NewickForm::NewickFile), b_(*builder), check_(check) {}
 
     NewickRead Run() {
-        if (!fileForm_ && !scan_.ToFirstGroup()) return Fail(NewickTextError::NoGroup);
+        if (!fileForm_ && !scan_.ToFirstGroup()) return Error(NewickTextError::NoGroup);
         std::string label;
         for (;;) {
             const Token t = scan_.Next(&label);
-            NewickRead r;
-            switch (state_) {
-                case State::Member: r = Member(t, label); break;
-                case State::After: r = After(t); break;
-                case State::Done: r = Fail(t == Token::End ? NewickTextError::None : NewickTextError::AfterTree); break;
-            }
-            if (!r.ok() || finished_ || (state_ == State::Done && t == Token::End)) return r;
+            if (state_ == State::Done) return t == Token::End ? NewickRead{} : Error(NewickTextError::AfterTree);
+            const NewickRead r = state_ == State::Member ? Member(t, label) : After(t);
+            if (!r.ok() || finished_) return r;
         }
     }
 
 private:
     enum class State { Member, After, Done };
 
-    static NewickRead Fail(NewickTextError e) { return {e, NewickStatus::Ok}; }
-    static NewickRead Refused(NewickStatus s) {
+    static NewickRead Error(NewickTextError e) { return {e, NewickStatus::Ok}; }
+    static NewickRead FromBuilder(NewickStatus s) {
         return s == NewickStatus::Ok ? NewickRead{} : NewickRead{NewickTextError::Builder, s};
     }
 
     // A tree file line asks before every member whether one may join.
-    NewickRead MemberDue() { return fileForm_ ? NewickRead{} : Refused(b_.CanJoin()); }
+    NewickRead MemberDue() { return fileForm_ ? NewickRead{} : FromBuilder(b_.CanJoin()); }
 
     void Completed() {
         state_ = State::After;
@@ -129,55 +125,55 @@ private:
 
     NewickRead Member(Token t, const std::string& label) {
         if (t == Token::Open) {
-            const NewickRead r = Refused(b_.Open());
+            const NewickRead r = FromBuilder(b_.Open());
             return r.ok() ? MemberDue() : r;
         }
         if (t == Token::Label && !label.empty()) {
-            const NewickRead r = Refused(b_.Tip(label));
+            const NewickRead r = FromBuilder(b_.Tip(label));
             if (!r.ok()) return r;
             Completed();
             tipPending_ = true;
             return r;
         }
-        return Fail(t == Token::End ? NewickTextError::EndInMember : NewickTextError::EmptyMember);
+        return Error(t == Token::End ? NewickTextError::EndInMember : NewickTextError::EmptyMember);
     }
 
     NewickRead After(Token t) {
         // A label after ")" in a tree file line stands until the next token.
-        if (labelPending_) return Fail(t == Token::End ? NewickTextError::EndInGroup : NewickTextError::InnerLabel);
+        if (labelPending_) return Error(t == Token::End ? NewickTextError::EndInGroup : NewickTextError::InnerLabel);
         const bool top = b_.Current() == 0;
         const NewickTextError misplaced = top ? NewickTextError::AfterTree : NewickTextError::AfterMember;
         if (tipPending_ && (t == Token::Comma || t == Token::Close || t == Token::Colon || t == Token::Semicolon)) {
             tipPending_ = false;
             const int node = b_.Current();
-            if (check_ && !check_(b_[node].label, node)) return Fail(NewickTextError::TipRefused);
+            if (check_ && !check_(b_[node].label, node)) return Error(NewickTextError::TipRefused);
         }
         switch (t) {
             case Token::Colon: {
-                if (hasLength_) return Fail(misplaced);
+                if (hasLength_) return Error(misplaced);
                 double value = 0.0;
-                if (!scan_.Length(&value) || (fileForm_ && !(value >= 0.0))) return Fail(NewickTextError::BadLength);
+                if (!scan_.Length(&value) || (fileForm_ && !(value >= 0.0))) return Error(NewickTextError::BadLength);
                 if (fileForm_) b_.Length(value);
                 hasLength_ = true;
                 return {};
             }
             case Token::Label:
-                if (b_[b_.Current()].isTip || hasLength_ || hasLabel_) return Fail(misplaced);
+                if (b_[b_.Current()].isTip || hasLength_ || hasLabel_) return Error(misplaced);
                 if (fileForm_)
                     hasLabel_ = true;
                 else
                     labelPending_ = true;
                 return {};
             case Token::Comma: {
-                if (top) return Fail(misplaced);
-                const NewickRead r = Refused(b_.Next());
+                if (top) return Error(misplaced);
+                const NewickRead r = FromBuilder(b_.Next());
                 if (!r.ok()) return r;
                 state_ = State::Member;
                 return MemberDue();
             }
             case Token::Close: {
-                if (top) return Fail(misplaced);
-                const NewickRead r = Refused(b_.Close());
+                if (top) return Error(misplaced);
+                const NewickRead r = FromBuilder(b_.Close());
                 if (!r.ok()) return r;
                 Completed();
                 if (!fileForm_ && b_.Current() == 0) state_ = State::Done;
@@ -185,11 +181,11 @@ private:
             }
             case Token::Semicolon:
                 finished_ = top;
-                return top ? NewickRead{} : Fail(misplaced);
-            case Token::End: return Fail(top ? NewickTextError::NoEnd : NewickTextError::EndInGroup);
+                return top ? NewickRead{} : Error(misplaced);
+            case Token::End: return Error(top ? NewickTextError::NoEnd : NewickTextError::EndInGroup);
             case Token::Open: break;
         }
-        return Fail(misplaced);
+        return Error(misplaced);
     }
 
     Scanner scan_;
