@@ -78,7 +78,9 @@ int NewickBuilder::Up(int i) const {
 }
 
 void NewickBuilder::Length(double value) {
-    if (current_ >= 0) At((*this)[current_].raised ? (*this)[current_].first : current_).length = value;
+    if (current_ < 0) return;
+    const NewickNode& n = (*this)[current_];
+    At(n.raised ? n.first : current_).length = value;
 }
 
 NewickStatus NewickBuilder::Next() {
