@@ -65,7 +65,7 @@ int Command(const std::string& line) {
 
 // The steps of the run set-up of mcmc, with the trees made from the Newick
 // text instead of the starting trees.
-int BuildRun(const bench::NewickTree& newick, std::string* error) {
+int BuildRun(const qv::NewickBuilder& newick, std::string* error) {
     int seed = 1;
     qv::numLocalChains = 1;
     if (qv::CheckModel() == qv::ERROR || qv::SetAARates() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
@@ -160,7 +160,7 @@ int RunLnlMode(int argc, char** argv) {
     if (!treeFile) return Fail("could not open the tree file \"" + o.tree + "\"");
     std::stringstream treeText;
     treeText << treeFile.rdbuf();
-    bench::NewickTree newick;
+    qv::NewickBuilder newick;
     if (!bench::ParseNewick(treeText.str(), &newick, &error)) return Fail(o.tree + ": " + error);
 
     qv::nBitsInALong = 32;

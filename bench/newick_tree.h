@@ -1,29 +1,20 @@
-// Newick trees with branch lengths for qv-bench: parsing, and hanging a
-// parsed tree in a tree record of a run.
+// Newick trees with branch lengths for qv-bench: reading a Newick file with
+// the program's reader (tree/newick_text.h), and hanging the tree read in a
+// tree record of a run.
 #pragma once
 
 #include "include/tree.h"
+#include "tree/newick_builder.h"
 
 #include <string>
-#include <vector>
 
 namespace bench {
 
-// One node of a parsed tree: its label (tips), the length of the branch to
-// its parent and its children.
-struct NewickNode {
-    std::string label;
-    double length = 0.0;
-    std::vector<int> children;
-};
-
-struct NewickTree {
-    std::vector<NewickNode> nodes;  // nodes[0] is the root
-};
-
-// Parses text up to its ";". Labels may be quoted with '; comments in square
-// brackets are skipped. Returns false with a message in *error.
-bool ParseNewick(const std::string& text, NewickTree* tree, std::string* error);
+// Reads text up to its ";" into tree: node 0 is the top, groups may have any
+// number of members, tips keep their labels. Labels may be quoted with ';
+// comments in square brackets are skipped. Returns false with a message in
+// *error.
+bool ParseNewick(const std::string& text, qv::NewickBuilder* tree, std::string* error);
 
 // Hangs the tree in the unrooted run tree `out` (nNodes 2n - 2, n =
 // numTaxa): the tip whose taxon is rootTaxon becomes the root tip, tips take
@@ -31,7 +22,7 @@ bool ParseNewick(const std::string& text, NewickTree* tree, std::string* error);
 // nodes the numbers from n. A bifurcation at the top of the text is joined
 // into one branch. Returns false with a message when the tree is not a
 // binary unrooted tree of exactly the numTaxa taxa.
-bool HangUnrooted(const NewickTree& tree, int numTaxa, int rootTaxon, int (*taxonOf)(const std::string& label),
-                  qv::Tree* out, std::string* error);
+bool HangUnrooted(const qv::NewickBuilder& tree, int numTaxa, int rootTaxon,
+                  int (*taxonOf)(const std::string& label), qv::Tree* out, std::string* error);
 
 }  // namespace bench

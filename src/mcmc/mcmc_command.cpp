@@ -22,6 +22,7 @@
 #include "run/run_steps.h"
 #include "run/std_chars.h"
 #include "model/model_summary.h"
+#include "tree/run_trees.h"
 #include "numerics/special_functions.h"
 #include "summary/summary_params.h"
 

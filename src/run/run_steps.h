@@ -5,8 +5,6 @@
 
 namespace qv {
 
-// The trees of the run, the final topology ids and the starting trees.
-int FillTreeParams(int* seed);
 // The moves of the run.
 int SetMoves();
 // The likelihood function slots of every division.

@@ -1,13 +1,15 @@
 // The translate and tree commands of a replayed trees block: the translate
-// table, the Newick description of each tree built token by token in the
-// node pool, and the end of each tree (burn-in, rooting at the outgroup,
-// pruning, counting of its splits or writing of its branch lengths).
+// table, the Newick description of each tree built token by token by the
+// node builder (tree/newick_builder.h), and the end of each tree (burn-in,
+// rooting at the outgroup, pruning, counting of its splits or writing of its
+// branch lengths).
 //
 // A description is read into a rooted binary form. When the base of the
 // description receives a third child, the new node becomes the root with
-// the old base as its left child and is marked isExtraRoot; the tree is
-// then unrooted, and a length or a move down from such a node applies to
-// its left child. The finished unrooted form hangs from a tip.
+// the old base as its left child (the builder raises it; it is marked
+// isExtraRoot); the tree is then unrooted, and a length or a move down from
+// such a node applies to its left child. The finished unrooted form hangs
+// from a tip.
 #include "include/qv_types.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
@@ -34,10 +36,7 @@ namespace qv {
 int numTreesInLastBlock = 0;
 int numTranslates = 0;
 int whichTranslate = 0;
-SumtNode* pSumtPtr = nullptr;
-SumtNode* qSumtPtr = nullptr;
-int nextAvailableSumtNode = 0;
-int isFirstSumtNode = 0;
+NewickBuilder sumtBuilder;
 int numSumtTaxa = 0;
 int foundSumtColon = 0;
 int numSumtTrees = 0;
@@ -56,8 +55,10 @@ int StopReading() {
     return ERROR;
 }
 
+// A new node keeps one node of the pool free for the root node of a rooted
+// tree.
 bool NoRoomForNode() {
-    if (nextAvailableSumtNode + 1 < PoolSize()) return false;
+    if (sumtBuilder.HasRoom()) return false;
     QuorvelPrint("%s   Too many nodes on sumt tree\n", spacer);
     return true;
 }
@@ -74,62 +75,41 @@ void ClearNode(SumtNode* p) {
 void StartTree() {
     for (int i = 0; i < PoolSize(); i++) ClearNode(&sumtNodes[i]);
     sumtRoot = nullptr;
-    isFirstSumtNode = 1;
-    pSumtPtr = qSumtPtr = &sumtNodes[0];
-    nextAvailableSumtNode = 0;
+    NewickShape shape;
+    shape.capacity = PoolSize() - 1;
+    shape.basal = NewickBasal::Raise;
+    sumtBuilder.Start(shape);
     numSumtTaxa = 0;
     foundSumtColon = 0;
     isSumtTreeRooted = 1;
     for (int i = 0; i < numTaxa; i++) tempSet[i] = 0;
 }
 
-// Attaches a new node to the receiving node (see the file comment) and
-// makes it the current and the receiving node.
-int Attach(SumtNode* n, bool isTip) {
-    SumtNode* q = qSumtPtr;
-    if (q->left == nullptr) {
-        q->left = n;
-        n->anc = q;
-    } else if (q->right == nullptr) {
-        q->right = n;
-        n->anc = q;
-    } else if (q->anc != nullptr) {
+// What the builder said of a new member; a member raised above the base
+// makes the tree unrooted.
+int Joined(NewickStatus status, bool isTip) {
+    if (status == NewickStatus::NotBifurcating) {
         if (isTip)
             QuorvelPrint("%s   Tree is not bifurcating\n", spacer);
         else
             QuorvelPrint("\n   ERROR: Tree is not bifurcating\n");
         return StopReading();
-    } else {
-        n->left = q;
-        q->anc = n;
-        n->isExtraRoot = 1;
-        isSumtTreeRooted = 0;
-        sumtRoot = n;
     }
-    pSumtPtr = qSumtPtr = n;
+    if (sumtBuilder.Top() != 0) isSumtTreeRooted = 0;
     return NO_ERROR;
 }
 
 int OpenNode() {
-    if (isFirstSumtNode == 1) {
-        pSumtPtr = qSumtPtr = sumtRoot = &sumtNodes[0];
-        nextAvailableSumtNode = 1;
-        isFirstSumtNode = 0;
-    } else {
-        if (NoRoomForNode()) return StopReading();
-        if (Attach(&sumtNodes[nextAvailableSumtNode++], false) == ERROR) return ERROR;
-    }
+    if (sumtBuilder.Count() > 0 && NoRoomForNode()) return StopReading();
+    if (Joined(sumtBuilder.Open(), false) == ERROR) return ERROR;
     expecting = Expecting(TOKEN_LPAREN) | Expecting(TOKEN_WORD) | Expecting(TOKEN_NUMBER);
     return NO_ERROR;
 }
 
 // Places taxon (from 0) as a new tip labelled name.
 int AddTip(int taxon, const std::string& name) {
-    SumtNode* tip = &sumtNodes[nextAvailableSumtNode++];
-    std::snprintf(tip->label, sizeof tip->label, "%s", name.c_str());
-    tip->isTip = 1;
-    tip->index = taxon;
-    if (Attach(tip, true) == ERROR) return ERROR;
+    if (Joined(sumtBuilder.Tip(name), true) == ERROR) return ERROR;
+    sumtBuilder.SetTaxon(sumtBuilder.Current(), taxon);
     tempSet[taxon] = 1;
     numSumtTaxa++;
     return NO_ERROR;
@@ -210,16 +190,7 @@ int ReadNumberTip(const char* tkn) {
 }
 
 int ReadLength(const char* tkn) {
-    const double length = std::strtod(tkn, nullptr);
-    if (pSumtPtr->isExtraRoot == 1) {
-        if (pSumtPtr->left == nullptr) {
-            QuorvelPrint("%s   Cannot assign branch length to left node\n", spacer);
-            return StopReading();
-        }
-        pSumtPtr->left->length = length;
-    } else {
-        pSumtPtr->length = length;
-    }
+    sumtBuilder.Length(std::strtod(tkn, nullptr));
     foundSumtColon = 0;
     expecting = Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN);
     return NO_ERROR;
@@ -228,21 +199,10 @@ int ReadLength(const char* tkn) {
 // "," and ")": from the current node to its parent, or from a basal node of
 // an unrooted description to its left child.
 int MoveDown(bool closing) {
-    SumtNode* p = pSumtPtr;
-    if (p->isExtraRoot == 1) {
-        if (p->left == nullptr) {
-            QuorvelPrint("%s   Cannot go down\n", spacer);
-            return StopReading();
-        }
-        p = p->left;
-    } else {
-        if (p->anc == nullptr) {
-            QuorvelPrint("%s   Too many closing parentheses or commas in tree\n", spacer);
-            return StopReading();
-        }
-        p = p->anc;
+    if ((closing ? sumtBuilder.Close() : sumtBuilder.Next()) == NewickStatus::TooManyClosings) {
+        QuorvelPrint("%s   Too many closing parentheses or commas in tree\n", spacer);
+        return StopReading();
     }
-    pSumtPtr = qSumtPtr = p;
     if (closing) {
         expecting = Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN) | Expecting(TOKEN_SEMICOLON);
         if (sumtBrlensDef == 1) expecting |= Expecting(TOKEN_COLON);
@@ -285,20 +245,41 @@ void ShowProgress(int t) {
     }
 }
 
-// Roots a finished rooted description: a root node above its base.
+// The nodes of the builder in the pool, at the same positions.
+void PlaceBuiltTree() {
+    auto at = [](int i) { return i >= 0 ? &sumtNodes[i] : nullptr; };
+    for (int i = 0; i < sumtBuilder.Count(); i++) {
+        const NewickNode& n = sumtBuilder[i];
+        SumtNode* p = &sumtNodes[i];
+        p->left = at(n.first);
+        p->right = n.first >= 0 ? at(sumtBuilder[n.first].next) : nullptr;
+        p->anc = at(n.anc);
+        p->isExtraRoot = n.raised ? 1 : 0;
+        p->length = n.length;
+        if (!n.isTip) continue;
+        p->isTip = 1;
+        p->index = n.taxon;
+        std::snprintf(p->label, sizeof p->label, "%s", n.label.c_str());
+    }
+    sumtRoot = at(sumtBuilder.Top());
+}
+
+// Roots a finished rooted description: a root node above the node the
+// description ended at, which must be its base.
 int AddRootNode() {
-    if (pSumtPtr->anc != nullptr) {
+    SumtNode* base = &sumtNodes[sumtBuilder.Current() >= 0 ? sumtBuilder.Current() : 0];
+    if (base->anc != nullptr) {
         QuorvelPrint("%s   Tree is not rooted correctly\n", spacer);
         return ERROR;
     }
-    if (nextAvailableSumtNode >= PoolSize()) {
+    if (sumtBuilder.Count() >= PoolSize()) {
         QuorvelPrint("%s   Too many nodes on sumt tree\n", spacer);
         return ERROR;
     }
-    SumtNode* root = &sumtNodes[nextAvailableSumtNode++];
+    SumtNode* root = &sumtNodes[sumtBuilder.Count()];
     ClearNode(root);
-    root->left = pSumtPtr;
-    pSumtPtr->anc = root;
+    root->left = base;
+    base->anc = root;
     sumtRoot = root;
     return NO_ERROR;
 }
@@ -310,6 +291,7 @@ void ClearDeletedTaxa() {
 
 // The finished tree, after burn-in: reshaped at the outgroup and numbered.
 int PrepareSampledTree() {
+    PlaceBuiltTree();
     if (isSumtTreeRooted == 1 && AddRootNode() == ERROR) return ERROR;
     if (!IsBifurcating()) {
         QuorvelPrint("%s   Tree is not bifurcating\n", spacer);

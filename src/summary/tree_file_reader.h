@@ -7,6 +7,7 @@
 #pragma once
 
 #include "summary/splits.h"
+#include "tree/newick_builder.h"
 
 #include <cstdio>
 
@@ -20,11 +21,10 @@ extern int numTreesInLastBlock;  // trees in the block, for the progress line
 extern int numTranslates;
 extern int whichTranslate;
 
-// Tree builder state.
-extern SumtNode* pSumtPtr;  // the node most recently completed
-extern SumtNode* qSumtPtr;  // the node that receives new children
-extern int nextAvailableSumtNode;
-extern int isFirstSumtNode;
+// Tree builder state: the nodes of the description being read (placed in
+// sumtNodes, at the same positions, when the tree is complete), its taxa,
+// and whether the next number is a branch length.
+extern NewickBuilder sumtBuilder;
 extern int numSumtTaxa;
 extern int foundSumtColon;
 

@@ -9,7 +9,6 @@
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "run/run_steps.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_utils.h"

@@ -49,6 +49,10 @@ int SetRunTreeShape(int treeIndex, int paramId, int nRelParts, int* relParts);
 // record mp enforces (the flags are shared with mp, not copied).
 void SetRunTreeConstraints(int treeIndex, ModelParams* mp);
 
+// The build step of the trees of a run: the trees, the final topology ids and
+// the starting trees (with the run seed). NO_ERROR, or ERROR after a message.
+int FillTreeParams(int* seed);
+
 // Makes the spare slot of every tree of a chain a copy of its current slot
 // (the chain's tree scalers are copied by CopyTreeScalers).
 void CopyTrees(int chain);

@@ -2,13 +2,15 @@
 //
 // The text holds taxon numbers (from 1) as labels and optional branch lengths
 // after ":"; a rooted tree has two members at its top level, an unrooted tree
-// three, the third a single taxon that becomes the root tip. Node 0 is the
-// top node, "(" opens a new first child of the current node, "," a sibling
-// and ")" returns to the parent.
+// three, the third a single taxon that becomes the root tip. The shared
+// reader (tree/newick_text.h, form TreeFileLine) builds the nodes in the
+// order of the text, node 0 the top group; they keep those positions in the
+// tree's node array.
 #include "tree/tree_rooting.h"
 
 #include "base/print.h"
 #include "base/settings.h"
+#include "tree/newick_text.h"
 #include "tree/tree_utils.h"
 
 #include <cctype>
@@ -19,128 +21,55 @@ namespace qv {
 
 namespace {
 
-struct NewickReader {
-    NewickReader(Tree* t, int tips, int nodeLimit) : tree(t), nTips(tips), limit(nodeLimit), used(tips, 0) {}
+int Fail(const char* message) {
+    QuorvelPrint(message, spacer);
+    return ERROR;
+}
 
-    Tree* tree;
-    int nTips;
-    int limit;                // nodes the text may create
-    int nUsed = 1;            // nodes created so far (node 0 is the top)
-    TreeNode* p = nullptr;    // current node
-    TreeNode* rootTip = nullptr;
-    std::string label;        // characters of the taxon number being read
-    bool inLength = false;    // a branch length is being read over
-    bool done = false;        // the top level is closed
-    std::vector<char> used;   // taxa already placed
+const char* const kMalformed = "%s   Tree description is malformed\n";
+const char* const kUnbalanced = "%s   Tree description has unbalanced parentheses\n";
+const char* const kNotBifurcating = "%s   Tree description is not a bifurcating tree of all taxa\n";
 
-    int Fail(const char* message) {
-        QuorvelPrint(message, spacer);
-        return ERROR;
-    }
-
-    TreeNode* NewNode() { return nUsed < limit ? &tree->nodes[nUsed++] : nullptr; }
-
-    // The characters read since the last punctuation are the taxon number of
-    // the current node when it is a tip (no right child).
-    int TakeLabel() {
-        if (p->right != nullptr || inLength) {
-            if (!label.empty()) return Fail("%s   Tree description is malformed\n");
-            return NO_ERROR;
-        }
-        if (label.empty()) return Fail("%s   Tree description is malformed\n");
-        long value = 0;
-        for (char ch : label) {
-            if (!std::isdigit(static_cast<unsigned char>(ch))) return Fail("%s   Tree description is malformed\n");
-            value = value * 10 + (ch - '0');
-            if (value > nTips) break;
-        }
-        if (value < 1 || value > nTips) {
-            QuorvelPrint("%s   Taxon number %s in tree description is out of range\n", spacer, label.c_str());
-            return ERROR;
-        }
-        if (used[value - 1] != 0) {
-            QuorvelPrint("%s   Taxon %ld appears more than once in tree description\n", spacer, value);
-            return ERROR;
-        }
-        used[value - 1] = 1;
-        p->index = static_cast<int>(value - 1);
-        label.clear();
-        return NO_ERROR;
-    }
-
-    int OpenChild() {
-        if (inLength || !label.empty() || p->left != nullptr) return Fail("%s   Tree description is malformed\n");
-        TreeNode* n = NewNode();
-        if (n == nullptr) return Fail("%s   Tree description has more nodes than the tree can hold\n");
-        p->left = n;
-        n->anc = p;
-        p = n;
-        return NO_ERROR;
-    }
-
-    int NextSibling() {
-        if (p == rootTip) return Fail("%s   Tree description is not a bifurcating tree of all taxa\n");
-        TreeNode* a = p->anc;
-        if (a == nullptr) return Fail("%s   Tree description is malformed\n");
-        TreeNode* n = nullptr;
-        if (a->right == nullptr) {
-            if ((n = NewNode()) == nullptr) return Fail("%s   Tree description has more nodes than the tree can hold\n");
-            a->right = n;
-            n->anc = a;
-        } else if (tree->isRooted == 0 && a == &tree->nodes[0] && rootTip == nullptr) {
-            // A third member at the top level: the root tip.
-            if ((n = NewNode()) == nullptr) return Fail("%s   Tree description has more nodes than the tree can hold\n");
-            a->anc = n;
-            n->left = a;
-            rootTip = n;
-        } else {
-            return Fail("%s   Tree description is not a bifurcating tree of all taxa\n");
-        }
-        p = n;
-        return NO_ERROR;
-    }
-
-    int CloseGroup() {
-        if (p == rootTip) {
-            p = &tree->nodes[0];
-            done = true;
-            return NO_ERROR;
-        }
-        TreeNode* a = p->anc;
-        if (a == nullptr) return Fail("%s   Tree description has unbalanced parentheses\n");
-        if (a->right == nullptr) return Fail("%s   Tree description is not a bifurcating tree of all taxa\n");
-        p = a;
-        if (p == &tree->nodes[0]) done = true;
-        return NO_ERROR;
-    }
-
-    int Read(const char* text) {
-        for (const char* s = text; *s != '\0'; s++) {
-            const char ch = *s;
-            if (std::isspace(static_cast<unsigned char>(ch))) continue;
-            if (done) return Fail("%s   Tree description is malformed\n");
-            if (ch == ',' || ch == ')' || ch == ':') {
-                if (ch == ':' && inLength) return Fail("%s   Tree description is malformed\n");
-                if (TakeLabel() == ERROR) return ERROR;
-                inLength = false;
+// The message of a failure of the reader.
+const char* ReadFailure(const NewickRead& r) {
+    switch (r.error) {
+        case NewickTextError::EndInMember:
+        case NewickTextError::EndInGroup: return kUnbalanced;
+        case NewickTextError::Builder:
+            switch (r.status) {
+                case NewickStatus::NoRoom: return "%s   Tree description has more nodes than the tree can hold\n";
+                case NewickStatus::NotBifurcating:
+                case NewickStatus::SingleMember: return kNotBifurcating;
+                case NewickStatus::TooManyClosings: return kUnbalanced;
+                default: return kMalformed;
             }
-            int status = NO_ERROR;
-            switch (ch) {
-                case '(': status = OpenChild(); break;
-                case ',': status = NextSibling(); break;
-                case ')': status = CloseGroup(); break;
-                case ':': inLength = true; break;
-                default:
-                    if (!inLength) label.push_back(ch);
-                    break;
-            }
-            if (status == ERROR) return ERROR;
-        }
-        if (!done || !label.empty()) return Fail("%s   Tree description has unbalanced parentheses\n");
-        if (nUsed != limit) return Fail("%s   Tree description is not a bifurcating tree of all taxa\n");
-        return NO_ERROR;
+        default: return kMalformed;
     }
-};
+}
+
+// The taxon (from 0) of a tip's label, a number from 1 to nTips not used
+// before in the text; -1 after a message.
+int TaxonOfLabel(const std::string& label, int nTips, std::vector<char>* used) {
+    long value = 0;
+    for (char ch : label) {
+        if (!std::isdigit(static_cast<unsigned char>(ch))) {
+            QuorvelPrint(kMalformed, spacer);
+            return -1;
+        }
+        value = value * 10 + (ch - '0');
+        if (value > nTips) break;
+    }
+    if (value < 1 || value > nTips) {
+        QuorvelPrint("%s   Taxon number %s in tree description is out of range\n", spacer, label.c_str());
+        return -1;
+    }
+    if ((*used)[value - 1] != 0) {
+        QuorvelPrint("%s   Taxon %ld appears more than once in tree description\n", spacer, value);
+        return -1;
+    }
+    (*used)[value - 1] = 1;
+    return static_cast<int>(value - 1);
+}
 
 }  // namespace
 
@@ -148,31 +77,39 @@ int RecreateTree(Tree* tree, const char* text) {
     const int nNodes = tree->nNodes;
     const int nTips = tree->isRooted == 1 ? nNodes / 2 : (nNodes + 2) / 2;
     tree->root = nullptr;
-    if (text == nullptr || nTips < 2 || nNodes > TreeNodeCapacity(tree)) {
-        QuorvelPrint("%s   Tree description is malformed\n", spacer);
-        return ERROR;
-    }
+    if (text == nullptr || nTips < 2 || nNodes > TreeNodeCapacity(tree)) return Fail(kMalformed);
     for (int i = 0; i < nNodes; i++) {
         TreeNode* q = &tree->nodes[i];
         q->left = q->right = q->anc = nullptr;
         q->index = -1;
     }
 
-    // The text starts at its first "(", which opens the top node's children.
-    while (*text != '\0' && *text != '(') text++;
-    if (*text == '\0') {
-        QuorvelPrint("%s   Tree description is malformed\n", spacer);
-        return ERROR;
+    // The nodes the text may make: all but the root node of a rooted tree.
+    const int limit = tree->isRooted == 1 ? nNodes - 1 : nNodes;
+    NewickBuilder b;
+    b.Start({limit, true, tree->isRooted == 1 ? NewickBasal::Refuse : NewickBasal::TipAbove, true});
+    std::vector<char> used(static_cast<std::size_t>(nTips), 0);
+    const NewickRead r = ReadNewickText(text, NewickForm::TreeFileLine, &b, [&](const std::string& label, int node) {
+        const int taxon = TaxonOfLabel(label, nTips, &used);
+        b.SetTaxon(node, taxon);
+        return taxon >= 0;
+    });
+    if (r.error == NewickTextError::TipRefused) return ERROR;
+    if (!r.ok()) return Fail(ReadFailure(r));
+    if (b.Count() != limit) return Fail(kNotBifurcating);
+
+    auto at = [&](int i) { return i >= 0 ? &tree->nodes[i] : nullptr; };
+    for (int i = 0; i < limit; i++) {
+        TreeNode* q = &tree->nodes[i];
+        q->left = at(b[i].first);
+        q->right = b[i].first >= 0 ? at(b[b[i].first].next) : nullptr;
+        q->anc = at(b[i].anc);
+        if (b[i].isTip) q->index = b[i].taxon;
     }
-
-    NewickReader reader(tree, nTips, tree->isRooted == 1 ? nNodes - 1 : nNodes);
-    reader.p = &tree->nodes[0];
-    if (reader.Read(text) == ERROR) return ERROR;
-
     if (tree->isRooted == 1) {
-        TreeNode* r = &tree->nodes[nNodes - 1];
-        r->left = &tree->nodes[0];
-        tree->nodes[0].anc = r;
+        TreeNode* root = &tree->nodes[nNodes - 1];
+        root->left = &tree->nodes[0];
+        tree->nodes[0].anc = root;
     }
 
     int next = nTips;

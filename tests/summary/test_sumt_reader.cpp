@@ -7,6 +7,8 @@
 #include "summary/splits.h"
 #include "summary/sumt_fixture.h"
 #include "summary/tree_file_reader.h"
+#include "support/newick_test_support.h"
+#include "tree/newick_text.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,24 @@ TEST_F(TreeReaderTest, EveryBranchLengthReachesItsSplit) {
         {".*...", 2}, {"..*..", 3}, {"...*.", 4}, {".***.", 1}, {"..**.", 5}};
     EXPECT_EQ(Lengths(), expected);
     EXPECT_EQ(isSumtTreeRooted, 0);
+}
+
+TEST_F(TreeReaderTest, TheTokensBuildWhatTheTextReaderBuilds) {
+    // The parser's tokens drive the node builder that Newick text drives.
+    const char* const trees[] = {"((A,B),(C,(D,E)))", "(A:1,B:2,(C:3,D:4):5)", "(A,B,(C,(D,E):0.5):2)",
+                                 "((B,A),C,(E,D))"};
+    for (const char* tree : trees) {
+        SCOPED_TRACE(tree);
+        FreeBits();
+        ASSERT_EQ(Replay({std::string("tree t = ") + tree + ";"}), NO_ERROR) << out_;
+        NewickBuilder text;
+        NewickShape shape;
+        shape.capacity = SumtPoolSize() - 1;
+        shape.basal = NewickBasal::Raise;
+        text.Start(shape);
+        ASSERT_TRUE(ReadNewickText(std::string(tree) + ";", NewickForm::NewickFile, &text).ok());
+        EXPECT_EQ(qvtest::BuiltTree(sumtBuilder), qvtest::BuiltTree(text));
+    }
 }
 
 TEST_F(TreeReaderTest, TheFormOfTheTreeFilesOfARun) {

@@ -4,7 +4,6 @@
 
 #include "include/param_ids.h"
 #include "support/run_fixture.h"
-#include "run/run_steps.h"
 #include "tree/run_trees.h"
 #include "tree_test_support.h"
 
