@@ -149,8 +149,8 @@ void TakeStartUpState() {
     s.AddAll(qv::sumpParams.allRuns, qv::plotToken, qv::plotTokenP, qv::sumpToken, qv::sumpTokenP, qv::sumtToken,
              qv::sumtTokenP, qv::parameterValues, qv::numRows, qv::numColumns, qv::headerNames,
              qv::headerNameList);
-    s.AddAll(qv::numTreesInLastBlock, qv::numTranslates, qv::whichTranslate, qv::pSumtPtr, qv::qSumtPtr,
-             qv::nextAvailableSumtNode, qv::isFirstSumtNode, qv::numSumtTaxa, qv::foundSumtColon, qv::numSumtTrees,
+    s.AddAll(qv::numTreesInLastBlock, qv::numTranslates, qv::whichTranslate, qv::sumtBuilder,
+             qv::numSumtTaxa, qv::foundSumtColon, qv::numSumtTrees,
              qv::numSumTreesSampled, qv::numAsterices, qv::fpBrlens, qv::fpParts, qv::fpCon, qv::fpTrees);
     s.AddAll(qv::sumtNodes, qv::sumtRoot, qv::isSumtTreeRooted, qv::taxonLongsNeeded, qv::taxonMask, qv::treeBits,
              qv::treePartNums, qv::treePartLengths, qv::numTreeParts, qv::treePartsFound, qv::numFoundOfThisPart,
