@@ -228,8 +228,8 @@ struct SiteInputs {
         }
     }
 
-    qv::Nuc4SiteLikeArgs Args(bool invariable, QvlFlt pInvar) const {
-        qv::Nuc4SiteLikeArgs a;
+    qv::SiteLikeArgs Args(bool invariable, QvlFlt pInvar) const {
+        qv::SiteLikeArgs a;
         a.cl = cl.data();
         a.numChars = numChars;
         a.numCats = numCats;
@@ -262,7 +262,7 @@ TEST_P(Nuc4NodeKernels, LikelihoodMatchesReference) {
     for (int cats : {1, 3, 4}) {
         SiteInputs in(37, cats, 3u + static_cast<unsigned>(cats));
         for (bool invariable : {false, true}) {
-            qv::Nuc4LikeResult r;
+            qv::SiteLikeResult r;
             ASSERT_EQ(K().likelihood(in.Args(invariable, 0.35), &r), qv::NO_ERROR);
             const QvlFlt ref = in.Reference(invariable, 0.35);
             EXPECT_NEAR(r.lnL, ref, 1e-9 * std::fabs(ref)) << "cats " << cats << " invariable " << invariable;
@@ -283,7 +283,7 @@ TEST_P(Nuc4NodeKernels, InvariableSitesUnderADeepScaler) {
     QvlFlt like1 = 0.0;
     for (int g = 0; g < 16; ++g) like1 += in.cl[static_cast<std::size_t>(16 + g)] * 0.25 / 4;
     like1 *= 0.5;
-    qv::Nuc4LikeResult r;
+    qv::SiteLikeResult r;
     ASSERT_EQ(K().likelihood(in.Args(true, 0.5), &r), qv::NO_ERROR);
     EXPECT_NEAR(r.lnL, std::log(0.125) * 2.0 + (std::log(like1) - 250.0) * 3.0, 1e-9);
 }
@@ -295,7 +295,7 @@ TEST_P(Nuc4NodeKernels, LikelihoodFloor) {
     for (float bad : {0.0f, std::nanf("")}) {
         SiteInputs in(9, 4, 2u);
         for (int g = 0; g < 16; ++g) in.cl[static_cast<std::size_t>(6 * 16 + g)] = bad;
-        qv::Nuc4LikeResult r;
+        qv::SiteLikeResult r;
         EXPECT_EQ(K().likelihood(in.Args(false, 0.0), &r), qv::ERROR);
         EXPECT_EQ(r.failedChar, 6);
         EXPECT_TRUE(std::isinf(r.lnL) && r.lnL < 0.0);
@@ -327,12 +327,12 @@ TEST(Nuc4KernelDispatch, SelectByName) {
     // No name: the widest variant this processor supports.
     EXPECT_EQ(qv::SelectNuc4Kernels(nullptr), qv::NO_ERROR);
     const char* widest = "generic";
-    for (int i = 0; i < qv::NumNuc4KernelVariants(); ++i)
-        if (qv::FindNuc4Kernels(qv::Nuc4KernelVariantName(i)) != nullptr) widest = qv::Nuc4KernelVariantName(i);
+    for (int i = 0; i < qv::NUM_KERNEL_VARIANTS; ++i)
+        if (qv::FindNuc4Kernels(qv::KernelVariantName(i)) != nullptr) widest = qv::KernelVariantName(i);
     EXPECT_STREQ(qv::nuc4Kernels.name, widest);
     EXPECT_EQ(qv::FindNuc4Kernels("GENERIC"), qv::FindNuc4Kernels("generic"));
     EXPECT_EQ(qv::FindNuc4Kernels("avx"), nullptr);
-    EXPECT_EQ(qv::Nuc4KernelVariantName(qv::NumNuc4KernelVariants()), nullptr);
+    EXPECT_EQ(qv::KernelVariantName(qv::NUM_KERNEL_VARIANTS), nullptr);
     qv::nuc4Kernels = saved;
 }
 

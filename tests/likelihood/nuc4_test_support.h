@@ -4,6 +4,7 @@
 // way the likelihood slots use them.
 #pragma once
 
+#include "base/kernel_registry.h"
 #include "likelihood/nuc4_kernels.h"
 #include "likelihood/tiprobs_nuc4.h"
 #include "numerics/matrix_exponential.h"
@@ -25,8 +26,13 @@ namespace nuc4_test {
 using qv::CLFlt;
 using qv::QvlFlt;
 
+// The names of the kernel variants of the registry, plainest first.
 inline const std::vector<std::string>& KernelNames() {
-    static const std::vector<std::string> names = {"generic", "sse2", "avx2", "avx512"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < qv::NUM_KERNEL_VARIANTS; ++i) v.push_back(qv::KernelVariantName(i));
+        return v;
+    }();
     return names;
 }
 
@@ -370,7 +376,7 @@ private:
 
     int LnL(QvlFlt* lnL) {
         const std::vector<QvlFlt> pi = m_.Freqs();
-        qv::Nuc4SiteLikeArgs a;
+        qv::SiteLikeArgs a;
         a.cl = cl_[copy_[static_cast<std::size_t>(tree_.top)]][static_cast<std::size_t>(tree_.top)].data();
         a.numChars = aln_.numChars;
         a.numCats = m_.numCats;
@@ -379,7 +385,7 @@ private:
         a.invCondLikes = m_.hasPInvar ? inv_.data() : nullptr;
         a.treeScaler = treeScaler_.data();
         a.weights = weights_.data();
-        qv::Nuc4LikeResult result;
+        qv::SiteLikeResult result;
         const int status = k_.likelihood(a, &result);
         *lnL = result.lnL;
         return status;

@@ -183,8 +183,8 @@ struct SiteCase {
     std::vector<QvlFlt> freqs, inv;
     QvlFlt pInvar = 0.0;
 
-    qv::GenSiteLikeArgs Args(bool invariable) const {
-        qv::GenSiteLikeArgs a;
+    qv::SiteLikeArgs Args(bool invariable) const {
+        qv::SiteLikeArgs a;
         a.cl = cl.data();
         a.numChars = static_cast<int>(scaler.size());
         a.numCats = cats;
@@ -213,7 +213,7 @@ TEST(GenSiteLikelihood, CategoriesScalersAndInvariableSites) {
             for (int i = 0; i < 3; i++) l += static_cast<double>(c.cl[static_cast<std::size_t>(6 * x + 3 * k + i)]) * c.freqs[static_cast<std::size_t>(i)];
         return l;
     };
-    qv::GenLikeResult r;
+    qv::SiteLikeResult r;
     ASSERT_EQ(qv::GenSiteLikelihood(c.Args(false), &r), qv::NO_ERROR);
     const double plain = 2.0 * (std::log(like(0) / 2) - 1.5) + 3.0 * (std::log(like(1) / 2) - 250.0);
     EXPECT_NEAR(r.lnL, plain, 1e-9);
@@ -240,10 +240,10 @@ TEST(GenSiteLikelihood, LikelihoodFloorFails) {
     c.scaler = {0.0f, 0.0f};
     c.weights = {1.0f, 1.0f};
     c.freqs = {1e-270, 1.0 - 1e-270};
-    qv::GenLikeResult r;
+    qv::SiteLikeResult r;
     EXPECT_EQ(qv::GenSiteLikelihood(c.Args(false), &r), qv::ERROR);
     EXPECT_EQ(r.failedChar, 1);
-    EXPECT_LT(r.failedLike, qv::GEN_LIKE_EPSILON);
+    EXPECT_LT(r.failedLike, qv::SITE_LIKE_EPSILON);
     EXPECT_TRUE(std::isinf(r.lnL) && r.lnL < 0.0);
 }
 
@@ -272,10 +272,10 @@ TEST(GenKernelChoice, NamesAndFallback) {
     ASSERT_EQ(qv::SelectGenKernels(""), qv::NO_ERROR);
     // The best is the widest variant this processor runs.
     const char* widest = "generic";
-    for (int i = 0; i < qv::NumGenKernelVariants(); i++)
-        if (qv::FindGenKernels(qv::GenKernelVariantName(i)) != nullptr) widest = qv::GenKernelVariantName(i);
+    for (int i = 0; i < qv::NUM_KERNEL_VARIANTS; i++)
+        if (qv::FindGenKernels(qv::KernelVariantName(i)) != nullptr) widest = qv::KernelVariantName(i);
     EXPECT_STREQ(qv::genKernels.name, widest);
-    EXPECT_EQ(qv::GenKernelVariantName(qv::NumGenKernelVariants()), nullptr);
+    EXPECT_EQ(qv::KernelVariantName(qv::NUM_KERNEL_VARIANTS), nullptr);
     qv::genKernels = before;
 }
 
