@@ -54,18 +54,7 @@ struct GenFamily {
         g.numCats = s.numCats;
         return g;
     }
-    static Operand TipOperand(const CLFlt* tiP, const int* tipState, int) {
-        Operand op;
-        op.tiP = tiP;
-        op.tipState = tipState;
-        return op;
-    }
-    static Operand CondLikeOperand(const CLFlt* tiP, const CLFlt* cl) {
-        Operand op;
-        op.tiP = tiP;
-        op.cl = cl;
-        return op;
-    }
+    static void PrepareTip(Operand&, int) {}
     static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
         genKernels.condLikeDown(a, b, KernelShape(s), out);
     }

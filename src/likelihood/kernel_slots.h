@@ -6,13 +6,14 @@
 //
 // A family (the four-state kernels, the n-state kernels, ...) gives a struct
 // Family with
-//   Operand                    the kernels' description of one neighbour
+//   Operand                    the kernels' description of one neighbour:
+//                              its branch matrices tiP, and either a simple
+//                              tip's state offsets tipState or the
+//                              neighbour's values cl
 //   ShapeOf(m)                 the NodeShape of a division
-//   TipOperand(tiP, tipState, slot), CondLikeOperand(tiP, cl)
-//                              the operand builder: a simple tip (operand
-//                              slot 0 left, 1 right, 2 root tip) or any
-//                              other neighbour, through the branch matrices
-//                              tiP
+//   PrepareTip(op, slot)       the operand builder's part of the family: what
+//                              else a simple tip in operand slot `slot` (0
+//                              left, 1 right, 2 root tip) needs
 //   kTipsNeedSimpleRootTip     at the top node, simple tips are taken as
 //                              such only when the root tip is one (else
 //                              every neighbour gives its values)
@@ -87,9 +88,15 @@ struct KernelSlots {
     static Operand OperandOf(const TreeNode* q, const TreeNode* through, int division, int chain, int slot,
                              bool useTips) {
         const ModelSettings& m = modelSettings[division];
-        const CLFlt* tiP = CurrentTiProbs(through, division, chain);
-        if (useTips && IsSimpleTip(q, m)) return Family::TipOperand(tiP, TipStatesOf(q, m), slot);
-        return Family::CondLikeOperand(tiP, NeighbourCondLikes(q, division, chain));
+        Operand op;
+        op.tiP = CurrentTiProbs(through, division, chain);
+        if (useTips && IsSimpleTip(q, m)) {
+            op.tipState = TipStatesOf(q, m);
+            Family::PrepareTip(op, slot);
+        } else {
+            op.cl = NeighbourCondLikes(q, division, chain);
+        }
+        return op;
     }
 
     // Conditional likelihoods of interior node p from its two children, into

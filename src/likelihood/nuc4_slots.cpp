@@ -62,18 +62,8 @@ struct Nuc4Family {
         s.numCats = m.numGammaCats;
         return s;
     }
-    static Operand TipOperand(const CLFlt* tiP, const int* tipState, int slot) {
-        Operand op;
-        op.tiP = tiP;
-        op.tipState = tipState;
+    static void PrepareTip(Operand& op, int slot) {
         op.tipTable = slot == 0 ? preLikeL : slot == 1 ? preLikeR : preLikeA;
-        return op;
-    }
-    static Operand CondLikeOperand(const CLFlt* tiP, const CLFlt* cl) {
-        Operand op;
-        op.tiP = tiP;
-        op.cl = cl;
-        return op;
     }
     static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
         nuc4Kernels.condLikeDown(a, b, s.numChars, s.numCats, out);

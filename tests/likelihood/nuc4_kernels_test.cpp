@@ -2,6 +2,7 @@
 // plainly written double-precision formulas.
 #include "likelihood/nuc4_kernels.h"
 #include "nuc4_test_support.h"
+#include "support/kernel_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,51 @@ TEST_P(Nuc4NodeKernels, RepeatsExactly) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(CLFlt)), 0);
 }
 
+// Each variant against the portable kernels on the same inputs: products
+// with the same bits unless the variant fuses multiplies and adds, then
+// within rounding; the rescaled values with the same bits (a division by
+// the same largest value) and the scalers within one unit in the last place
+// (the vector logarithm); the site likelihood within double rounding.
+TEST_P(Nuc4NodeKernels, AgreesWithTheGenericVariant) {
+    const qv::Nuc4KernelTable* generic = qv::FindNuc4Kernels("generic");
+    ASSERT_NE(generic, nullptr);
+    const long long productUlp = nuc4_test::FusesMultiplyAdd(GetParam()) ? nuc4_test::kFusedUlp : 0;
+    for (const Size& s : kSizes) {
+        for (int mask = 0; mask < 8; ++mask) {
+            const std::string what = "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) +
+                                     " tips " + std::to_string(mask);
+            NodeInputs in(s.numChars, s.numCats, 300u + static_cast<unsigned>(mask * 13 + s.numCats));
+            std::vector<CLFlt> want(in.cl[0].size()), got(in.cl[0].size());
+            generic->condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, want.data());
+            K().condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "down " + what);
+            generic->condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars,
+                                  s.numCats, want.data());
+            K().condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars, s.numCats,
+                             got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "root " + what);
+
+            got = want;
+            std::vector<CLFlt> wantNode(static_cast<std::size_t>(s.numChars)), gotNode(wantNode.size());
+            std::vector<CLFlt> wantTree(wantNode.size(), -2.0f), gotTree(wantNode.size(), -2.0f);
+            generic->condLikeScale(want.data(), s.numChars, s.numCats, wantNode.data(), wantTree.data());
+            K().condLikeScale(got.data(), s.numChars, s.numCats, gotNode.data(), gotTree.data());
+            nuc4_test::ExpectAsGeneric(want, got, 0, "rescaled " + what);
+            nuc4_test::ExpectAsGeneric(wantNode, gotNode, 1, "node scalers " + what);
+
+            SiteInputs site(s.numChars, s.numCats, 5u);
+            site.cl = want;
+            site.treeScaler = wantTree;
+            for (bool invariable : {false, true}) {
+                qv::SiteLikeResult a, b;
+                ASSERT_EQ(generic->likelihood(site.Args(invariable, 0.25), &a), qv::NO_ERROR) << what;
+                ASSERT_EQ(K().likelihood(site.Args(invariable, 0.25), &b), qv::NO_ERROR) << what;
+                EXPECT_NEAR(b.lnL, a.lnL, 1e-14 * std::fabs(a.lnL)) << what << " invariable " << invariable;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, Nuc4NodeKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -333,6 +379,14 @@ TEST(Nuc4KernelDispatch, SelectByName) {
     EXPECT_EQ(qv::FindNuc4Kernels("GENERIC"), qv::FindNuc4Kernels("generic"));
     EXPECT_EQ(qv::FindNuc4Kernels("avx"), nullptr);
     EXPECT_EQ(qv::KernelVariantName(qv::NUM_KERNEL_VARIANTS), nullptr);
+    qv::nuc4Kernels = saved;
+}
+
+// The four-state kernels are found and chosen through the kernel registry.
+TEST(Nuc4KernelDispatch, ChoosesThroughTheRegistry) {
+    const qv::Nuc4KernelTable saved = qv::nuc4Kernels;
+    kernel_test::ExpectChoosesThroughTheRegistry(kernel_test::CallsOf(
+        qv::FindNuc4Kernels, qv::SelectNuc4KernelsFromEnvironment, []() -> const auto& { return qv::nuc4Kernels; }));
     qv::nuc4Kernels = saved;
 }
 

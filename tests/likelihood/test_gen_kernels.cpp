@@ -4,6 +4,7 @@
 #include "gen_test_support.h"
 
 #include "likelihood/gen_kernels.h"
+#include "support/kernel_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ using qv::QvlFlt;
 
 class GenKernels : public PerGenKernel {};
 
-INSTANTIATE_TEST_SUITE_P(Variants, GenKernels, ::testing::Values("generic", "sse2", "avx2", "avx512"));
+INSTANTIATE_TEST_SUITE_P(Variants, GenKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 struct Shape {
     int n, m, cats, chars;
@@ -175,6 +177,42 @@ TEST_P(GenKernels, RescalingByTheLargestValue) {
     }
 }
 
+// Each variant against the portable kernels on the same inputs: products
+// with the same bits unless the variant fuses multiplies and adds, then
+// within rounding; rescaled values and scalers with the same bits (every
+// variant divides by the same largest value and takes logf of it).
+TEST_P(GenKernels, AgreesWithTheGenericVariant) {
+    const qv::GenKernelTable* generic = qv::FindGenKernels("generic");
+    ASSERT_NE(generic, nullptr);
+    const long long productUlp = nuc4_test::FusesMultiplyAdd(GetParam()) ? nuc4_test::kFusedUlp : 0;
+    unsigned seed = 40;
+    for (const Shape& s : kShapes) {
+        const NodeInputs in(s, seed++);
+        const qv::GenShape shape{s.n, s.m, s.chars, s.cats};
+        const std::size_t size = static_cast<std::size_t>(s.chars * s.cats * s.n);
+        for (int mask = 0; mask < 8; mask++) {
+            const std::string what = Name(s, 3, mask);
+            const qv::GenOperand a = in.Operand(0, mask & 1), b = in.Operand(1, mask & 2), c = in.Operand(2, mask & 4);
+            std::vector<CLFlt> want(size), got(size);
+            generic->condLikeDown(a, b, shape, want.data());
+            K().condLikeDown(a, b, shape, got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "down " + what);
+            generic->condLikeRoot(a, b, c, shape, want.data());
+            K().condLikeRoot(a, b, c, shape, got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "root " + what);
+
+            got = want;
+            std::vector<CLFlt> wantNode(static_cast<std::size_t>(s.chars)), gotNode(wantNode.size());
+            std::vector<CLFlt> wantTree(wantNode.size(), 0.5f), gotTree(wantNode.size(), 0.5f);
+            generic->condLikeScale(want.data(), s.chars, s.cats * s.n, wantNode.data(), wantTree.data());
+            K().condLikeScale(got.data(), s.chars, s.cats * s.n, gotNode.data(), gotTree.data());
+            nuc4_test::ExpectAsGeneric(want, got, 0, "rescaled " + what);
+            nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
+            nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
+        }
+    }
+}
+
 // ---- Site likelihood and root frequencies ----
 
 struct SiteCase {
@@ -257,6 +295,14 @@ TEST(GenStateFreqs, CovarionWeightsTheHiddenClasses) {
     }
     qv::GenStateFreqs(pi, 4, 4, nullptr, out);
     for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], pi[i]);
+}
+
+// The n-state kernels are found and chosen through the kernel registry.
+TEST(GenKernelChoice, ChoosesThroughTheRegistry) {
+    const qv::GenKernelTable saved = qv::genKernels;
+    kernel_test::ExpectChoosesThroughTheRegistry(kernel_test::CallsOf(
+        qv::FindGenKernels, qv::SelectGenKernelsFromEnvironment, []() -> const auto& { return qv::genKernels; }));
+    qv::genKernels = saved;
 }
 
 TEST(GenKernelChoice, NamesAndFallback) {
