@@ -1,6 +1,7 @@
 // The n-state kernels of every instruction set against a plainly written
-// double-precision computation of the same node updates, the rescaling,
-// the site likelihood and the kernel choice.
+// double-precision computation of the same node updates and against the
+// portable variant, the rescaling, the site likelihood and the kernel
+// choice.
 #include "gen_test_support.h"
 
 #include "likelihood/gen_kernels.h"
