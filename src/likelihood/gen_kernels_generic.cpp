@@ -123,7 +123,9 @@ int GenSiteLikelihood(const SiteLikeArgs& a, SiteLikeResult* result) {
         } else {
             siteLnL = sc + std::log(like);
         }
-        if (!SiteLikeAccepted(like, siteLnL)) return SiteLikeFailed(x, like, result);
+        if (!(like >= SITE_LIKE_EPSILON && like <= SITE_LIKE_LARGEST) ||
+            !(siteLnL >= -SITE_LIKE_LARGEST && siteLnL <= SITE_LIKE_LARGEST))
+            return SiteLikeFailed(x, like, result);
         lnL += siteLnL * a.weights[x];
     }
     return SiteLikeSucceeded(lnL, result);

@@ -31,27 +31,25 @@ struct SiteLikeResult {
     QvlFlt failedLike = 0.0;
 };
 
-// Smallest likelihood of a character that is accepted.
+// A character is accepted when its likelihood `like` and its log likelihood
+// (scalers included) `siteLnL` pass the test
+//   like >= SITE_LIKE_EPSILON && like <= SITE_LIKE_LARGEST &&
+//   siteLnL >= -SITE_LIKE_LARGEST && siteLnL <= SITE_LIKE_LARGEST,
+// so that a value that is not a finite number fails as well. The kernels
+// write the test in their loops (as a call, even an inlined one, it is
+// compiled into slower code there).
 inline constexpr QvlFlt SITE_LIKE_EPSILON = 1.0e-300;
+inline constexpr QvlFlt SITE_LIKE_LARGEST = 1.7976931348623157e308;
 
 // The weighted sum of the log likelihoods of the characters. NO_ERROR, or
-// ERROR when a character's likelihood is below SITE_LIKE_EPSILON (or not a
-// finite number).
+// ERROR when a character is not accepted.
 using SiteLikelihoodFxn = int (*)(const SiteLikeArgs& args, SiteLikeResult* result);
 
 // Internal linkage: the kernels of every instruction set include these.
 namespace {
 
-// Whether the likelihood of a character and its log likelihood (scalers
-// included) are accepted; written so that a value that is not a finite
-// number fails as well.
-inline bool SiteLikeAccepted(QvlFlt like, QvlFlt siteLnL) {
-    constexpr QvlFlt largest = 1.7976931348623157e308;
-    return like >= SITE_LIKE_EPSILON && like <= largest && siteLnL >= -largest && siteLnL <= largest;
-}
-
-// The result of a division whose character x has the likelihood `like`
-// that is not accepted.
+// The result of a division whose character x, of likelihood `like`, is not
+// accepted.
 inline int SiteLikeFailed(int x, QvlFlt like, SiteLikeResult* result) {
     result->lnL = -HUGE_VAL;
     result->failedChar = x;
