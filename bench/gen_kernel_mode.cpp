@@ -5,6 +5,7 @@
 
 #include "kernel_timing.h"
 
+#include "base/kernel_registry.h"
 #include "base/print.h"
 #include "likelihood/gen_kernels.h"
 
@@ -99,8 +100,8 @@ int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
     QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
                  "2 interior", "tip+interior", "2 tips", "rescale");
     const int catCounts[] = {1, 4};
-    for (int v = 0; v < qv::NumGenKernelVariants(); ++v) {
-        const GenKernelTable* k = qv::FindGenKernels(qv::GenKernelVariantName(v));
+    for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
+        const GenKernelTable* k = qv::FindGenKernels(qv::KernelVariantName(v));
         if (k == nullptr) continue;
         for (int n : stateCounts) {
             for (int cats : catCounts) {

@@ -10,6 +10,7 @@
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
 //       code, evaluated repeatedly (lnl_mode.cpp).
+#include "base/kernel_registry.h"
 #include "base/print.h"
 #include "gen_kernel_mode.h"
 #include "kernel_timing.h"
@@ -105,8 +106,8 @@ int RunKernelMode(double seconds) {
     // (second-level cache) and 192 MiB (main memory) of input and output.
     const int sizes[] = {512, 16384, 4194304};
     const int catCounts[] = {1, 4};
-    for (int v = 0; v < qv::NumNuc4KernelVariants(); ++v) {
-        const Nuc4KernelTable* k = qv::FindNuc4Kernels(qv::Nuc4KernelVariantName(v));
+    for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
+        const Nuc4KernelTable* k = qv::FindNuc4Kernels(qv::KernelVariantName(v));
         if (k == nullptr) continue;
         for (int cats : catCounts) {
             for (int siteCats : sizes) {

@@ -19,12 +19,12 @@
 //
 // Sums over the states run in the order j = 0 .. n - 1 in single precision.
 // The same kernels exist for several instruction sets; `genKernels` holds
-// the widest one the processor supports, chosen at start-up, and the
-// environment variable QV_KERNEL (generic, sse2, avx2, avx512) forces one,
+// the one the kernel registry (base/kernel_registry.h) chose at start-up,
 // exactly as for the four-state kernels.
 #pragma once
 
 #include "include/qv_types.h"
+#include "likelihood/site_like.h"
 
 #include <cstddef>
 
@@ -50,31 +50,6 @@ struct GenShape {
     int numCats = 1;
 };
 
-// Inputs of the log likelihood of one division at its top node.
-struct GenSiteLikeArgs {
-    const CLFlt* cl = nullptr;            // conditional likelihoods of all data at the node
-    int numChars = 0;
-    int numCats = 1;
-    int numStates = 0;
-    const QvlFlt* freqs = nullptr;        // stationary frequency of each of the n states
-    QvlFlt pInvar = 0.0;                  // proportion of invariable sites
-    const QvlFlt* invCondLikes = nullptr; // numChars x n invariable-site values; null without invariable sites
-    const CLFlt* treeScaler = nullptr;    // summed log scaler of each character
-    const CLFlt* weights = nullptr;       // weight of each character
-};
-
-// Result of the log likelihood. On failure lnL is minus infinity (the state
-// is impossible) and failedChar and failedLike name the first character
-// whose likelihood fell below the floor, with that likelihood.
-struct GenLikeResult {
-    QvlFlt lnL = 0.0;
-    int failedChar = -1;
-    QvlFlt failedLike = 0.0;
-};
-
-// Smallest likelihood of a character that is accepted.
-inline constexpr QvlFlt GEN_LIKE_EPSILON = 1.0e-300;
-
 // out = conditional likelihoods of a node from its two children.
 using GenCondLikeDownFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenShape& shape,
                                     CLFlt* out);
@@ -87,12 +62,6 @@ using GenCondLikeRootFxn = void (*)(const GenOperand& left, const GenOperand& ri
 // treeScaler[x] += nodeScaler[x]. A character whose values all underflowed
 // (M is 0) is left as it is, with scaler 0.
 using GenScaleFxn = void (*)(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler);
-// The weighted sum of the log likelihoods of the characters: like =
-// (1 - pInvar) / numCats x sum_k sum_i cl[x][k][i] freqs[i] and, with
-// invariable sites, likeI = pInvar x sum_i inv[x][i] freqs[i], combined
-// with the tree scaler as for four states. NO_ERROR, or ERROR when a
-// character's likelihood is below GEN_LIKE_EPSILON (or not finite).
-using GenLikelihoodFxn = int (*)(const GenSiteLikeArgs& args, GenLikeResult* result);
 
 // One compiled set of kernels.
 struct GenKernelTable {
@@ -100,7 +69,11 @@ struct GenKernelTable {
     GenCondLikeDownFxn condLikeDown;
     GenCondLikeRootFxn condLikeRoot;
     GenScaleFxn condLikeScale;
-    GenLikelihoodFxn likelihood;
+    // The log likelihood (likelihood/site_like.h): like = (1 - pInvar) /
+    // numCats x sum_k sum_i cl[x][k][i] freqs[i] and, with invariable
+    // sites, likeI = pInvar x sum_i inv[x][i] freqs[i], combined with the
+    // tree scaler as for four states.
+    SiteLikelihoodFxn likelihood;
 };
 
 // The kernels in use.
@@ -111,13 +84,13 @@ extern GenKernelTable genKernels;
 // leaving the choice unchanged, when the name is unknown or the processor
 // (or the build) cannot run them.
 int SelectGenKernels(const char* name);
-// The choice made at start-up, again (QV_KERNEL, else the best); ERROR when
-// QV_KERNEL names kernels that cannot be used here (the best are chosen).
+// The choice of start-up, made again under QV_KERNEL as it is now (else the
+// best); ERROR when QV_KERNEL names kernels that cannot be used here (the
+// best are chosen).
 int SelectGenKernelsFromEnvironment();
-// The named kernels when this processor can run them, else null.
+// The named kernels when this processor can run them, else null; the names
+// are those of the kernel registry (KernelVariantName).
 const GenKernelTable* FindGenKernels(const char* name);
-int NumGenKernelVariants();
-const char* GenKernelVariantName(int i);
 
 // The n stationary frequencies of the root likelihood: without the
 // covarion model (switchRates null, n = m) the m frequencies pi; with it
@@ -128,7 +101,7 @@ void GenStateFreqs(const QvlFlt* pi, int m, int n, const QvlFlt* switchRates, Qv
 
 // The site likelihood that every kernel table uses (a double-precision sum,
 // the same for all instruction sets).
-int GenSiteLikelihood(const GenSiteLikeArgs& args, GenLikeResult* result);
+int GenSiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result);
 
 // The compiled variants; null when the build did not compile one.
 const GenKernelTable* GenKernelsGeneric();

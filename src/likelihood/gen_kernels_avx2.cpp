@@ -1,17 +1,14 @@
 // The n-state kernels on 256-bit AVX2 vectors with fused multiply-add
-// (eight states per vector). The code after the target pragma is compiled
-// for AVX2 whatever the flags of the build; it has internal linkage and is
-// reached only after the processor has been asked (gen_kernel_dispatch.cpp).
+// (eight states per vector). Compiled with -mavx2 -mfma; everything here has
+// internal linkage and is reached only after the kernel registry has asked
+// the processor (kernel_dispatch.cpp).
 #include "likelihood/gen_kernels.h"
 
-#if defined(__x86_64__)
+#if defined(__AVX2__) && defined(__FMA__)
 
 #include <immintrin.h>
 #include <math.h>
 #include <stdint.h>
-
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
 
 #include "likelihood/gen_kernels_impl.h"
 #include "likelihood/gen_kernels_ops256.h"
@@ -37,8 +34,6 @@ constexpr GenKernelTable kAvx2Table = GenKernels<Avx2Ops>::Table("avx2", &GenSit
 const GenKernelTable* GenKernelsAvx2() { return &kAvx2Table; }
 
 }  // namespace qv
-
-#pragma GCC pop_options
 
 #else
 

@@ -2,20 +2,17 @@
 // vector) for larger state counts, and for up to 24 states 256-bit vectors
 // with the 32 registers of AVX-512VL, which waste fewer lanes on padding
 // (20 states fill three of eight lanes but only two of sixteen) and keep
-// more characters in flight. The code after the target pragma is compiled
-// for AVX-512 whatever the flags of the build; it has internal linkage and
-// is reached only after the processor has been asked
-// (gen_kernel_dispatch.cpp); nothing in it runs at start-up.
+// more characters in flight. Compiled with -mavx512f -mavx512vl -mfma;
+// everything here has internal linkage and is reached only after the kernel
+// registry has asked the processor (kernel_dispatch.cpp); nothing in it runs
+// at start-up.
 #include "likelihood/gen_kernels.h"
 
-#if defined(__x86_64__)
+#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__FMA__)
 
 #include <immintrin.h>
 #include <math.h>
 #include <stdint.h>
-
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,fma")
 
 #include "likelihood/gen_kernels_impl.h"
 #include "likelihood/gen_kernels_ops256.h"
@@ -68,12 +65,9 @@ using Avx512NarrowOps = GenOps256<32, Avx512VlMaskedStore>;
 using Wide = GenKernels<Avx512Ops>;
 using Narrow = GenKernels<Avx512NarrowOps>;
 
-// Narrow vectors for small state counts, when the processor has AVX-512VL
-// (asked at the first call, after the dispatch has checked AVX-512).
-bool UseNarrow(int n) {
-    static const bool hasVl = __builtin_cpu_supports("avx512vl");
-    return n <= 24 && hasVl;
-}
+// Narrow vectors for small state counts (the registry runs this variant
+// only on processors with AVX-512VL).
+bool UseNarrow(int n) { return n <= 24; }
 
 void CondLikeDown(const GenOperand& left, const GenOperand& right, const GenShape& shape, CLFlt* out) {
     if (UseNarrow(shape.numStates))
@@ -98,8 +92,6 @@ constexpr GenKernelTable kAvx512Table = {"avx512", &CondLikeDown, &CondLikeRoot,
 const GenKernelTable* GenKernelsAvx512() { return &kAvx512Table; }
 
 }  // namespace qv
-
-#pragma GCC pop_options
 
 #else
 

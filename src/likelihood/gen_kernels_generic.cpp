@@ -13,7 +13,6 @@ namespace qv {
 
 namespace {
 
-constexpr QvlFlt kLargestDouble = 1.7976931348623157e308;
 constexpr float kLargestFloat = 3.40282347e+38f;
 
 // The factor of operand op for state i of block (x, k): a simple tip's
@@ -96,7 +95,7 @@ CLFlt* GenKernelScratch(int slot, std::size_t floats) {
     return scratch[slot < 0 || slot > 2 ? 0 : slot].Reserve(floats);
 }
 
-int GenSiteLikelihood(const GenSiteLikeArgs& a, GenLikeResult* result) {
+int GenSiteLikelihood(const SiteLikeArgs& a, SiteLikeResult* result) {
     const int n = a.numStates;
     const QvlFlt* pi = a.freqs;
     const bool hasInvar = a.invCondLikes != nullptr;
@@ -124,21 +123,12 @@ int GenSiteLikelihood(const GenSiteLikeArgs& a, GenLikeResult* result) {
         } else {
             siteLnL = sc + std::log(like);
         }
-        // Written so that a likelihood or a scaler that is not a finite
-        // number fails as well.
-        if (!(like >= GEN_LIKE_EPSILON && like <= kLargestDouble) ||
-            !(siteLnL >= -kLargestDouble && siteLnL <= kLargestDouble)) {
-            result->lnL = -HUGE_VAL;
-            result->failedChar = x;
-            result->failedLike = like;
-            return ERROR;
-        }
+        if (!(like >= SITE_LIKE_EPSILON && like <= SITE_LIKE_LARGEST) ||
+            !(siteLnL >= -SITE_LIKE_LARGEST && siteLnL <= SITE_LIKE_LARGEST))
+            return SiteLikeFailed(x, like, result);
         lnL += siteLnL * a.weights[x];
     }
-    result->lnL = lnL;
-    result->failedChar = -1;
-    result->failedLike = 0.0;
-    return NO_ERROR;
+    return SiteLikeSucceeded(lnL, result);
 }
 
 void GenStateFreqs(const QvlFlt* pi, int m, int n, const QvlFlt* switchRates, QvlFlt* out) {

@@ -251,7 +251,7 @@ struct GenKernels {
         }
     }
 
-    static constexpr GenKernelTable Table(const char* name, GenLikelihoodFxn likelihood) {
+    static constexpr GenKernelTable Table(const char* name, SiteLikelihoodFxn likelihood) {
         return GenKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, likelihood};
     }
 };

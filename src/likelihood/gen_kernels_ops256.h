@@ -3,8 +3,8 @@
 // registers and in how a partial vector is stored, which MaskedStore
 // provides: its Mask type, Make(count) and Store(p, v, mask).
 //
-// Include after gen_kernels_impl.h, inside the target pragma of a unit
-// compiled for AVX2 or AVX-512 (internal linkage, as everything there).
+// Include after gen_kernels_impl.h, in a unit compiled for AVX2 or AVX-512
+// (internal linkage, as everything there).
 #pragma once
 
 #include "likelihood/gen_kernels_impl.h"

@@ -1,8 +1,8 @@
 // The n-state kernels on 128-bit SSE2 vectors (four states per vector),
-// part of every x86-64 processor.
+// part of every x86-64 processor. Compiled with -msse2.
 #include "likelihood/gen_kernels.h"
 
-#if defined(__x86_64__) || defined(__SSE2__)
+#if defined(__SSE2__)
 
 #include <emmintrin.h>
 #include <math.h>

@@ -1,108 +1,30 @@
-// Choice of the four-state kernels: the widest instruction set that both the
-// build and the processor support, made once at start-up, unless the
-// environment variable QV_KERNEL names another one.
+// The tables of the four-state and n-state kernels by instruction-set
+// variant, and the kernels in use, chosen through the kernel registry
+// (base/kernel_registry.h) once at start-up.
+#include "base/kernel_registry.h"
+#include "likelihood/gen_kernels.h"
 #include "likelihood/nuc4_kernels.h"
-
-#include <cctype>
-#include <cstdlib>
 
 namespace qv {
 
 namespace {
 
-bool Always() { return true; }
-
-#if defined(__x86_64__) || defined(__i386__)
-bool CpuHasSse2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2");
-}
-bool CpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-bool CpuHasAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
-}
-#else
-bool CpuHasSse2() { return false; }
-bool CpuHasAvx2() { return false; }
-bool CpuHasAvx512() { return false; }
-#endif
-
-struct Variant {
-    const char* name;
-    const Nuc4KernelTable* (*table)();
-    bool (*cpuSupports)();
-};
-
-// From the plainest to the widest.
-constexpr Variant kVariants[] = {
-    {"generic", Nuc4KernelsGeneric, Always},
-    {"sse2", Nuc4KernelsSse2, CpuHasSse2},
-    {"avx2", Nuc4KernelsAvx2, CpuHasAvx2},
-    {"avx512", Nuc4KernelsAvx512, CpuHasAvx512},
-};
-constexpr int kNumVariants = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
-
-bool SameName(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-// The processor is asked before the table is touched: the table of an
-// instruction set lives in code compiled for it.
-const Nuc4KernelTable* Usable(const Variant& v) { return v.cpuSupports() ? v.table() : nullptr; }
-
-const Nuc4KernelTable* Best() {
-    for (int i = kNumVariants - 1; i > 0; --i)
-        if (const Nuc4KernelTable* t = Usable(kVariants[i])) return t;
-    return Nuc4KernelsGeneric();
-}
-
-// The kernels named by QV_KERNEL when this processor can run them, else
-// the best; *forcedUsable tells whether a name given was honoured.
-const Nuc4KernelTable* FromEnvironment(bool* forcedUsable) {
-    const char* forced = std::getenv("QV_KERNEL");
-    const Nuc4KernelTable* t = forced != nullptr && forced[0] != '\0' ? FindNuc4Kernels(forced) : nullptr;
-    *forcedUsable = t != nullptr || forced == nullptr || forced[0] == '\0';
-    return t != nullptr ? t : Best();
-}
-
-Nuc4KernelTable StartUpKernels() {
-    bool forcedUsable = true;
-    return *FromEnvironment(&forcedUsable);
-}
+constexpr KernelFamily<Nuc4KernelTable> kNuc4Family(
+    {Nuc4KernelsGeneric, Nuc4KernelsSse2, Nuc4KernelsAvx2, Nuc4KernelsAvx512});
+constexpr KernelFamily<GenKernelTable> kGenFamily(
+    {GenKernelsGeneric, GenKernelsSse2, GenKernelsAvx2, GenKernelsAvx512});
 
 }  // namespace
 
-Nuc4KernelTable nuc4Kernels = StartUpKernels();
+Nuc4KernelTable nuc4Kernels = kNuc4Family.StartUp();
+GenKernelTable genKernels = kGenFamily.StartUp();
 
-const Nuc4KernelTable* FindNuc4Kernels(const char* name) {
-    if (name == nullptr) return nullptr;
-    for (const Variant& v : kVariants)
-        if (SameName(v.name, name)) return Usable(v);
-    return nullptr;
-}
+const Nuc4KernelTable* FindNuc4Kernels(const char* name) { return kNuc4Family.Find(name); }
+int SelectNuc4Kernels(const char* name) { return kNuc4Family.Select(name, &nuc4Kernels); }
+int SelectNuc4KernelsFromEnvironment() { return kNuc4Family.SelectFromEnvironment(&nuc4Kernels); }
 
-int SelectNuc4Kernels(const char* name) {
-    const Nuc4KernelTable* t = name == nullptr || name[0] == '\0' ? Best() : FindNuc4Kernels(name);
-    if (t == nullptr) return ERROR;
-    nuc4Kernels = *t;
-    return NO_ERROR;
-}
-
-int SelectNuc4KernelsFromEnvironment() {
-    bool forcedUsable = true;
-    nuc4Kernels = *FromEnvironment(&forcedUsable);
-    return forcedUsable ? NO_ERROR : ERROR;
-}
-
-int NumNuc4KernelVariants() { return kNumVariants; }
-
-const char* Nuc4KernelVariantName(int i) { return i >= 0 && i < kNumVariants ? kVariants[i].name : nullptr; }
+const GenKernelTable* FindGenKernels(const char* name) { return kGenFamily.Find(name); }
+int SelectGenKernels(const char* name) { return kGenFamily.Select(name, &genKernels); }
+int SelectGenKernelsFromEnvironment() { return kGenFamily.SelectFromEnvironment(&genKernels); }
 
 }  // namespace qv

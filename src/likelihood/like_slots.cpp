@@ -23,6 +23,25 @@ void ClearSlots(ModelSettings& m) {
     m.StateCode = nullptr;
 }
 
+// The node-level slots of one kernel family (likelihood/kernel_slots.h).
+struct FamilySlots {
+    CondLikeFxn down, root, scaler;
+    LikeFxn likelihood;
+    CondLikeFxn up;
+};
+constexpr FamilySlots kNuc4Slots = {CondLikeDown_NUC4, CondLikeRoot_NUC4, CondLikeScaler_NUC4, Likelihood_NUC4,
+                                    CondLikeUp_NUC4};
+constexpr FamilySlots kGenSlots = {CondLikeDown_Gen, CondLikeRoot_Gen, CondLikeScaler_Gen, Likelihood_Gen,
+                                   CondLikeUp_Gen};
+
+void SetFamilySlots(ModelSettings& m, const FamilySlots& f) {
+    m.CondLikeDown = f.down;
+    m.CondLikeRoot = f.root;
+    m.CondLikeScaler = f.scaler;
+    m.Likelihood = f.likelihood;
+    m.CondLikeUp = f.up;
+}
+
 // The transition probabilities from the division's eigen systems: one per
 // gamma category, or one for the whole division.
 CondLikeFxn EigenTiProbs(const ModelSettings& m) { return m.nCijkParts > 1 ? TiProbs_GenCov : TiProbs_Gen; }
@@ -32,17 +51,13 @@ CondLikeFxn EigenTiProbs(const ModelSettings& m) { return m.nCijkParts > 1 ? TiP
 // mixed models. Returns null when the slots are filled, else what is missing.
 const char* FillNuc4Slots(ModelSettings& m) {
     if (m.correlation != nullptr) return "the autocorrelated gamma model";
-    m.CondLikeDown = CondLikeDown_NUC4;
-    m.CondLikeRoot = CondLikeRoot_NUC4;
-    m.CondLikeScaler = CondLikeScaler_NUC4;
-    m.Likelihood = Likelihood_NUC4;
+    SetFamilySlots(m, kNuc4Slots);
     if (m.nst == 1)
         m.TiProbs = TiProbs_Fels;
     else if (m.nst == 2)
         m.TiProbs = TiProbs_Hky;
     else
         m.TiProbs = EigenTiProbs(m);
-    m.CondLikeUp = CondLikeUp_NUC4;
     m.StateCode = StateCode_NUC4;
     // The per-sample printers of ancestral states and site rates come with
     // the output of those reports, which the run refuses until then.
@@ -54,12 +69,8 @@ const char* FillNuc4Slots(ModelSettings& m) {
 // omega and the amino-acid models.
 const char* FillGenSlots(ModelSettings& m) {
     if (m.correlation != nullptr) return "the autocorrelated gamma model";
-    m.CondLikeDown = CondLikeDown_Gen;
-    m.CondLikeRoot = CondLikeRoot_Gen;
-    m.CondLikeScaler = CondLikeScaler_Gen;
-    m.Likelihood = Likelihood_Gen;
+    SetFamilySlots(m, kGenSlots);
     m.TiProbs = EigenTiProbs(m);
-    m.CondLikeUp = CondLikeUp_Gen;
     if (m.dataType == PROTEIN) m.StateCode = StateCode_AA;
     else if (m.nucModelId == NUCMODEL_4BY4) m.StateCode = StateCode_NUC4;
     return nullptr;

@@ -16,13 +16,15 @@
 //   per character): 4 j for the single state j, 16 for all states.
 //
 // The same kernels exist compiled for several instruction sets (portable
-// C++, SSE2, AVX2 with FMA, AVX-512); `nuc4Kernels` holds the best one the
-// processor supports, chosen once at start-up. The environment variable
-// QV_KERNEL (generic, sse2, avx2 or avx512) forces one, so that tests can run
+// C++, SSE2, AVX2 with FMA, AVX-512); `nuc4Kernels` holds the one chosen
+// once at start-up by the kernel registry (base/kernel_registry.h): the
+// widest the processor supports, or the one the environment variable
+// QV_KERNEL (generic, sse2, avx2 or avx512) names, so that tests can run
 // each of them.
 #pragma once
 
 #include "include/qv_types.h"
+#include "likelihood/site_like.h"
 
 namespace qv {
 
@@ -52,30 +54,6 @@ struct Nuc4Operand {
     CLFlt* tipTable = nullptr;      // simple tip: scratch for the tip product table
 };
 
-// Inputs of the log likelihood of one division at its top node.
-struct Nuc4SiteLikeArgs {
-    const CLFlt* cl = nullptr;            // conditional likelihoods of all data at the node
-    int numChars = 0;
-    int numCats = 1;
-    const QvlFlt* freqs = nullptr;        // base frequencies of A, C, G, T
-    QvlFlt pInvar = 0.0;                  // proportion of invariable sites
-    const QvlFlt* invCondLikes = nullptr; // numChars x 4 invariable-site values; null without invariable sites
-    const CLFlt* treeScaler = nullptr;    // summed log scaler of each character
-    const CLFlt* weights = nullptr;       // weight of each character
-};
-
-// Result of the log likelihood. On failure lnL is minus infinity (the state
-// is impossible) and failedChar and failedLike name the first character
-// whose likelihood fell below the floor, with that likelihood.
-struct Nuc4LikeResult {
-    QvlFlt lnL = 0.0;
-    int failedChar = -1;
-    QvlFlt failedLike = 0.0;
-};
-
-// Smallest likelihood of a character that is accepted.
-inline constexpr QvlFlt NUC4_LIKE_EPSILON = 1.0e-300;
-
 // out = conditional likelihoods of a node from its two children.
 using Nuc4CondLikeDownFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
                                      int numCats, CLFlt* out);
@@ -87,18 +65,15 @@ using Nuc4CondLikeRootFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand&
 // nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
 // whose values all underflowed (M is 0) is left as it is, with scaler 0.
 using Nuc4ScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
-// The weighted sum of the log likelihoods of the characters. Returns
-// NO_ERROR, or ERROR when a character's likelihood is below
-// NUC4_LIKE_EPSILON (or not a finite number).
-using Nuc4LikelihoodFxn = int (*)(const Nuc4SiteLikeArgs& args, Nuc4LikeResult* result);
-
 // One compiled set of kernels.
 struct Nuc4KernelTable {
     const char* name;
     Nuc4CondLikeDownFxn condLikeDown;
     Nuc4CondLikeRootFxn condLikeRoot;
     Nuc4ScaleFxn condLikeScale;
-    Nuc4LikelihoodFxn likelihood;
+    // The log likelihood (likelihood/site_like.h) from the four states of
+    // each category; args.numStates is not read.
+    SiteLikelihoodFxn likelihood;
 };
 
 // The kernels in use.
@@ -109,17 +84,14 @@ extern Nuc4KernelTable nuc4Kernels;
 // ERROR, and leaves the choice unchanged, when the name is unknown or the
 // processor (or the build) lacks the instruction set.
 int SelectNuc4Kernels(const char* name);
-// The choice made at start-up, again: the kernels named by the environment
-// variable QV_KERNEL, or the best ones when it is unset or empty. When it
-// names kernels that are unknown or that this processor cannot run, the
-// best ones are chosen and the result is ERROR.
+// The choice of start-up, made again under the environment variable
+// QV_KERNEL as it is now: the kernels it names, or the best ones when it is
+// unset or empty. When it names kernels that are unknown or that this
+// processor cannot run, the best ones are chosen and the result is ERROR.
 int SelectNuc4KernelsFromEnvironment();
-// The named kernels when this processor can run them, else null.
+// The named kernels when this processor can run them, else null; the names
+// are those of the kernel registry (KernelVariantName).
 const Nuc4KernelTable* FindNuc4Kernels(const char* name);
-// Number of kernel variants known to the build, and the name of each, from
-// the plainest to the widest.
-int NumNuc4KernelVariants();
-const char* Nuc4KernelVariantName(int i);
 
 // treeScaler[x] -= oldScaler[x]: takes a node's previous scalers out of the
 // tree scalers before the node is rescaled (or stops rescaling).

@@ -50,8 +50,6 @@ namespace {
 // Category counts up to this use the vector path; more use the group path.
 constexpr int kNuc4MaxVectorCats = 20;
 
-constexpr double kLargestDouble = 1.7976931348623157e308;
-
 constexpr int Gcd(int a, int b) {
     while (b != 0) {
         const int r = a % b;
@@ -440,7 +438,7 @@ struct Nuc4Kernels {
         return numVectors * perVector;
     }
 
-    static int Likelihood(const Nuc4SiteLikeArgs& a, Nuc4LikeResult* result) {
+    static int Likelihood(const SiteLikeArgs& a, SiteLikeResult* result) {
         const QvlFlt* pi = a.freqs;
         const bool hasInvar = a.invCondLikes != nullptr;
         const QvlFlt pInvar = hasInvar ? a.pInvar : 0.0;
@@ -467,21 +465,12 @@ struct Nuc4Kernels {
             } else {
                 siteLnL = sc + log(like);
             }
-            // Written so that a likelihood or a scaler that is not a finite
-            // number fails as well.
-            if (!(like >= NUC4_LIKE_EPSILON && like <= kLargestDouble) ||
-                !(siteLnL >= -kLargestDouble && siteLnL <= kLargestDouble)) {
-                result->lnL = -HUGE_VAL;
-                result->failedChar = x;
-                result->failedLike = like;
-                return ERROR;
-            }
+            if (!(like >= SITE_LIKE_EPSILON && like <= SITE_LIKE_LARGEST) ||
+                !(siteLnL >= -SITE_LIKE_LARGEST && siteLnL <= SITE_LIKE_LARGEST))
+                return SiteLikeFailed(x, like, result);
             lnL += siteLnL * a.weights[x];
         }
-        result->lnL = lnL;
-        result->failedChar = -1;
-        result->failedLike = 0.0;
-        return NO_ERROR;
+        return SiteLikeSucceeded(lnL, result);
     }
 
     static constexpr Nuc4KernelTable Table(const char* name) {

@@ -1,20 +1,16 @@
-// The likelihood slots of four-state nucleotide divisions, as thin wrappers
-// around the array kernels.
+// The likelihood slots of four-state nucleotide divisions: the slot layer
+// (likelihood/kernel_slots.h) on the four-state kernels, and the transition
+// probabilities of the closed-form models.
 #include "likelihood/nuc4_slots.h"
 
 #include "include/param.h"
-#include "base/print.h"
-#include "base/settings.h"
+#include "likelihood/kernel_slots.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/nuc4_kernels.h"
-#include "likelihood/slot_helpers.h"
 #include "likelihood/tiprobs_nuc4.h"
-#include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-
-#include <cmath>
 
 namespace qv {
 
@@ -51,22 +47,42 @@ Nuc4Params ParamsOf(int division, int chain) {
     return q;
 }
 
-// Neighbour q of the node being computed, reached through the branch below
-// node `through` (q itself, or the node for its root tip); a simple tip takes
-// the tip product table when useTables is true.
-Nuc4Operand OperandOf(const TreeNode* q, const TreeNode* through, int division, int chain, CLFlt* table,
-                      bool useTables) {
-    const ModelSettings& m = modelSettings[division];
-    Nuc4Operand op;
-    op.tiP = CurrentTiProbs(through, division, chain);
-    if (useTables && IsSimpleTip(q, m)) {
-        op.tipState = TipStatesOf(q, m);
-        op.tipTable = table;
-    } else {
-        op.cl = NeighbourCondLikes(q, division, chain);
+// The four-state kernels for the slot layer. A simple tip takes the tip
+// product table of its operand slot; a partially ambiguous root tip makes
+// every factor of the top node a full sum.
+struct Nuc4Family {
+    using Operand = Nuc4Operand;
+    static constexpr bool kTipsNeedSimpleRootTip = true;
+    static constexpr int kUpStates = NUC4_STATES;
+
+    static NodeShape ShapeOf(const ModelSettings& m) {
+        NodeShape s;
+        s.numStates = s.numObsStates = NUC4_STATES;
+        s.numChars = m.numChars;
+        s.numCats = m.numGammaCats;
+        return s;
     }
-    return op;
-}
+    static void PrepareTip(Operand& op, int slot) {
+        op.tipTable = slot == 0 ? preLikeL : slot == 1 ? preLikeR : preLikeA;
+    }
+    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
+        nuc4Kernels.condLikeDown(a, b, s.numChars, s.numCats, out);
+    }
+    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
+        nuc4Kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
+    }
+    static void Scale(CLFlt* cl, const NodeShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        nuc4Kernels.condLikeScale(cl, s.numChars, s.numCats, nodeScaler, treeScaler);
+    }
+    static int SiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result) {
+        return nuc4Kernels.likelihood(args, result);
+    }
+    static const QvlFlt* RootFreqs(const ModelSettings& m, int chain, std::vector<QvlFlt>*) {
+        return m.stateFreq != nullptr ? GetParamSubVals(m.stateFreq, chain, state[chain]) : kEqualFreqs;
+    }
+};
+
+using Nuc4Slots = KernelSlots<Nuc4Family>;
 
 }  // namespace
 
@@ -80,97 +96,15 @@ QvlFlt DivisionRateMult(int division, int chain) {
     return 0.0;
 }
 
-int CondLikeDown_NUC4(TreeNode* p, int division, int chain) {
-    const ModelSettings& m = modelSettings[division];
-    CLFlt* out = FlipToSpare(p, division, chain);
-    const Nuc4Operand a = OperandOf(p->left, p->left, division, chain, preLikeL, true);
-    const Nuc4Operand b = OperandOf(p->right, p->right, division, chain, preLikeR, true);
-    nuc4Kernels.condLikeDown(a, b, m.numChars, m.numGammaCats, out);
-    return NO_ERROR;
-}
-
-int CondLikeRoot_NUC4(TreeNode* p, int division, int chain) {
-    const ModelSettings& m = modelSettings[division];
-    CLFlt* out = FlipToSpare(p, division, chain);
-    // A partially ambiguous root tip makes every factor a full sum.
-    const bool useTables = IsSimpleTip(p->anc, m);
-    const Nuc4Operand a = OperandOf(p->left, p->left, division, chain, preLikeL, useTables);
-    const Nuc4Operand b = OperandOf(p->right, p->right, division, chain, preLikeR, useTables);
-    const Nuc4Operand root = OperandOf(p->anc, p, division, chain, preLikeA, useTables);
-    nuc4Kernels.condLikeRoot(a, b, root, m.numChars, m.numGammaCats, out);
-    return NO_ERROR;
-}
-
+int CondLikeDown_NUC4(TreeNode* p, int division, int chain) { return Nuc4Slots::CondLikeDown(p, division, chain); }
+int CondLikeRoot_NUC4(TreeNode* p, int division, int chain) { return Nuc4Slots::CondLikeRoot(p, division, chain); }
 int CondLikeScaler_NUC4(TreeNode* p, int division, int chain) {
-    const ModelSettings& m = modelSettings[division];
-    const int b = DivisionBit(p->clSpace, division);
-    CLFlt* treeScalers = TreeScalersOf(division, chain);
-    if (DivisionBit(p->scalersSet, division) == 1) {
-        Nuc4RemoveNodeScalers(treeScalers, NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa), m.numChars);
-        ClearDivisionBit(p->scalersSet, division);
-    }
-    if (p->scalerNode == 1) {
-        nuc4Kernels.condLikeScale(CondLikesOf(p, division, chain, b), m.numChars, m.numGammaCats,
-                                  NodeScalersOf(p, division, chain, b, numLocalTaxa), treeScalers);
-        SetDivisionBit(p->scalersSet, division);
-    }
-    return NO_ERROR;
+    return Nuc4Slots::CondLikeScaler(p, division, chain);
 }
-
 int Likelihood_NUC4(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
-    const ModelSettings& m = modelSettings[division];
-    const Nuc4Params q = ParamsOf(division, chain);
-    Nuc4SiteLikeArgs args;
-    args.cl = CurrentCondLikes(p, division, chain);
-    args.numChars = m.numChars;
-    args.numCats = m.numGammaCats;
-    args.freqs = q.freqs;
-    args.pInvar = q.pInvar;
-    args.invCondLikes = q.hasPInvar ? m.invCondLikes : nullptr;
-    args.treeScaler = TreeScalersOf(division, chain);
-    args.weights = numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
-    Nuc4LikeResult result;
-    const int status = nuc4Kernels.likelihood(args, &result);
-    *lnL = result.lnL;
-    if (status != NO_ERROR) {
-        QuorvelPrint("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n", spacer,
-                     division, result.failedChar, result.failedLike);
-        *lnL = -HUGE_VAL;
-        return ERROR;
-    }
-    return NO_ERROR;
+    return Nuc4Slots::Likelihood(p, division, chain, lnL, whichSitePats);
 }
-
-int CondLikeUp_NUC4(TreeNode* p, int division, int chain) {
-    const ModelSettings& m = modelSettings[division];
-    const int b = DivisionBit(p->clSpace, division);
-    const CLFlt* cur = CondLikesOf(p, division, chain, b);
-    CLFlt* up = CondLikesOf(p, division, chain, 1 - b);
-    const long size = static_cast<long>(m.numChars) * Nuc4CharSize(m.numGammaCats);
-    if (p->anc->anc == nullptr) {
-        // The top node already holds the values given all data.
-        for (long i = 0; i < size; i++) up[i] = cur[i];
-        return NO_ERROR;
-    }
-    const CLFlt* anc = CondLikesOf(p->anc, division, chain, 1 - DivisionBit(p->anc->clSpace, division));
-    const CLFlt* tiP = CurrentTiProbs(p, division, chain);
-    const int numCats = m.numGammaCats;
-    for (int x = 0; x < m.numChars; x++) {
-        for (int k = 0; k < numCats; k++) {
-            const CLFlt* P = tiP + 16 * k;
-            const long at = (static_cast<long>(x) * numCats + k) * 4;
-            CLFlt t[4];
-            for (int i = 0; i < 4; i++) {
-                const CLFlt below = P[4 * i] * cur[at] + P[4 * i + 1] * cur[at + 1] + P[4 * i + 2] * cur[at + 2] +
-                                    P[4 * i + 3] * cur[at + 3];
-                t[i] = below > 0.0f ? anc[at + i] / below : 0.0f;
-            }
-            for (int j = 0; j < 4; j++)
-                up[at + j] = cur[at + j] * (P[j] * t[0] + P[4 + j] * t[1] + P[8 + j] * t[2] + P[12 + j] * t[3]);
-        }
-    }
-    return NO_ERROR;
-}
+int CondLikeUp_NUC4(TreeNode* p, int division, int chain) { return Nuc4Slots::CondLikeUp(p, division, chain); }
 
 int TiProbs_Hky(TreeNode* p, int division, int chain) {
     const Nuc4Params q = ParamsOf(division, chain);

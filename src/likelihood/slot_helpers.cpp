@@ -1,7 +1,11 @@
 // Shared helpers of the node-level likelihood slots.
 #include "likelihood/slot_helpers.h"
 
+#include "base/print.h"
+#include "base/settings.h"
 #include "likelihood/like_storage.h"
+
+#include <cmath>
 
 namespace qv {
 
@@ -20,6 +24,17 @@ const int* TipStatesOf(const TreeNode* q, const ModelSettings& m) {
 CLFlt* FlipToSpare(TreeNode* p, int division, int chain) {
     FlipDivisionBit(p->clSpace, division);
     return CurrentCondLikes(p, division, chain);
+}
+
+int DivisionLnL(int status, const SiteLikeResult& result, int division, QvlFlt* lnL) {
+    *lnL = result.lnL;
+    if (status != NO_ERROR) {
+        QuorvelPrint("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n", spacer,
+                     division, result.failedChar, result.failedLike);
+        *lnL = -HUGE_VAL;
+        return ERROR;
+    }
+    return NO_ERROR;
 }
 
 }  // namespace qv

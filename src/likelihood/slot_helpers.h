@@ -1,10 +1,12 @@
 // Small helpers that the node-level likelihood slots of every model family
-// share: finding a neighbour's storage and flipping a node to its spare copy.
+// share: finding a neighbour's storage, flipping a node to its spare copy and
+// the result of a division's log likelihood.
 #pragma once
 
 #include "include/model_settings.h"
 #include "include/qv_types.h"
 #include "include/tree.h"
+#include "likelihood/site_like.h"
 
 namespace qv {
 
@@ -18,5 +20,9 @@ const CLFlt* NeighbourCondLikes(const TreeNode* q, int division, int chain);
 const int* TipStatesOf(const TreeNode* q, const ModelSettings& m);
 // The spare copy of p, which becomes its current copy.
 CLFlt* FlipToSpare(TreeNode* p, int division, int chain);
+// *lnL from the site likelihood's status and result: the log likelihood, or
+// after a failure (a character's likelihood below the floor) the LIKE_EPSILON
+// warning naming the division and the character, minus infinity and ERROR.
+int DivisionLnL(int status, const SiteLikeResult& result, int division, QvlFlt* lnL);
 
 }  // namespace qv

@@ -9,8 +9,9 @@ namespace qv {
 
 // P_ij = sum_k cijk[(i n + j) n + k] exp(lambda_k t) for the n x n matrix of
 // branch time t, stored row by row in p as single-precision values; a
-// negative sum (a rounding error) is stored as 0. Allocates nothing for n up
-// to 64.
+// negative sum (a rounding error) is stored as 0. The sums are those in use
+// (numerics/cijk_sums.h), the same bits in every variant. Allocates nothing
+// for n up to 64.
 void CalcTiProbsFromCijk(int n, const QvlFlt* cijk, const QvlFlt* eigenValues, QvlFlt t, CLFlt* p);
 
 // p[i][j] = sum_k cijk[(i n + j) n + k] exp(lambda_k v r), negative sums set

@@ -221,7 +221,7 @@ struct KernelCalls {
     // out from the operands (2 or 3), each a simple tip (tipState) or not.
     std::function<void(const std::vector<qv::GenOperand>&, int numChars, int numCats, CLFlt* out)> condLike;
     std::function<void(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler)> scale;
-    std::function<int(const qv::GenSiteLikeArgs&, qv::GenLikeResult*)> likelihood;
+    std::function<int(const qv::SiteLikeArgs&, qv::SiteLikeResult*)> likelihood;
 };
 
 inline KernelCalls GenCalls(const qv::GenKernelTable& k, int n, int m) {
@@ -308,7 +308,7 @@ inline int FloatTreeLnL(const KernelCalls& calls, const TestTree& tree, const Al
             for (int s = 0; s < n; ++s) inv[static_cast<std::size_t>(x) * n + s] = InvariableIn(aln, x, s % m);
     }
     const std::vector<CLFlt> weights(static_cast<std::size_t>(L), 1.0f);
-    qv::GenSiteLikeArgs a;
+    qv::SiteLikeArgs a;
     a.cl = cl[static_cast<std::size_t>(tree.top)].data();
     a.numChars = L;
     a.numCats = K;
@@ -318,7 +318,7 @@ inline int FloatTreeLnL(const KernelCalls& calls, const TestTree& tree, const Al
     a.invCondLikes = md.hasPInvar ? inv.data() : nullptr;
     a.treeScaler = treeScaler.data();
     a.weights = weights.data();
-    qv::GenLikeResult result;
+    qv::SiteLikeResult result;
     const int status = calls.likelihood(a, &result);
     *lnL = result.lnL;
     return status;

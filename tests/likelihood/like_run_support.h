@@ -293,6 +293,33 @@ protected:
         return r;
     }
 
+    // The up pass of division 0 in chain 0 through `up`, from the top node
+    // down, after a full evaluation: the top node keeps its values, and
+    // under symmetric matrices and equal frequencies every node's values
+    // given all data give the site likelihood (characters 0, stride, ...).
+    static void ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeFxn up, int stride) {
+        qv::Tree* t = TreeOf(0);
+        const qv::ModelSettings& m = qv::modelSettings[0];
+        const int charSize = m.numGammaCats * m.numModelStates;
+        const int size = m.numChars * charSize;
+        for (int i = t->nIntNodes - 1; i >= 0; i--) ASSERT_EQ(up(t->intDownPass[i], 0, 0), qv::NO_ERROR);
+        const qv::TreeNode* top = t->root->left;
+        const qv::CLFlt* down = qv::CurrentCondLikes(top, 0, 0);
+        const qv::CLFlt* topUp = qv::CondLikesOf(top, 0, 0, 1 - qv::DivisionBit(top->clSpace, 0));
+        EXPECT_EQ(std::vector<qv::CLFlt>(topUp, topUp + size), std::vector<qv::CLFlt>(down, down + size));
+        auto siteLike = [&](const qv::CLFlt* cl, int x) {
+            QvlFlt like = 0.0;
+            for (int i = 0; i < charSize; i++) like += cl[x * charSize + i] / m.numModelStates;
+            return like;
+        };
+        for (int i = 0; i < t->nIntNodes; i++) {
+            const qv::TreeNode* p = t->intDownPass[i];
+            const qv::CLFlt* values = qv::CondLikesOf(p, 0, 0, 1 - qv::DivisionBit(p->clSpace, 0));
+            for (int x = 0; x < m.numChars; x += stride)
+                EXPECT_NEAR(siteLike(values, x) / siteLike(down, x), 1.0, 1e-5) << p->index << " " << x;
+        }
+    }
+
     nuc4_test::Model model_;
     std::string storageOut_;
 };

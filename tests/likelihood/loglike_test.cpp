@@ -515,25 +515,7 @@ TEST_F(LogLikeStates, TheUpPassConditionsEveryNodeOnAllData) {
     ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")), CommandsOf(kModels[1])));
     SetModel(ModelOf(kModels[1]));
     ASSERT_TRUE(std::isfinite(FullLnL(0, false)));
-    qv::Tree* t = TreeOf(0);
-    const qv::ModelSettings& m = qv::modelSettings[0];
-    const int size = m.numChars * 4 * m.numGammaCats;
-    for (int i = t->nIntNodes - 1; i >= 0; i--) ASSERT_EQ(qv::CondLikeUp_NUC4(t->intDownPass[i], 0, 0), qv::NO_ERROR);
-    const qv::TreeNode* top = t->root->left;
-    const qv::CLFlt* down = qv::CurrentCondLikes(top, 0, 0);
-    const qv::CLFlt* topUp = qv::CondLikesOf(top, 0, 0, 1 - qv::DivisionBit(top->clSpace, 0));
-    EXPECT_EQ(std::vector<qv::CLFlt>(topUp, topUp + size), std::vector<qv::CLFlt>(down, down + size));
-    auto siteLike = [&](const qv::CLFlt* cl, int x) {
-        QvlFlt like = 0.0;
-        for (int i = 0; i < 4 * m.numGammaCats; i++) like += 0.25 * cl[x * 4 * m.numGammaCats + i];
-        return like;
-    };
-    for (int i = 0; i < t->nIntNodes; i++) {
-        const qv::TreeNode* p = t->intDownPass[i];
-        const qv::CLFlt* up = qv::CondLikesOf(p, 0, 0, 1 - qv::DivisionBit(p->clSpace, 0));
-        for (int x = 0; x < m.numChars; x += 17)
-            EXPECT_NEAR(siteLike(up, x) / siteLike(down, x), 1.0, 1e-5) << p->index << " " << x;
-    }
+    ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeUp_NUC4, 17);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The four-state kernels of one node, for every compiled variant, against
-// plainly written double-precision formulas.
+// plainly written double-precision formulas and against the portable
+// variant, and the choice of the kernels in use.
 #include "likelihood/nuc4_kernels.h"
 #include "nuc4_test_support.h"
+#include "support/kernel_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -228,8 +230,8 @@ struct SiteInputs {
         }
     }
 
-    qv::Nuc4SiteLikeArgs Args(bool invariable, QvlFlt pInvar) const {
-        qv::Nuc4SiteLikeArgs a;
+    qv::SiteLikeArgs Args(bool invariable, QvlFlt pInvar) const {
+        qv::SiteLikeArgs a;
         a.cl = cl.data();
         a.numChars = numChars;
         a.numCats = numCats;
@@ -262,7 +264,7 @@ TEST_P(Nuc4NodeKernels, LikelihoodMatchesReference) {
     for (int cats : {1, 3, 4}) {
         SiteInputs in(37, cats, 3u + static_cast<unsigned>(cats));
         for (bool invariable : {false, true}) {
-            qv::Nuc4LikeResult r;
+            qv::SiteLikeResult r;
             ASSERT_EQ(K().likelihood(in.Args(invariable, 0.35), &r), qv::NO_ERROR);
             const QvlFlt ref = in.Reference(invariable, 0.35);
             EXPECT_NEAR(r.lnL, ref, 1e-9 * std::fabs(ref)) << "cats " << cats << " invariable " << invariable;
@@ -283,7 +285,7 @@ TEST_P(Nuc4NodeKernels, InvariableSitesUnderADeepScaler) {
     QvlFlt like1 = 0.0;
     for (int g = 0; g < 16; ++g) like1 += in.cl[static_cast<std::size_t>(16 + g)] * 0.25 / 4;
     like1 *= 0.5;
-    qv::Nuc4LikeResult r;
+    qv::SiteLikeResult r;
     ASSERT_EQ(K().likelihood(in.Args(true, 0.5), &r), qv::NO_ERROR);
     EXPECT_NEAR(r.lnL, std::log(0.125) * 2.0 + (std::log(like1) - 250.0) * 3.0, 1e-9);
 }
@@ -295,7 +297,7 @@ TEST_P(Nuc4NodeKernels, LikelihoodFloor) {
     for (float bad : {0.0f, std::nanf("")}) {
         SiteInputs in(9, 4, 2u);
         for (int g = 0; g < 16; ++g) in.cl[static_cast<std::size_t>(6 * 16 + g)] = bad;
-        qv::Nuc4LikeResult r;
+        qv::SiteLikeResult r;
         EXPECT_EQ(K().likelihood(in.Args(false, 0.0), &r), qv::ERROR);
         EXPECT_EQ(r.failedChar, 6);
         EXPECT_TRUE(std::isinf(r.lnL) && r.lnL < 0.0);
@@ -313,6 +315,51 @@ TEST_P(Nuc4NodeKernels, RepeatsExactly) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(CLFlt)), 0);
 }
 
+// Each variant against the portable kernels on the same inputs: products
+// with the same bits unless the variant fuses multiplies and adds, then
+// within rounding; the rescaled values with the same bits (a division by
+// the same largest value) and the scalers within one unit in the last place
+// (the vector logarithm); the site likelihood within double rounding.
+TEST_P(Nuc4NodeKernels, AgreesWithTheGenericVariant) {
+    const qv::Nuc4KernelTable* generic = qv::FindNuc4Kernels("generic");
+    ASSERT_NE(generic, nullptr);
+    const long long productUlp = nuc4_test::FusesMultiplyAdd(GetParam()) ? nuc4_test::kFusedUlp : 0;
+    for (const Size& s : kSizes) {
+        for (int mask = 0; mask < 8; ++mask) {
+            const std::string what = "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) +
+                                     " tips " + std::to_string(mask);
+            NodeInputs in(s.numChars, s.numCats, 300u + static_cast<unsigned>(mask * 13 + s.numCats));
+            std::vector<CLFlt> want(in.cl[0].size()), got(in.cl[0].size());
+            generic->condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, want.data());
+            K().condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "down " + what);
+            generic->condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars,
+                                  s.numCats, want.data());
+            K().condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars, s.numCats,
+                             got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "root " + what);
+
+            got = want;
+            std::vector<CLFlt> wantNode(static_cast<std::size_t>(s.numChars)), gotNode(wantNode.size());
+            std::vector<CLFlt> wantTree(wantNode.size(), -2.0f), gotTree(wantNode.size(), -2.0f);
+            generic->condLikeScale(want.data(), s.numChars, s.numCats, wantNode.data(), wantTree.data());
+            K().condLikeScale(got.data(), s.numChars, s.numCats, gotNode.data(), gotTree.data());
+            nuc4_test::ExpectAsGeneric(want, got, 0, "rescaled " + what);
+            nuc4_test::ExpectAsGeneric(wantNode, gotNode, 1, "node scalers " + what);
+
+            SiteInputs site(s.numChars, s.numCats, 5u);
+            site.cl = want;
+            site.treeScaler = wantTree;
+            for (bool invariable : {false, true}) {
+                qv::SiteLikeResult a, b;
+                ASSERT_EQ(generic->likelihood(site.Args(invariable, 0.25), &a), qv::NO_ERROR) << what;
+                ASSERT_EQ(K().likelihood(site.Args(invariable, 0.25), &b), qv::NO_ERROR) << what;
+                EXPECT_NEAR(b.lnL, a.lnL, 1e-14 * std::fabs(a.lnL)) << what << " invariable " << invariable;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, Nuc4NodeKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -327,12 +374,20 @@ TEST(Nuc4KernelDispatch, SelectByName) {
     // No name: the widest variant this processor supports.
     EXPECT_EQ(qv::SelectNuc4Kernels(nullptr), qv::NO_ERROR);
     const char* widest = "generic";
-    for (int i = 0; i < qv::NumNuc4KernelVariants(); ++i)
-        if (qv::FindNuc4Kernels(qv::Nuc4KernelVariantName(i)) != nullptr) widest = qv::Nuc4KernelVariantName(i);
+    for (int i = 0; i < qv::NUM_KERNEL_VARIANTS; ++i)
+        if (qv::FindNuc4Kernels(qv::KernelVariantName(i)) != nullptr) widest = qv::KernelVariantName(i);
     EXPECT_STREQ(qv::nuc4Kernels.name, widest);
     EXPECT_EQ(qv::FindNuc4Kernels("GENERIC"), qv::FindNuc4Kernels("generic"));
     EXPECT_EQ(qv::FindNuc4Kernels("avx"), nullptr);
-    EXPECT_EQ(qv::Nuc4KernelVariantName(qv::NumNuc4KernelVariants()), nullptr);
+    EXPECT_EQ(qv::KernelVariantName(qv::NUM_KERNEL_VARIANTS), nullptr);
+    qv::nuc4Kernels = saved;
+}
+
+// The four-state kernels are found and chosen through the kernel registry.
+TEST(Nuc4KernelDispatch, ChoosesThroughTheRegistry) {
+    const qv::Nuc4KernelTable saved = qv::nuc4Kernels;
+    kernel_test::ExpectChoosesThroughTheRegistry(kernel_test::CallsOf(
+        qv::FindNuc4Kernels, qv::SelectNuc4KernelsFromEnvironment, []() -> const auto& { return qv::nuc4Kernels; }));
     qv::nuc4Kernels = saved;
 }
 

@@ -4,6 +4,7 @@
 // way the likelihood slots use them.
 #pragma once
 
+#include "base/kernel_registry.h"
 #include "likelihood/nuc4_kernels.h"
 #include "likelihood/tiprobs_nuc4.h"
 #include "numerics/matrix_exponential.h"
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -25,8 +29,13 @@ namespace nuc4_test {
 using qv::CLFlt;
 using qv::QvlFlt;
 
+// The names of the kernel variants of the registry, plainest first.
 inline const std::vector<std::string>& KernelNames() {
-    static const std::vector<std::string> names = {"generic", "sse2", "avx2", "avx512"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < qv::NUM_KERNEL_VARIANTS; ++i) v.push_back(qv::KernelVariantName(i));
+        return v;
+    }();
     return names;
 }
 
@@ -370,7 +379,7 @@ private:
 
     int LnL(QvlFlt* lnL) {
         const std::vector<QvlFlt> pi = m_.Freqs();
-        qv::Nuc4SiteLikeArgs a;
+        qv::SiteLikeArgs a;
         a.cl = cl_[copy_[static_cast<std::size_t>(tree_.top)]][static_cast<std::size_t>(tree_.top)].data();
         a.numChars = aln_.numChars;
         a.numCats = m_.numCats;
@@ -379,7 +388,7 @@ private:
         a.invCondLikes = m_.hasPInvar ? inv_.data() : nullptr;
         a.treeScaler = treeScaler_.data();
         a.weights = weights_.data();
-        qv::Nuc4LikeResult result;
+        qv::SiteLikeResult result;
         const int status = k_.likelihood(a, &result);
         *lnL = result.lnL;
         return status;
@@ -400,6 +409,38 @@ private:
     std::vector<CLFlt> tables_[3];
     std::vector<QvlFlt> inv_;
 };
+
+// Units in the last place between two floats of the same sign.
+inline long long UlpDistance(float a, float b) {
+    std::int32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return std::llabs(static_cast<long long>(x) - y);
+}
+
+// Whether the named variant fuses multiplies and adds: its sums then differ
+// from those of the portable kernels by rounding.
+inline bool FusesMultiplyAdd(const std::string& variant) {
+    return qv::KernelVariantByName(variant.c_str()) >= qv::KERNEL_AVX2;
+}
+
+// Sums of products of a few positive terms with and without fused
+// multiply-add stay this close.
+inline constexpr long long kFusedUlp = 32;
+
+// Expects `got` to hold the values of the portable kernels: the same bits,
+// or within maxUlp units in the last place.
+inline void ExpectAsGeneric(const std::vector<CLFlt>& generic, const std::vector<CLFlt>& got, long long maxUlp,
+                            const std::string& what) {
+    ASSERT_EQ(got.size(), generic.size()) << what;
+    int failures = 0;
+    for (std::size_t i = 0; i < got.size() && failures < 5; ++i)
+        if (UlpDistance(got[i], generic[i]) > maxUlp) {
+            ADD_FAILURE() << what << " at " << i << ": " << got[i] << " vs " << generic[i] << " ("
+                          << UlpDistance(got[i], generic[i]) << " units in the last place)";
+            ++failures;
+        }
+}
 
 // The tolerance on a whole log likelihood computed with float conditional
 // likelihoods.

@@ -126,8 +126,8 @@ TEST_P(AaGtrEqualin, AgreesWithTheReference) {
     const QvlFlt ref = Reference(0);
     ASSERT_TRUE(std::isfinite(ref));
     std::vector<QvlFlt> byVariant;
-    for (int v = 0; v < qv::NumGenKernelVariants(); v++) {
-        const char* name = qv::GenKernelVariantName(v);
+    for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; v++) {
+        const char* name = qv::KernelVariantName(v);
         if (qv::SelectGenKernels(name) != qv::NO_ERROR) continue;
         for (int chain = 0; chain < qv::numLocalChains; chain++)
             EXPECT_NEAR(FullLnL(chain), ref, nuc4_test::LnLTolerance(ref)) << name << " chain " << chain;

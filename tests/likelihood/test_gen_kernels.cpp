@@ -1,9 +1,11 @@
 // The n-state kernels of every instruction set against a plainly written
-// double-precision computation of the same node updates, the rescaling,
-// the site likelihood and the kernel choice.
+// double-precision computation of the same node updates and against the
+// portable variant, the rescaling, the site likelihood and the kernel
+// choice.
 #include "gen_test_support.h"
 
 #include "likelihood/gen_kernels.h"
+#include "support/kernel_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,8 @@ using qv::QvlFlt;
 
 class GenKernels : public PerGenKernel {};
 
-INSTANTIATE_TEST_SUITE_P(Variants, GenKernels, ::testing::Values("generic", "sse2", "avx2", "avx512"));
+INSTANTIATE_TEST_SUITE_P(Variants, GenKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 struct Shape {
     int n, m, cats, chars;
@@ -175,6 +178,42 @@ TEST_P(GenKernels, RescalingByTheLargestValue) {
     }
 }
 
+// Each variant against the portable kernels on the same inputs: products
+// with the same bits unless the variant fuses multiplies and adds, then
+// within rounding; rescaled values and scalers with the same bits (every
+// variant divides by the same largest value and takes logf of it).
+TEST_P(GenKernels, AgreesWithTheGenericVariant) {
+    const qv::GenKernelTable* generic = qv::FindGenKernels("generic");
+    ASSERT_NE(generic, nullptr);
+    const long long productUlp = nuc4_test::FusesMultiplyAdd(GetParam()) ? nuc4_test::kFusedUlp : 0;
+    unsigned seed = 40;
+    for (const Shape& s : kShapes) {
+        const NodeInputs in(s, seed++);
+        const qv::GenShape shape{s.n, s.m, s.chars, s.cats};
+        const std::size_t size = static_cast<std::size_t>(s.chars * s.cats * s.n);
+        for (int mask = 0; mask < 8; mask++) {
+            const std::string what = Name(s, 3, mask);
+            const qv::GenOperand a = in.Operand(0, mask & 1), b = in.Operand(1, mask & 2), c = in.Operand(2, mask & 4);
+            std::vector<CLFlt> want(size), got(size);
+            generic->condLikeDown(a, b, shape, want.data());
+            K().condLikeDown(a, b, shape, got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "down " + what);
+            generic->condLikeRoot(a, b, c, shape, want.data());
+            K().condLikeRoot(a, b, c, shape, got.data());
+            nuc4_test::ExpectAsGeneric(want, got, productUlp, "root " + what);
+
+            got = want;
+            std::vector<CLFlt> wantNode(static_cast<std::size_t>(s.chars)), gotNode(wantNode.size());
+            std::vector<CLFlt> wantTree(wantNode.size(), 0.5f), gotTree(wantNode.size(), 0.5f);
+            generic->condLikeScale(want.data(), s.chars, s.cats * s.n, wantNode.data(), wantTree.data());
+            K().condLikeScale(got.data(), s.chars, s.cats * s.n, gotNode.data(), gotTree.data());
+            nuc4_test::ExpectAsGeneric(want, got, 0, "rescaled " + what);
+            nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
+            nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
+        }
+    }
+}
+
 // ---- Site likelihood and root frequencies ----
 
 struct SiteCase {
@@ -183,8 +222,8 @@ struct SiteCase {
     std::vector<QvlFlt> freqs, inv;
     QvlFlt pInvar = 0.0;
 
-    qv::GenSiteLikeArgs Args(bool invariable) const {
-        qv::GenSiteLikeArgs a;
+    qv::SiteLikeArgs Args(bool invariable) const {
+        qv::SiteLikeArgs a;
         a.cl = cl.data();
         a.numChars = static_cast<int>(scaler.size());
         a.numCats = cats;
@@ -213,7 +252,7 @@ TEST(GenSiteLikelihood, CategoriesScalersAndInvariableSites) {
             for (int i = 0; i < 3; i++) l += static_cast<double>(c.cl[static_cast<std::size_t>(6 * x + 3 * k + i)]) * c.freqs[static_cast<std::size_t>(i)];
         return l;
     };
-    qv::GenLikeResult r;
+    qv::SiteLikeResult r;
     ASSERT_EQ(qv::GenSiteLikelihood(c.Args(false), &r), qv::NO_ERROR);
     const double plain = 2.0 * (std::log(like(0) / 2) - 1.5) + 3.0 * (std::log(like(1) / 2) - 250.0);
     EXPECT_NEAR(r.lnL, plain, 1e-9);
@@ -240,10 +279,10 @@ TEST(GenSiteLikelihood, LikelihoodFloorFails) {
     c.scaler = {0.0f, 0.0f};
     c.weights = {1.0f, 1.0f};
     c.freqs = {1e-270, 1.0 - 1e-270};
-    qv::GenLikeResult r;
+    qv::SiteLikeResult r;
     EXPECT_EQ(qv::GenSiteLikelihood(c.Args(false), &r), qv::ERROR);
     EXPECT_EQ(r.failedChar, 1);
-    EXPECT_LT(r.failedLike, qv::GEN_LIKE_EPSILON);
+    EXPECT_LT(r.failedLike, qv::SITE_LIKE_EPSILON);
     EXPECT_TRUE(std::isinf(r.lnL) && r.lnL < 0.0);
 }
 
@@ -259,6 +298,14 @@ TEST(GenStateFreqs, CovarionWeightsTheHiddenClasses) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], pi[i]);
 }
 
+// The n-state kernels are found and chosen through the kernel registry.
+TEST(GenKernelChoice, ChoosesThroughTheRegistry) {
+    const qv::GenKernelTable saved = qv::genKernels;
+    kernel_test::ExpectChoosesThroughTheRegistry(kernel_test::CallsOf(
+        qv::FindGenKernels, qv::SelectGenKernelsFromEnvironment, []() -> const auto& { return qv::genKernels; }));
+    qv::genKernels = saved;
+}
+
 TEST(GenKernelChoice, NamesAndFallback) {
     EXPECT_NE(qv::FindGenKernels("generic"), nullptr);
     EXPECT_EQ(qv::FindGenKernels("GENERIC"), qv::FindGenKernels("generic"));
@@ -272,10 +319,10 @@ TEST(GenKernelChoice, NamesAndFallback) {
     ASSERT_EQ(qv::SelectGenKernels(""), qv::NO_ERROR);
     // The best is the widest variant this processor runs.
     const char* widest = "generic";
-    for (int i = 0; i < qv::NumGenKernelVariants(); i++)
-        if (qv::FindGenKernels(qv::GenKernelVariantName(i)) != nullptr) widest = qv::GenKernelVariantName(i);
+    for (int i = 0; i < qv::NUM_KERNEL_VARIANTS; i++)
+        if (qv::FindGenKernels(qv::KernelVariantName(i)) != nullptr) widest = qv::KernelVariantName(i);
     EXPECT_STREQ(qv::genKernels.name, widest);
-    EXPECT_EQ(qv::GenKernelVariantName(qv::NumGenKernelVariants()), nullptr);
+    EXPECT_EQ(qv::KernelVariantName(qv::NUM_KERNEL_VARIANTS), nullptr);
     qv::genKernels = before;
 }
 

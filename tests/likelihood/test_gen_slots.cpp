@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,42 @@ TEST_F(GenSlots, CovarionAndDoubletDivisionsRun) {
         qv::FreeLikelihoodStorage();
         qv::FreeChainMemory();
         qv::FreeMatrix();
+    }
+}
+
+// The up pass of the n-state slots: the top node keeps its values, and
+// under the Poisson model (symmetric matrices, equal frequencies) every
+// node's values given all data give the site likelihood.
+TEST_F(GenSlots, TheUpPassConditionsEveryNodeOnAllData) {
+    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
+                                     {"prset aamodelpr=fixed(poisson);", "lset rates=gamma;"}));
+    ASSERT_TRUE(std::isfinite(FullLnL(0, false)));
+    ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeUp_Gen, 7);
+}
+
+// On a four-state division the up pass of the n-state slots (any number of
+// states) gives the bits of the four-state slots (four states fixed): the
+// slot layer runs the same sums in the same order for both.
+TEST_F(GenSlots, TheUpPassOfBothFamiliesGivesTheSameBits) {
+    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
+                                     {"lset nst=2 rates=gamma;"}));
+    ASSERT_TRUE(std::isfinite(FullLnL(0)));
+    qv::Tree* t = TreeOf(0);
+    const qv::ModelSettings& m = qv::modelSettings[0];
+    const long size = static_cast<long>(m.numChars) * m.numGammaCats * 4;
+    std::vector<std::vector<qv::CLFlt>> fourState;
+    for (int i = t->nIntNodes - 1; i >= 0; i--) {
+        qv::TreeNode* p = t->intDownPass[i];
+        ASSERT_EQ(qv::CondLikeUp_NUC4(p, 0, 0), qv::NO_ERROR);
+        const qv::CLFlt* up = qv::CondLikesOf(p, 0, 0, 1 - qv::DivisionBit(p->clSpace, 0));
+        fourState.emplace_back(up, up + size);
+    }
+    for (int i = t->nIntNodes - 1, k = 0; i >= 0; i--, k++) {
+        qv::TreeNode* p = t->intDownPass[i];
+        ASSERT_EQ(qv::CondLikeUp_Gen(p, 0, 0), qv::NO_ERROR);
+        const qv::CLFlt* up = qv::CondLikesOf(p, 0, 0, 1 - qv::DivisionBit(p->clSpace, 0));
+        ASSERT_EQ(std::memcmp(up, fourState[static_cast<std::size_t>(k)].data(), size * sizeof(qv::CLFlt)), 0)
+            << "node " << p->index;
     }
 }
 

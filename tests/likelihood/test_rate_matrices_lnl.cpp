@@ -90,8 +90,8 @@ gen_test::KernelCalls Nuc4Calls() {
     c.scale = [](CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
         qv::nuc4Kernels.condLikeScale(cl, numChars, numCats, nodeScaler, treeScaler);
     };
-    c.likelihood = [](const qv::GenSiteLikeArgs& a, qv::GenLikeResult* r) {
-        qv::Nuc4SiteLikeArgs b;
+    c.likelihood = [](const qv::SiteLikeArgs& a, qv::SiteLikeResult* r) {
+        qv::SiteLikeArgs b;
         b.cl = a.cl;
         b.numChars = a.numChars;
         b.numCats = a.numCats;
@@ -100,7 +100,7 @@ gen_test::KernelCalls Nuc4Calls() {
         b.invCondLikes = a.invCondLikes;
         b.treeScaler = a.treeScaler;
         b.weights = a.weights;
-        qv::Nuc4LikeResult n;
+        qv::SiteLikeResult n;
         const int status = qv::nuc4Kernels.likelihood(b, &n);
         r->lnL = n.lnL;
         return status;

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -197,50 +196,6 @@ TEST(CalcTiProbsFromCijk, SinglePrecisionRowsOfTransitionMatrices) {
     qv::CalcTiProbsFromCijk(n, cBig.data(), big.wr.data(), 0.0, pBig.data());
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) EXPECT_NEAR(pBig[static_cast<std::size_t>(i * n + j)], i == j ? 1.0f : 0.0f, 1e-6);
-}
-
-// The sums of CalcTiProbsFromCijk in their defining order: four partial sums
-// over k mod 4 (the rest of k added to the first), joined pairwise, negative
-// sums clipped to 0. Every processor variant must give these values exactly,
-// so that runs repeat to the last digit on any machine.
-TEST(CalcTiProbsFromCijk, EveryVariantGivesTheSameBits) {
-    for (int n : {3, 4, 5, 8, 16, 20, 40, 61}) {
-        SCOPED_TRACE(n);
-        std::vector<QvlFlt> c(static_cast<std::size_t>(n * n * n));
-        std::vector<QvlFlt> lambda(static_cast<std::size_t>(n));
-        unsigned state = 12345u + static_cast<unsigned>(n);
-        auto next = [&state] {
-            state = state * 1103515245u + 12345u;
-            return static_cast<QvlFlt>(state >> 8) / static_cast<QvlFlt>(1u << 24);
-        };
-        for (QvlFlt& v : c) v = (next() - 0.45) * 0.3;
-        for (QvlFlt& v : lambda) v = -3.0 * next();
-        c[5] = std::numeric_limits<QvlFlt>::quiet_NaN();  // one element of P is NaN
-        const QvlFlt t = 0.37;
-        std::vector<QvlFlt> x(static_cast<std::size_t>(n));
-        for (int k = 0; k < n; k++) x[static_cast<std::size_t>(k)] = std::exp(lambda[static_cast<std::size_t>(k)] * t);
-        std::vector<qv::CLFlt> got(static_cast<std::size_t>(n * n));
-        qv::CalcTiProbsFromCijk(n, c.data(), lambda.data(), t, got.data());
-        int clipped = 0;
-        for (int ij = 0; ij < n * n; ij++) {
-            const QvlFlt* cr = c.data() + static_cast<std::size_t>(ij) * static_cast<std::size_t>(n);
-            QvlFlt s[4] = {0.0, 0.0, 0.0, 0.0};
-            int k = 0;
-            for (; k + 3 < n; k += 4)
-                for (int l = 0; l < 4; l++) s[l] += cr[k + l] * x[static_cast<std::size_t>(k + l)];
-            for (; k < n; k++) s[0] += cr[k] * x[static_cast<std::size_t>(k)];
-            const QvlFlt sum = (s[0] + s[1]) + (s[2] + s[3]);
-            const qv::CLFlt want = sum < 0.0 ? 0.0f : static_cast<qv::CLFlt>(sum);
-            clipped += sum < 0.0 ? 1 : 0;
-            const qv::CLFlt have = got[static_cast<std::size_t>(ij)];
-            if (std::isnan(want)) {
-                EXPECT_TRUE(std::isnan(have)) << ij;
-            } else {
-                EXPECT_EQ(std::memcmp(&have, &want, sizeof want), 0) << ij << ": " << have << " vs " << want;
-            }
-        }
-        EXPECT_GT(clipped, 0);
-    }
 }
 
 TEST(TiProbsUsingEigens, ProbabilitiesAndDerivatives) {

@@ -1,0 +1,187 @@
+// The node-level likelihood slots written once for every kernel family:
+// finding the storage of one node of one division of one chain, choosing
+// each neighbour's operand (a simple tip or conditional likelihoods),
+// flipping the node to its spare copy, the scaler bookkeeping, the inputs of
+// the site likelihood and the handling of its result, and the up pass.
+//
+// A family (the four-state kernels, the n-state kernels, ...) gives a struct
+// Family with
+//   Operand                    the kernels' description of one neighbour:
+//                              its branch matrices tiP, and either a simple
+//                              tip's state offsets tipState or the
+//                              neighbour's values cl
+//   ShapeOf(m)                 the NodeShape of a division
+//   PrepareTip(op, slot)       the operand builder's part of the family: what
+//                              else a simple tip in operand slot `slot` (0
+//                              left, 1 right, 2 root tip) needs
+//   kTipsNeedSimpleRootTip     at the top node, simple tips are taken as
+//                              such only when the root tip is one (else
+//                              every neighbour gives its values)
+//   Down(a, b, shape, out), Root(a, b, rootTip, shape, out),
+//   Scale(cl, shape, nodeScaler, treeScaler), SiteLikelihood(args, result)
+//                              calls of the kernels in use
+//   RootFreqs(m, chain, store) the n stationary frequencies for the chain in
+//                              its current slot, made in *store when they
+//                              are not stored elsewhere
+//   kUpStates                  the states of the up pass when fixed (0: the
+//                              shape's)
+// and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
+#pragma once
+
+#include "include/param.h"
+#include "likelihood/like_storage.h"
+#include "likelihood/nuc4_kernels.h"
+#include "likelihood/site_like.h"
+#include "likelihood/slot_helpers.h"
+#include "run/compress.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
+
+#include <vector>
+
+namespace qv {
+
+// The sizes of one node update of a division.
+struct NodeShape {
+    int numStates = 0;     // n, states of the model
+    int numObsStates = 0;  // m, observable states (n or a fraction of it)
+    int numChars = 0;
+    int numCats = 1;       // rate categories (gamma categories x omega classes)
+};
+
+// out = the values of p given all data, by the blocks of numStates values
+// of (character, category): cur the values below p, anc those of p's
+// ancestor given all data, tiP the matrices of p's branch. N is the number
+// of states when fixed, else 0. Each sum runs over the states in order.
+template <int N>
+void UpPassBlocks(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const NodeShape& s, CLFlt* up) {
+    const int n = N > 0 ? N : s.numStates;
+    CLFlt fixed[N > 0 ? N : 1];
+    std::vector<CLFlt> grown(N > 0 ? 0 : static_cast<std::size_t>(n));
+    CLFlt* t = N > 0 ? fixed : grown.data();
+    for (int x = 0; x < s.numChars; x++) {
+        for (int k = 0; k < s.numCats; k++) {
+            const CLFlt* P = tiP + static_cast<long>(n) * n * k;
+            const long at = (static_cast<long>(x) * s.numCats + k) * n;
+            // The ancestor's values divided by what this branch contributed.
+            for (int i = 0; i < n; i++) {
+                CLFlt below = P[i * n] * cur[at];
+                for (int j = 1; j < n; j++) below += P[i * n + j] * cur[at + j];
+                t[i] = below > 0.0f ? anc[at + i] / below : 0.0f;
+            }
+            for (int j = 0; j < n; j++) {
+                CLFlt sum = P[j] * t[0];
+                for (int i = 1; i < n; i++) sum += P[i * n + j] * t[i];
+                up[at + j] = cur[at + j] * sum;
+            }
+        }
+    }
+}
+
+template <class Family>
+struct KernelSlots {
+    using Operand = typename Family::Operand;
+
+    // Neighbour q of the node being computed, reached through the branch
+    // below node `through` (q itself, or the node for its root tip).
+    static Operand OperandOf(const TreeNode* q, const TreeNode* through, int division, int chain, int slot,
+                             bool useTips) {
+        const ModelSettings& m = modelSettings[division];
+        Operand op;
+        op.tiP = CurrentTiProbs(through, division, chain);
+        if (useTips && IsSimpleTip(q, m)) {
+            op.tipState = TipStatesOf(q, m);
+            Family::PrepareTip(op, slot);
+        } else {
+            op.cl = NeighbourCondLikes(q, division, chain);
+        }
+        return op;
+    }
+
+    // Conditional likelihoods of interior node p from its two children, into
+    // p's spare copy, which becomes current.
+    static int CondLikeDown(TreeNode* p, int division, int chain) {
+        const ModelSettings& m = modelSettings[division];
+        CLFlt* out = FlipToSpare(p, division, chain);
+        const Operand a = OperandOf(p->left, p->left, division, chain, 0, true);
+        const Operand b = OperandOf(p->right, p->right, division, chain, 1, true);
+        Family::Down(a, b, Family::ShapeOf(m), out);
+        return NO_ERROR;
+    }
+
+    // The same for the top node, with the root tip as third neighbour.
+    static int CondLikeRoot(TreeNode* p, int division, int chain) {
+        const ModelSettings& m = modelSettings[division];
+        CLFlt* out = FlipToSpare(p, division, chain);
+        const bool useTips = !Family::kTipsNeedSimpleRootTip || IsSimpleTip(p->anc, m);
+        const Operand a = OperandOf(p->left, p->left, division, chain, 0, useTips);
+        const Operand b = OperandOf(p->right, p->right, division, chain, 1, useTips);
+        const Operand root = OperandOf(p->anc, p, division, chain, 2, useTips);
+        Family::Root(a, b, root, Family::ShapeOf(m), out);
+        return NO_ERROR;
+    }
+
+    // Takes p's previous scalers out of the tree scalers and, when p is a
+    // scaler node, rescales p's new conditional likelihoods.
+    static int CondLikeScaler(TreeNode* p, int division, int chain) {
+        const ModelSettings& m = modelSettings[division];
+        const int b = DivisionBit(p->clSpace, division);
+        CLFlt* treeScalers = TreeScalersOf(division, chain);
+        if (DivisionBit(p->scalersSet, division) == 1) {
+            Nuc4RemoveNodeScalers(treeScalers, NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa), m.numChars);
+            ClearDivisionBit(p->scalersSet, division);
+        }
+        if (p->scalerNode == 1) {
+            Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m),
+                          NodeScalersOf(p, division, chain, b, numLocalTaxa), treeScalers);
+            SetDivisionBit(p->scalersSet, division);
+        }
+        return NO_ERROR;
+    }
+
+    // The division's log likelihood from the values of all data at p, with
+    // the character weights of row whichSitePats (see DivisionLnL).
+    static int Likelihood(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
+        const ModelSettings& m = modelSettings[division];
+        const NodeShape s = Family::ShapeOf(m);
+        std::vector<QvlFlt> freqs;
+        SiteLikeArgs args;
+        args.cl = CurrentCondLikes(p, division, chain);
+        args.numChars = m.numChars;
+        args.numCats = s.numCats;
+        args.numStates = s.numStates;
+        args.freqs = Family::RootFreqs(m, chain, &freqs);
+        if (m.pInvar != nullptr) {
+            args.pInvar = GetParamVals(m.pInvar, chain, state[chain])[0];
+            args.invCondLikes = m.invCondLikes;
+        }
+        args.treeScaler = TreeScalersOf(division, chain);
+        args.weights = numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
+        SiteLikeResult result;
+        const int status = Family::SiteLikelihood(args, &result);
+        return DivisionLnL(status, result, division, lnL);
+    }
+
+    // Conditional likelihoods of p given all data, into p's spare copy,
+    // from the spare copy of p's ancestor (which must be done first). The
+    // copy bits are not changed.
+    static int CondLikeUp(TreeNode* p, int division, int chain) {
+        const ModelSettings& m = modelSettings[division];
+        const NodeShape s = Family::ShapeOf(m);
+        const int b = DivisionBit(p->clSpace, division);
+        const CLFlt* cur = CondLikesOf(p, division, chain, b);
+        CLFlt* up = CondLikesOf(p, division, chain, 1 - b);
+        const long size = static_cast<long>(m.numChars) * s.numCats * s.numStates;
+        if (p->anc->anc == nullptr) {
+            // The top node already holds the values given all data.
+            for (long i = 0; i < size; i++) up[i] = cur[i];
+            return NO_ERROR;
+        }
+        const CLFlt* anc = CondLikesOf(p->anc, division, chain, 1 - DivisionBit(p->anc->clSpace, division));
+        UpPassBlocks<Family::kUpStates>(cur, anc, CurrentTiProbs(p, division, chain), s, up);
+        return NO_ERROR;
+    }
+};
+
+}  // namespace qv
