@@ -67,7 +67,7 @@ constexpr int Gcd(int a, int b) {
 // The first four blocks are the columns of the matrices, which is also the
 // form in which the vector loops read the matrices of any operand.
 inline void FillNuc4TipTable(const CLFlt* tiP, int numCats, CLFlt* table, bool allStatesBlock) {
-    const int charSize = Nuc4CharSize(numCats);
+    const int charSize = NUC4_STATES * numCats;
     for (int k = 0; k < numCats; ++k) {
         const CLFlt* p = tiP + 16 * k;
         for (int j = 0; j < 4; ++j)
@@ -149,7 +149,7 @@ struct Nuc4Kernels {
         CLFlt* table = tip ? op.tipTable : scratch;
         FillNuc4TipTable(op.tiP, numCats, table, tip);
         if (tip) return;
-        const int charSize = Nuc4CharSize(numCats);
+        const int charSize = NUC4_STATES * numCats;
         for (int p = 0; p < plan.numPatterns; ++p) {
             for (int j = 0; j < 4; ++j) {
                 const CLFlt* ptrs[G];
@@ -376,7 +376,7 @@ struct Nuc4Kernels {
     // (a character whose values all underflowed to 0 stays 0); then each
     // node scaler becomes log M and is added to the tree scaler.
     static void CondLikeScale(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        const int size = Nuc4CharSize(numCats);
+        const int size = NUC4_STATES * numCats;
         int x = 0;
         if constexpr (G >= 2)
             if (numCats < G && G % numCats == 0) x = ScaleWholeVectors(cl, numChars, numCats, nodeScaler);
@@ -443,7 +443,7 @@ struct Nuc4Kernels {
         const bool hasInvar = a.invCondLikes != nullptr;
         const QvlFlt pInvar = hasInvar ? a.pInvar : 0.0;
         const QvlFlt catFreq = (hasInvar ? 1.0 - pInvar : 1.0) / a.numCats;
-        const int size = Nuc4CharSize(a.numCats);
+        const int size = NUC4_STATES * a.numCats;
         QvlFlt lnL = 0.0;
         for (int x = 0; x < a.numChars; ++x) {
             const CLFlt* c = a.cl + static_cast<long long>(x) * size;
