@@ -23,15 +23,9 @@ void AfterMatrixRead() {
 
 void SetDefaultFileNames() {
     const std::string& stem = inputFileName;
-    const bool severalRuns = chainParams.nRuns > 1;
-    sumtParams.fileName = stem;
-    sumpParams.fileName = stem;
-    sumpParams.outputName = stem + ".stat";
-    comptreeParams.fileName1 = stem + (severalRuns ? ".run1.t" : ".t");
-    comptreeParams.fileName2 = comptreeParams.fileName1;
-    plotParams.fileName = stem + (severalRuns ? ".run1.p" : ".p");
+    SetSummaryFileNames(stem, chainParams.nRuns);
     chainParams.fileName = stem;
-    if (severalRuns)
+    if (chainParams.nRuns > 1)
         QuorvelPrint("%s   Setting output file names to \"%s.run<i>.<p/t>\"\n", spacer, chainParams.fileName.c_str());
     else
         QuorvelPrint("%s   Setting output file names to \"%s.<p/t>\"\n", spacer, chainParams.fileName.c_str());

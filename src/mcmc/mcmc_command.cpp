@@ -108,13 +108,7 @@ void SetSummaryFileNames() {
     sumtParams.numRuns = cp.nRuns;
     sumpParams.numRuns = cp.nRuns;
     if (fileNameChanged != 1) return;
-    sumtParams.fileName = cp.fileName;
-    sumpParams.fileName = cp.fileName;
-    sumpParams.outputName = cp.fileName + ".stat";
-    const std::string trees = cp.nRuns == 1 ? cp.fileName + ".t" : cp.fileName + ".run1.t";
-    comptreeParams.fileName1 = trees;
-    comptreeParams.fileName2 = trees;
-    plotParams.fileName = cp.nRuns == 1 ? cp.fileName + ".p" : cp.fileName + ".run1.p";
+    SetSummaryFileNames(cp.fileName, cp.nRuns);
     if (cp.nRuns <= 1)
         QuorvelPrint("%s   Setting chain output file names to \"%s.<p/t>\"\n", spacer, cp.fileName.c_str());
     else

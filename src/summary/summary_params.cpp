@@ -41,4 +41,14 @@ void SetSummaryDefaults() {
     plotParams.burnin = 0;
 }
 
+void SetSummaryFileNames(const std::string& stem, int nRuns) {
+    const bool severalRuns = nRuns > 1;
+    sumtParams.fileName = stem;
+    sumpParams.fileName = stem;
+    sumpParams.outputName = stem + ".stat";
+    comptreeParams.fileName1 = stem + (severalRuns ? ".run1.t" : ".t");
+    comptreeParams.fileName2 = comptreeParams.fileName1;
+    plotParams.fileName = stem + (severalRuns ? ".run1.p" : ".p");
+}
+
 }  // namespace qv

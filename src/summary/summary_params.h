@@ -54,4 +54,8 @@ extern PlotParams plotParams;
 // value (0 at program start).
 void SetSummaryDefaults();
 
+// The default input files of sumt, sump, comparetree and plot: the files of
+// the analysis named stem with nRuns runs.
+void SetSummaryFileNames(const std::string& stem, int nRuns);
+
 }  // namespace qv
