@@ -10,9 +10,10 @@
 #include "run/run_state.h"
 
 #include <algorithm>
-#include <climits>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,13 @@ bool Agree(QvlFlt incremental, QvlFlt recomputed, int n) {
 }  // namespace
 
 int LnLCheckInterval(const char* text) {
-    if (text == nullptr || *text == '\0') return 0;
-    long long value = 0;
-    for (const char* c = text; *c != '\0'; c++) {
-        if (*c < '0' || *c > '9') return 0;
-        value = value * 10 + (*c - '0');
-        if (value > INT_MAX) return 0;
-    }
-    return static_cast<int>(value);
+    if (text == nullptr) return 0;
+    const char* end = text + std::strlen(text);
+    int value = 0;
+    // Digits only: no sign, no blanks, nothing after the number.
+    if (*text < '0' || *text > '9') return 0;
+    const auto [last, ec] = std::from_chars(text, end, value);
+    return ec == std::errc() && last == end ? value : 0;
 }
 
 // The rounding between the two values has two sources. The conditional
