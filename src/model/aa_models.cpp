@@ -118,4 +118,9 @@ const QvlFlt* FixedAaFrequenciesById(int aaModelId) {
     return nullptr;
 }
 
+void AaMixtureFrequencies(int m, QvlFlt* f) {
+    const QvlFlt* pi = m == AA_POISSON ? nullptr : FixedAaFrequenciesById(m);
+    for (int i = 0; i < NUM_AMINO_ACIDS; i++) f[i] = pi == nullptr ? 1.0 / NUM_AMINO_ACIDS : pi[i];
+}
+
 }  // namespace qv

@@ -67,4 +67,9 @@ int SetAARates();
 const QvlFlt* FixedAaFrequencies(const char* keyword);
 const QvlFlt* FixedAaFrequenciesById(int aaModelId);
 
+// The equilibrium frequencies of model m of the amino-acid mixture, all
+// NUM_AMINO_ACIDS of them: equal for AA_POISSON, the prepared frequencies of
+// the fixed model for AA_JONES ... AA_BLOSUM.
+void AaMixtureFrequencies(int m, QvlFlt* f);
+
 }  // namespace qv

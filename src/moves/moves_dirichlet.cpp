@@ -5,9 +5,10 @@
 #include "moves/proposals.h"
 
 #include "include/model_settings.h"
-#include "model/aa_models.h"
+#include "run/aa_mixture.h"
 #include "run/model_info.h"
 #include "run/random_index.h"
+#include "run/run_state.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"
@@ -58,13 +59,6 @@ QvlFlt LnDirichletPriorRatio(const QvlFlt* y, const QvlFlt* o, const QvlFlt* a, 
     QvlFlt term = 0.0;
     for (int i = 0; i < n; i++) term += (a[i] - 1.0) * (std::log(y[i]) - std::log(o[i]));
     return term;
-}
-
-// The equilibrium frequencies of amino-acid model m (0 Poisson, 1 .. 9 the
-// fixed models); writes n of them.
-void FillAaModelFrequencies(int m, QvlFlt* f, int n) {
-    const QvlFlt* pi = m == 0 ? nullptr : FixedAaFrequenciesById(m);
-    for (int i = 0; i < n; i++) f[i] = pi == nullptr ? 1.0 / NUM_AMINO_ACIDS : pi[i];
 }
 
 }  // namespace
@@ -161,7 +155,6 @@ int Move_Tratio_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qv
 
 int Move_Aamodel(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     (void)mvp;
-    const ModelParams& mp = FirstDivisionModel(param);
     QvlFlt* v = CurrentValues(param, chain);
     const QvlFlt* lnModelPrior = CurrentSubValues(param, chain);
     const int m = static_cast<int>(v[0]);
@@ -173,8 +166,7 @@ int Move_Aamodel(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFl
     *lnPriorRatio = lnModelPrior[next] - lnModelPrior[m];
     v[0] = next;
 
-    const Param* freqs = modelSettings[param->relParts[0]].stateFreq;
-    if (freqs != nullptr) FillAaModelFrequencies(next, CurrentSubValues(freqs, chain), mp.nStates);
+    SetAaMixtureFrequencies(param, chain, state[chain], next);
     FinishModelMove(param, chain, EigenUpdate::All);
     return NO_ERROR;
 }

@@ -8,6 +8,7 @@
 #include "base/alloc.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
+#include "run/aa_mixture.h"
 #include "run/model_info.h"
 #include "include/mem_allocs.h"
 #include "run/run_params.h"
@@ -181,16 +182,12 @@ int SetStateFreqs(const Param& p, ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* 
 }
 
 // The amino-acid model drawn for a chain, and the frequencies it brings to
-// the state-frequency parameter of the reference division.
-void SetAaModel(const ModelParams& mp, int refDivision, int chain, QvlFlt* v, QvlFlt* sub, int* seed) {
+// the state-frequency parameters of its divisions.
+void SetAaModel(const Param& p, const ModelParams& mp, int chain, QvlFlt* v, QvlFlt* sub, int* seed) {
     const int m = static_cast<int>(10.0 * RandomNumber(seed));
     v[0] = m;
     for (int i = 0; i < NUM_AA_MODELS; i++) sub[i] = mp.aaModelPrProbs[i];
-    const Param* freq = modelSettings[refDivision].stateFreq;
-    if (freq == nullptr) return;
-    QvlFlt* f = GetParamSubVals(freq, chain, 0);
-    const QvlFlt* pi = m == AA_POISSON ? nullptr : FixedAaFrequenciesById(m);
-    for (int i = 0; i < NUM_AMINO_ACIDS; i++) f[i] = pi == nullptr ? 0.05 : pi[i];
+    SetAaMixtureFrequencies(&p, chain, state[chain], m);
 }
 
 void SetRateMults(const Param& p, QvlFlt* v, QvlFlt* sub) {
@@ -274,7 +271,7 @@ int SetStartValues(const Param& p, int chain, int* seed) {
             break;
         case PARAM_AAMODEL:
             if (id == AAMODEL_MIXED)
-                SetAaModel(mp, ref, chain, v, sub, seed);
+                SetAaModel(p, mp, chain, v, sub, seed);
             else if (p.nValues > 0)
                 v[0] = 0.0;
             break;
