@@ -212,5 +212,45 @@ TEST_F(DirichletMoves, AminoAcidModelSwitchesToAnotherModel) {
     }
 }
 
+// One model parameter over three protein divisions whose frequencies are
+// two parameters (divisions 1 and 2 share theirs, division 3 has its own):
+// after each switch every division's frequencies are the new model's in the
+// current slot, the slot before the move keeps the old ones, and every
+// division rebuilds its eigen system.
+TEST_F(DirichletMoves, AminoAcidModelSwitchGivesItsFrequenciesToEveryDivision) {
+    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
+    for (int d = 0; d < 3; d++) {
+        qv::modelParams[d].dataType = qv::modelSettings[d].dataType = qv::PROTEIN;
+        qv::modelParams[d].nStates = 20;
+    }
+    Param* aa = AddParam(qv::PARAM_AAMODEL, qv::AAMODEL_MIXED, 1, 10, {0, 1, 2});
+    Param* shared = AddParam(qv::PARAM_STATEFREQ, qv::PI_AAMODEL, 0, 20, {0, 1});
+    Param* own = AddParam(qv::PARAM_STATEFREQ, qv::PI_AAMODEL, 0, 20, {2});
+    qv::modelSettings[0].stateFreq = qv::modelSettings[1].stateFreq = shared;
+    qv::modelSettings[2].stateFreq = own;
+    Layout();
+    for (int m = 0; m < 10; m++) SubVals(aa)[m] = std::log(0.1);
+    Vals(aa)[0] = 5.0;
+    for (Param* f : {shared, own}) qv::AaMixtureFrequencies(5, SubVals(f));
+    int seed = 12;
+    for (int k = 0; k < 40; k++) {
+        const int before = static_cast<int>(Vals(aa)[0]);
+        for (int d = 0; d < 3; d++) qv::modelSettings[d].upDateCijk[0] = qv::modelSettings[d].upDateCijk[1] = 0;
+        Propose(qv::Move_Aamodel, aa, 0.0, &seed);
+        const int m = static_cast<int>(Vals(aa)[0]);
+        QvlFlt now[20], old[20];
+        qv::AaMixtureFrequencies(m, now);
+        qv::AaMixtureFrequencies(before, old);
+        for (const Param* f : {shared, own}) {
+            const QvlFlt* previous = qv::GetParamSubVals(f, 0, 1 - qv::state[0]);
+            for (int i = 0; i < 20; i++) {
+                ASSERT_EQ(SubVals(f)[i], now[i]) << "model " << m;
+                ASSERT_EQ(previous[i], old[i]) << "model " << before;
+            }
+        }
+        for (int d = 0; d < 3; d++) EXPECT_EQ(qv::modelSettings[d].upDateCijk[qv::state[0]], 1) << d;
+    }
+}
+
 }  // namespace
 }  // namespace movetest

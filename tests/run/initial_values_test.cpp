@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <numeric>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace runtest {
 namespace {
@@ -256,6 +259,65 @@ TEST_F(InitialValues, DrawnAminoAcidModelBringsItsFrequencies) {
         const std::vector<double> f = SubValues(qv::modelSettings[0].stateFreq, 0);
         const double* expected = model == 0 ? nullptr : qv::FixedAaFrequenciesById(model);
         for (int i = 0; i < 20; i++) EXPECT_DOUBLE_EQ(f[i], expected == nullptr ? 0.05 : expected[i]);
+        qv::FreeChainMemory();
+    }
+}
+
+// Three protein divisions under the mixture, with frequencies and models
+// shared or not: every division's frequencies are those of the model its
+// amino-acid model parameter drew in that chain, whichever division comes
+// first in the parameter.
+TEST_F(InitialValues, DrawnAminoAcidModelBringsItsFrequenciesToEveryDivision) {
+    struct LinkCase {
+        const char* name;
+        std::vector<std::string> commands;
+        int freqParams;   // distinct state-frequency parameters
+        int modelParams;  // distinct amino-acid model parameters
+    };
+    const LinkCase cases[] = {
+        {"frequencies unlinked", {"unlink statefreq=(all);"}, 3, 1},
+        {"frequencies linked", {}, 1, 1},
+        {"frequencies and model unlinked", {"unlink aamodel=(all) statefreq=(all);"}, 3, 3},
+        {"frequencies of the last division unlinked", {"unlink statefreq=(3);"}, 2, 1},
+        {"a Dirichlet frequency prior", {"unlink statefreq=(all);", "prset statefreqpr=dirichlet(2.0);"}, 3, 1},
+    };
+    testing::internal::CaptureStdout();
+    qv::SetAARates();
+    testing::internal::GetCapturedStdout();
+    for (const LinkCase& lc : cases) {
+        SCOPED_TRACE(lc.name);
+        Load(DataBlock("datatype=protein", {"KIFERCEL", "KVFERCEL", "KVYERCEF", "KVFSKCEL"}));
+        std::vector<std::string> commands = {"charset x = 1-3;", "charset y = 4-6;", "charset z = 7-8;",
+                                             "partition three = 3: x, y, z;", "set partition=three;"};
+        commands.insert(commands.end(), lc.commands.begin(), lc.commands.end());
+        commands.push_back("prset aamodelpr=mixed;");
+        for (const std::string& c : commands) ASSERT_EQ(Run(c).status, qv::NO_ERROR) << c;
+        Chains(2, 3);
+        BuildValues(29);
+        ASSERT_EQ(qv::numCurrentDivisions, 3);
+        std::set<const qv::Param*> freqParams, aaParams;
+        std::set<int> drawn;
+        for (int d = 0; d < 3; d++) {
+            const qv::ModelSettings& ms = qv::modelSettings[d];
+            ASSERT_NE(ms.stateFreq, nullptr);
+            ASSERT_NE(ms.aaModel, nullptr);
+            ASSERT_EQ(ms.stateFreq->paramId, qv::PI_AAMODEL);
+            freqParams.insert(ms.stateFreq);
+            aaParams.insert(ms.aaModel);
+            for (int c = 0; c < qv::numLocalChains; c++) {
+                const int m = static_cast<int>(Values(ms.aaModel, c)[0]);
+                drawn.insert(m);
+                double expected[20];
+                qv::AaMixtureFrequencies(m, expected);
+                const std::vector<double> f = SubValues(ms.stateFreq, c);
+                for (int i = 0; i < 20; i++)
+                    ASSERT_EQ(f[static_cast<std::size_t>(i)], expected[i]) << "division " << d + 1 << " chain " << c;
+                EXPECT_NEAR(std::accumulate(f.begin(), f.end(), 0.0), 1.0, 1e-12);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(freqParams.size()), lc.freqParams);
+        EXPECT_EQ(static_cast<int>(aaParams.size()), lc.modelParams);
+        EXPECT_GT(drawn.size(), 1u);  // the chains drew different models
         qv::FreeChainMemory();
     }
 }
