@@ -30,7 +30,9 @@
 #endif
 
 #if defined(QV_TEST_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The allocator interface of the sanitizer runtime (not every compiler ships
+// its header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
