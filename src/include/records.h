@@ -4,6 +4,8 @@
 
 #include "include/qv_types.h"
 
+#include <cstdint>
+
 namespace qv {
 
 struct Calibration {
@@ -19,17 +21,19 @@ struct Calibration {
 // Sets a calibration to "Unconstrained" with every real unset (-1.0).
 void ResetCalibration(Calibration* cal);
 
+// One character. The small fields take a byte each, and the set memberships
+// and partition divisions live in columns of their own (CharSet and
+// PartitionId, interpreter/char_columns.h), so a long alignment costs a few
+// bytes per character.
 struct CharInfo {
-    int isExcluded;
-    int numStates;
-    int charType;
-    int isMissAmbig;
-    int ctype;
+    std::int8_t isExcluded;
+    std::int8_t numStates;
+    std::int8_t charType;
+    std::int8_t isMissAmbig;
+    std::int8_t ctype;
+    std::int8_t breakAfter;
     int charId;
     int pairsId;
-    int breakAfter;
-    int charSet[MAX_NUM_CHARSETS];
-    int partitionId[MAX_NUM_PARTITIONS];
 };
 
 struct TaxonInfo {

@@ -110,10 +110,15 @@ int DefineSet(const NamedSetCommand& cmd) {
     }
     const int k = *cmd.count;
     const int size = SetDomainSize(cmd.rules.domain);
+    if (cmd.rules.domain == SET_OF_CHARACTERS && !NewCharSet(k, numChar)) {
+        QuorvelPrint("%s   Problem allocating charSet (%zu)\n", spacer, CharSetBytes(numChar));
+        RemoveLastFromString(*cmd.names);
+        return ERROR;
+    }
     for (int i = 0; i < size; i++) {
         if (tempSet[i] == 0) continue;
         if (cmd.rules.domain == SET_OF_CHARACTERS)
-            charInfo[i].charSet[k] = 1;
+            AddToCharSet(i, k);
         else
             taxaInfo[i].taxaSet[k] = 1;
     }

@@ -106,6 +106,14 @@ bool FreeBlock(T** block, int slot) {
     return true;
 }
 
+// The divisions of the partition "Default" belong to the character records:
+// every character has one, from the format command on.
+bool AllocDefaultDivisions() {
+    if (NewPartitionIds(0, numChar)) return true;
+    QuorvelPrint("%s   Problem allocating charInfo (%zu)\n", spacer, PartitionIdBytes(numChar));
+    return false;
+}
+
 int ReadCount(const char* parmName, const char* tkn, int* value) {
     char* end = nullptr;
     errno = 0;
@@ -145,7 +153,7 @@ int AllocMatrix() {
     const std::size_t nChar = static_cast<std::size_t>(numChar);
     const std::size_t nameRoom = TAXON_NAME_ROOM * nTaxa;
     bool ok = AllocBlock(&matrix, nTaxa * nChar, ALLOC_MATRIX, "matrix")
-              && AllocBlock(&charInfo, nChar, ALLOC_CHARINFO, "charInfo");
+              && AllocBlock(&charInfo, nChar, ALLOC_CHARINFO, "charInfo") && AllocDefaultDivisions();
     if (ok) numTaxaSets = 0;
     ok = ok && AllocBlock(&taxaInfo, nTaxa, ALLOC_TAXAINFO, "taxaInfo");
     if (ok) {
@@ -185,6 +193,7 @@ int FreeMatrix() {
     bool released = false;
     released |= FreeBlock(&matrix, ALLOC_MATRIX);
     released |= FreeBlock(&charInfo, ALLOC_CHARINFO);
+    FreeCharColumns();
     released |= FreeBlock(&taxaInfo, ALLOC_TAXAINFO);
     released |= FreeBlock(&partitionNames, ALLOC_PARTITIONNAMES);
     released |= FreeBlock(&charSetNames, ALLOC_CHARSETNAMES);

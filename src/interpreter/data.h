@@ -5,6 +5,7 @@
 
 #include "include/qv_types.h"
 #include "include/records.h"
+#include "interpreter/char_columns.h"
 
 namespace qv {
 
@@ -35,7 +36,7 @@ extern int isUserTreeDefined;
 extern int isTranslateDef;
 
 extern int* matrix;              // numTaxa x numChar cells, row-major by taxon
-extern CharInfo* charInfo;       // numChar records
+extern CharInfo* charInfo;       // numChar records (with their columns: char_columns.h)
 extern TaxonInfo* taxaInfo;      // numTaxa records
 extern Calibration constraintCalibration[MAX_NUM_CONSTRAINTS];
 extern QvlFlt relConstraintProbs[MAX_NUM_CONSTRAINTS];

@@ -139,7 +139,7 @@ std::string CharacterLine(int j, int partner) {
     line += info.isMissAmbig == 1 ? "  MissAmbig" : "       None";
     line += OrderText(info.ctype);
     line += "  ";
-    for (int k = 0; k < numDefinedPartitions; k++) line += FormatString(" %2d", info.partitionId[k]);
+    for (int k = 0; k < numDefinedPartitions; k++) line += FormatString(" %2d", PartitionId(j, k));
     if (info.pairsId > 0 && partner >= 0) line += FormatString(" (coupled with %d)", partner + 1);
     return line + "\n";
 }

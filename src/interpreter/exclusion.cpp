@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "interpreter/set_expression.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,8 +57,15 @@ const FlagCommand kRestore = {
     "Restore taxa", "Some taxa already included", 0,
 };
 
-int& FlagOf(int domain, int index) {
+int FlagOf(int domain, int index) {
     return domain == SET_OF_CHARACTERS ? charInfo[index].isExcluded : taxaInfo[index].isDeleted;
+}
+
+void SetFlag(int domain, int index, int value) {
+    if (domain == SET_OF_CHARACTERS)
+        charInfo[index].isExcluded = static_cast<std::int8_t>(value);
+    else
+        taxaInfo[index].isDeleted = value;
 }
 
 int ReadFlagSet(const FlagCommand& cmd, const char* tkn) {
@@ -79,9 +87,8 @@ int ApplyFlagSet(const FlagCommand& cmd) {
     const int size = SetDomainSize(cmd.rules.domain);
     for (int i = 0; i < size; i++) {
         if (tempSet[i] != 1) continue;
-        int& flag = FlagOf(cmd.rules.domain, i);
-        if (flag == cmd.value) hadValue = true;
-        flag = cmd.value;
+        if (FlagOf(cmd.rules.domain, i) == cmd.value) hadValue = true;
+        SetFlag(cmd.rules.domain, i, cmd.value);
     }
     if (hadValue) QuorvelPrint("%s   %s\n", spacer, cmd.already);
     return NO_ERROR;

@@ -191,7 +191,7 @@ int SetDataType(const char* tkn) {
     numPartitions = 1;
     for (int j = 0; j < numChar; j++) {
         charInfo[j].charType = dataType;
-        charInfo[j].partitionId[0] = 1;
+        SetPartitionId(j, 0, 1);
     }
     QuorvelPrint("%s   Data is %s\n", spacer, value);
     expecting = ParameterOrEnd();
@@ -259,13 +259,13 @@ int CloseDivision(bool endOfList) {
     int members = 0;
     for (int j = 0; j < numChar; j++) {
         if (tempSet[j] == 0) continue;
-        if (charInfo[j].partitionId[0] != 0) {
+        if (PartitionId(j, 0) != 0) {
             QuorvelPrint("%s   Improperly formatted partition (same character found in multiple partitions)\n",
                          spacer);
             return ERROR;
         }
         charInfo[j].charType = dataType;
-        charInfo[j].partitionId[0] = division;
+        SetPartitionId(j, 0, division);
         members++;
     }
     // A division without characters would leave its model record without a

@@ -96,7 +96,7 @@ int StartNextDivision() {
 int CheckDivisions(int k) {
     std::vector<int> firstType(static_cast<std::size_t>(numPartitions) + 1, -1);
     for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[k];
+        const int d = PartitionId(j, k);
         if (d >= 1 && d <= numPartitions && firstType[d] < 0) firstType[d] = charInfo[j].charType;
     }
     for (int d = 1; d <= numPartitions; d++) {
@@ -106,7 +106,7 @@ int CheckDivisions(int k) {
         }
     }
     for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[k];
+        const int d = PartitionId(j, k);
         if (d < 1 || d > numPartitions) continue;
         if (charInfo[j].charType != firstType[d]) {
             QuorvelPrint("%s   There are two different data types for partition division %d\n", spacer, d);
@@ -155,12 +155,18 @@ int DoPartition() {
     int numNames = 0;
     if (AddToString(tempSetName, partitionNames, &numNames) == ERROR) return ERROR;
 
-    const int k = numDefinedPartitions++;
-    for (int j = 0; j < numChar; j++) charInfo[j].partitionId[k] = tempSet[j];
+    const int k = numDefinedPartitions;
+    if (!NewPartitionIds(k, numChar)) {
+        QuorvelPrint("%s   Problem allocating partitionId (%zu)\n", spacer, PartitionIdBytes(numChar));
+        RemoveLastFromString(partitionNames);
+        return ERROR;
+    }
+    numDefinedPartitions++;
+    for (int j = 0; j < numChar; j++) SetPartitionId(j, k, tempSet[j]);
     if (CheckDivisions(k) == ERROR) {
         RemoveLastFromString(partitionNames);
         numDefinedPartitions--;
-        for (int j = 0; j < numChar; j++) charInfo[j].partitionId[k] = 0;
+        FreePartitionIds(k);
         return ERROR;
     }
     return NO_ERROR;
@@ -171,7 +177,7 @@ int GetNumPartDivisions(int k) {
     bool used[MAX_NUM_DIVS + 1] = {};
     int count = 0;
     for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[k - 1];
+        const int d = PartitionId(j, k - 1);
         if (d < 1 || d > MAX_NUM_DIVS || used[d]) continue;
         used[d] = true;
         count++;
@@ -184,7 +190,7 @@ int SetPartitionInfo(int p) {
     int divisionType[MAX_NUM_DIVS + 1] = {};
     int numDivs = 0;
     for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[p];
+        const int d = PartitionId(j, p);
         if (d < 1 || d > MAX_NUM_DIVS) continue;
         divisionType[d] = charInfo[j].charType;
         if (d > numDivs) numDivs = d;
@@ -195,7 +201,7 @@ int SetPartitionInfo(int p) {
 
 int CheckInitialPartitions() {
     for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[0];
+        const int d = PartitionId(j, 0);
         if (d < 1 || d > numPartitions) {
             QuorvelPrint("%s   The partition for site %d is incorrect\n", spacer, j + 1);
             return ERROR;

@@ -99,7 +99,7 @@ bool ReadKeyword(const SetExpression& rules, const char* tkn) {
 // Marks the members of the character set or taxon set number k (from 1).
 void MarkNamedSet(const SetExpression& rules, int k) {
     if (rules.domain == SET_OF_CHARACTERS)
-        MarkMembers(rules.domain, rules.id, [k](int j) { return charInfo[j].charSet[k - 1] == 1; });
+        MarkMembers(rules.domain, rules.id, [k](int j) { return CharSet(j, k - 1) == 1; });
     else
         MarkMembers(rules.domain, rules.id, [k](int i) { return taxaInfo[i].taxaSet[k - 1] == 1; });
 }

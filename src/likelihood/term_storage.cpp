@@ -102,7 +102,7 @@ int BuildHmmTables() {
     int k = 0;
     const int numModels = NumberHmmModels(modelOf.data(), &k);
     auto modelOfChar = [&](int c) {
-        const int d = charInfo[c].partitionId[partitionNum - 1] - 1;
+        const int d = PartitionId(c, partitionNum - 1) - 1;
         return d >= 0 && d < numCurrentDivisions ? modelOf[static_cast<std::size_t>(d)] : 0;
     };
 

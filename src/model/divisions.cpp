@@ -22,7 +22,7 @@ void SetDivisionModels(int numDivs, const int* divisionType) {
 
 void SetDivisionCodings() {
     for (int j = 0; j < numChar; j++) {
-        const int d = charInfo[j].partitionId[0];
+        const int d = PartitionId(j, 0);
         if (d < 1 || d > MAX_NUM_DIVS) continue;
         char* coding = modelParams[d - 1].coding;
         if (charInfo[j].charType == RESTRICTION)

@@ -211,7 +211,7 @@ int CompressDivision(int d, const WorkMatrix& work, std::vector<int>& weight, st
 
 int DivisionOfChar(int c) {
     if (charInfo == nullptr || c < 0 || c >= numChar || partitionNum < 1) return -1;
-    return charInfo[c].partitionId[partitionNum - 1] - 1;
+    return PartitionId(c, partitionNum - 1) - 1;
 }
 
 int NumNonExcludedTaxa() {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -87,8 +88,23 @@ ScopedEnvironment::~ScopedEnvironment() {
         ::unsetenv(name_.c_str());
 }
 
-RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
-                int timeoutSeconds) {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// limitBytes 0: no limit.
+RunResult RunLimited(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
+                     int timeoutSeconds, std::size_t limitBytes) {
     const std::string inPath = dir.file(".stdin");
     const std::string outPath = dir.file(".stdout");
     dir.write(".stdin", stdinText);
@@ -105,6 +121,10 @@ RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const 
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        if (limitBytes > 0 && !kAddressSanitizer) {
+            const rlimit limit{static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+        }
         int in = ::open(inPath.c_str(), O_RDONLY);
         int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0) ::_exit(127);
@@ -132,6 +152,23 @@ RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const 
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = dir.read(".stdout");
     return result;
+}
+
+}  // namespace
+
+RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
+                int timeoutSeconds) {
+    return RunLimited(dir, args, stdinText, timeoutSeconds, 0);
+}
+
+RunResult RunQvWithMemoryLimit(const TempDir& dir, const std::vector<std::string>& args, std::size_t limitBytes,
+                               const std::string& stdinText, int timeoutSeconds) {
+    if (!kAddressSanitizer) return RunLimited(dir, args, stdinText, timeoutSeconds, limitBytes);
+    const char* old = std::getenv("ASAN_OPTIONS");
+    std::string options = old != nullptr && *old != '\0' ? std::string(old) + ":" : std::string();
+    options += "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(limitBytes >> 20);
+    ScopedEnvironment asan("ASAN_OPTIONS", options.c_str());
+    return RunLimited(dir, args, stdinText, timeoutSeconds, 0);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

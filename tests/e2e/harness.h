@@ -2,6 +2,7 @@
 // prints and writes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ private:
 // after timeoutSeconds.
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& stdinText = "", int timeoutSeconds = 60);
+
+// RunQv with the memory of qv bounded by limitBytes: its address space
+// (setrlimit), or under the address sanitizer, which reserves far more
+// address space than it uses, each single allocation (an allocation beyond
+// the limit then fails as it would on a machine without the memory).
+RunResult RunQvWithMemoryLimit(const TempDir& dir, const std::vector<std::string>& args, std::size_t limitBytes,
+                               const std::string& stdinText = "", int timeoutSeconds = 60);
 
 // The lines of text (without their line ends).
 std::vector<std::string> Lines(const std::string& text);

@@ -69,7 +69,7 @@ protected:
     }
 
     static std::vector<int> CharSetMembers(int k) {
-        return Numbers(qv::numChar, [k](int j) { return qv::charInfo[j].charSet[k] == 1; });
+        return Numbers(qv::numChar, [k](int j) { return qv::CharSet(j, k) == 1; });
     }
     static std::vector<int> TaxonSetMembers(int k) {
         return Numbers(qv::numTaxa, [k](int i) { return qv::taxaInfo[i].taxaSet[k] == 1; });

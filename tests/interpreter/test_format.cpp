@@ -43,7 +43,7 @@ TEST_F(FormatTest, SimpleTypeWithSymbols) {
     EXPECT_EQ(Partitions(), "Default|");
     for (int j = 0; j < numChar; j++) {
         EXPECT_EQ(charInfo[j].charType, DNA);
-        EXPECT_EQ(charInfo[j].partitionId[0], 1);
+        EXPECT_EQ(PartitionId(j, 0), 1);
     }
     EXPECT_EQ(modelParams[0].dataType, DNA);
     EXPECT_EQ(modelParams[0].nStates, 4);
@@ -73,9 +73,9 @@ TEST_F(FormatTest, MixedListDividesTheCharacters) {
     EXPECT_EQ(isMixed, 1);
     EXPECT_EQ(numCurrentDivisions, 2);
     EXPECT_EQ(charInfo[99].charType, DNA);
-    EXPECT_EQ(charInfo[99].partitionId[0], 1);
+    EXPECT_EQ(PartitionId(99, 0), 1);
     EXPECT_EQ(charInfo[100].charType, PROTEIN);
-    EXPECT_EQ(charInfo[100].partitionId[0], 2);
+    EXPECT_EQ(PartitionId(100, 0), 2);
     EXPECT_EQ(modelParams[0].dataType, DNA);
     EXPECT_EQ(modelParams[1].dataType, PROTEIN);
     EXPECT_EQ(modelParams[1].nStates, 20);
@@ -86,7 +86,7 @@ TEST_F(FormatTest, SteppedRangesSinglesAndThePoint) {
     ASSERT_EQ(r.status, NO_ERROR) << r.out;
     for (int j = 0; j < 20; j++) {
         SCOPED_TRACE(j);
-        EXPECT_EQ(charInfo[j].partitionId[0], j % 2 == 0 ? 1 : 2);
+        EXPECT_EQ(PartitionId(j, 0), j % 2 == 0 ? 1 : 2);
         EXPECT_EQ(charInfo[j].charType, j % 2 == 0 ? STANDARD : DNA);
     }
     EXPECT_STREQ(modelParams[0].coding, "Variable");
@@ -97,7 +97,7 @@ TEST_F(FormatTest, SteppedRangesSinglesAndThePoint) {
     r = Format(2, 12, "format datatype=mixed(restriction:1 3 5-11'3,protein:2 4 6-7 9-10 12-.);");
     ASSERT_EQ(r.status, NO_ERROR) << r.out;
     const int expected[] = {1, 2, 1, 2, 1, 2, 2, 1, 2, 2, 1, 2};
-    for (int j = 0; j < 12; j++) EXPECT_EQ(charInfo[j].partitionId[0], expected[j]) << j;
+    for (int j = 0; j < 12; j++) EXPECT_EQ(PartitionId(j, 0), expected[j]) << j;
     EXPECT_STREQ(modelParams[0].coding, "Noabsencesites");
     EXPECT_EQ(modelParams[0].nStates, 2);
 }
@@ -271,7 +271,7 @@ TEST_F(FormatTest, PartitionHelpers) {
     EXPECT_EQ(modelParams[1].dataType, STANDARD);
     EXPECT_STREQ(modelParams[2].coding, "Noabsencesites");
     // A division beyond numPartitions is refused by the check.
-    charInfo[5].partitionId[0] = 4;
+    SetPartitionId(5, 0, 4);
     testing::internal::CaptureStdout();
     echoQV = 1;
     spacer[0] = '\0';

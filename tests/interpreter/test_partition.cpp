@@ -20,7 +20,7 @@ protected:
     // Division of every character in partition k (from 1).
     static std::vector<int> Divisions(int k) {
         std::vector<int> v;
-        for (int j = 0; j < numChar; j++) v.push_back(charInfo[j].partitionId[k - 1]);
+        for (int j = 0; j < numChar; j++) v.push_back(PartitionId(j, k - 1));
         return v;
     }
     static std::vector<int> Repeat(std::vector<int> pattern, int n) {
@@ -159,7 +159,7 @@ TEST_F(PartitionTest, OneHundredFiftyDivisionsAtMost) {
     for (int j = 1; j <= 150; j++) list += std::to_string(j) + (j < 150 ? ", " : " 151");
     RunOk("partition most = 150: " + list + ";");
     EXPECT_EQ(GetNumPartDivisions(2), 150);
-    EXPECT_EQ(charInfo[150].partitionId[1], 150);
+    EXPECT_EQ(PartitionId(150, 1), 150);
 
     std::string out;
     EXPECT_EQ(Run("partition toomany = 151: 1-151;", &out), ERROR);

@@ -218,7 +218,7 @@ TEST_F(SetsTest, AFullNameListRefusesTheSetAndKeepsTheOthers) {
               std::string::npos)
         << out;
     EXPECT_EQ(numCharSets, 149);
-    for (int j = 0; j < numChar; j++) EXPECT_EQ(charInfo[j].charSet[149], 0);
+    for (int j = 0; j < numChar; j++) EXPECT_EQ(CharSet(j, 149), 0);
     // A short name still fits where the refused one was begun.
     RunOk("charset last = 2;");
     EXPECT_EQ(numCharSets, 150);

@@ -106,7 +106,7 @@ protected:
     // Divides the characters into divisions (division of character j is
     // divisions[j], from 1) in the current partition.
     static void SetDivisions(const std::vector<int>& divisions) {
-        for (std::size_t j = 0; j < divisions.size(); j++) qv::charInfo[j].partitionId[0] = divisions[j];
+        for (std::size_t j = 0; j < divisions.size(); j++) qv::SetPartitionId(static_cast<int>(j), 0, divisions[j]);
         qv::numCurrentDivisions = qv::SetPartitionInfo(0);
         qv::InitializeLinks();
     }
