@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,7 +89,7 @@ ScopedEnvironment::~ScopedEnvironment() {
 }
 
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
-                int timeoutSeconds) {
+                int timeoutSeconds, long long maxOutputBytes) {
     const std::string inPath = dir.file(".stdin");
     const std::string outPath = dir.file(".stdout");
     dir.write(".stdin", stdinText);
@@ -120,17 +121,23 @@ RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const 
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        const bool late = std::chrono::steady_clock::now() > deadline;
+        struct stat printed {};
+        const bool runaway = ::stat(outPath.c_str(), &printed) == 0 && printed.st_size > maxOutputBytes;
+        if (late || runaway) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             result.out = dir.read(".stdout");
-            result.exitStatus = -2;  // timed out
+            result.exitStatus = late ? kTimedOut : kOutputCapped;
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = dir.read(".stdout");
+    // Judged on the whole output too, so a run that ends between two looks
+    // is capped all the same.
+    if (static_cast<long long>(result.out.size()) > maxOutputBytes) result.exitStatus = kOutputCapped;
     return result;
 }
 
