@@ -63,6 +63,16 @@ std::string TypedCommand(const std::string& typed) {
     return line;
 }
 
+// Nothing after the end of standard input can close a comment, a skipped
+// block or a word-mode read, so they are closed here: the quit that stands
+// for the end of input is then parsed as a command, whatever was open.
+void CloseOpenParserState() {
+    inComment = 0;
+    numComments = 0;
+    inForeignBlock = 0;
+    readWord = 0;
+}
+
 }  // namespace
 
 void GetTimeSeed() {
@@ -139,6 +149,7 @@ int CommandLine(int argc, char** argv) {
     }
     for (int i = 1;; i++) {
         int rc = NO_ERROR;
+        bool endOfInput = false;
         if (i < argc) {
             if (i == 1 && (std::strcmp(argv[i], "-i") == 0 || std::strcmp(argv[i], "-I") == 0)) {
                 mode = INTERACTIVE;
@@ -166,6 +177,8 @@ int CommandLine(int argc, char** argv) {
                 else
                     QuorvelPrint("%s   Could not read command from stdin; quitting\n", spacer);
                 typed = "quit;\n";
+                CloseOpenParserState();
+                endOfInput = true;
             }
             std::string line = TypedCommand(typed);
             QuorvelPrint("\n");
@@ -177,7 +190,8 @@ int CommandLine(int argc, char** argv) {
             expecting = Expecting(TOKEN_COMMAND);
             rc = ParseCommand(line.c_str());
         }
-        if (rc == QUIT_REQUESTED) return 0;
+        // Nothing is read after the end of input, whatever the quit did.
+        if (rc == QUIT_REQUESTED || endOfInput) return 0;
         if (rc == ERROR && quitOnError == 1) {
             PrintQuitOnErrorExit();
             return 1;

@@ -22,6 +22,7 @@ int inDataBlock = 0;
 int inQuorvelBlock = 0;
 int inSumtBlock = 0;
 int foundNewLine = 0;
+int abandoningFiles = 0;
 
 namespace {
 
@@ -66,10 +67,13 @@ int FailureExit() {
     }
     if (numOpenExeFiles > 0) {
         inQuorvelBlock = 1;
-        QuorvelPrint("\n   Returning execution to calling file ...\n");
         SetSpacer("   ");
+        // While the files are abandoned, the calling file stops as well.
+        if (abandoningFiles == 1) return ERROR;
+        QuorvelPrint("\n   Returning execution to calling file ...\n");
         return NO_ERROR;
     }
+    abandoningFiles = 0;
     SetSpacer("");
     int numMatches = 0;
     FindValidCommand("Execute", &numMatches);
@@ -110,6 +114,10 @@ int DoExecute() {
     if (numOpenExeFiles > MAX_OPEN_EXE_FILES) {
         QuorvelPrint("%s   Too many nested files: at most %d files can be executed one inside another\n",
                      spacer, MAX_OPEN_EXE_FILES);
+        // Going on in the calling file would let a file that executes
+        // itself more than once open files without end; every open file
+        // stops here instead.
+        abandoningFiles = 1;
         return FailureExit();
     }
 

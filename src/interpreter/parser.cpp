@@ -3,6 +3,7 @@
 #include "interpreter/parser.h"
 
 #include "include/qv_types.h"
+#include "interpreter/execute.h"
 #include "interpreter/namelist.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
@@ -110,8 +111,10 @@ int EndCommand(bool* quit) {
     if (commandPtr != nullptr && commandPtr->handler != nullptr) {
         int result = commandPtr->handler();
         if (result == ERROR) {
-            QuorvelPrint("%s   Error in command \"%s\"\n", spacer,
-                         commandPtr != nullptr && commandPtr->name != nullptr ? commandPtr->name : "");
+            // Abandoned files fail once, at the outermost execute.
+            if (abandoningFiles == 0)
+                QuorvelPrint("%s   Error in command \"%s\"\n", spacer,
+                             commandPtr != nullptr && commandPtr->name != nullptr ? commandPtr->name : "");
             rc = ERROR;
         } else if (result == RUN_ABORTED) {
             QuorvelPrint("   Mcmc run aborted\n");

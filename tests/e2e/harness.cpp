@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -102,9 +103,9 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// limitBytes 0: no limit.
+// limitBytes 0: no limit on the address space.
 RunResult RunLimited(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
-                     int timeoutSeconds, std::size_t limitBytes) {
+                     int timeoutSeconds, std::size_t limitBytes, long long maxOutputBytes) {
     const std::string inPath = dir.file(".stdin");
     const std::string outPath = dir.file(".stdout");
     dir.write(".stdin", stdinText);
@@ -140,35 +141,41 @@ RunResult RunLimited(const TempDir& dir, const std::vector<std::string>& args, c
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        const bool late = std::chrono::steady_clock::now() > deadline;
+        struct stat printed {};
+        const bool runaway = ::stat(outPath.c_str(), &printed) == 0 && printed.st_size > maxOutputBytes;
+        if (late || runaway) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             result.out = dir.read(".stdout");
-            result.exitStatus = -2;  // timed out
+            result.exitStatus = late ? kTimedOut : kOutputCapped;
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = dir.read(".stdout");
+    // Judged on the whole output too, so a run that ends between two looks
+    // is capped all the same.
+    if (static_cast<long long>(result.out.size()) > maxOutputBytes) result.exitStatus = kOutputCapped;
     return result;
 }
 
 }  // namespace
 
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
-                int timeoutSeconds) {
-    return RunLimited(dir, args, stdinText, timeoutSeconds, 0);
+                int timeoutSeconds, long long maxOutputBytes) {
+    return RunLimited(dir, args, stdinText, timeoutSeconds, 0, maxOutputBytes);
 }
 
 RunResult RunQvWithMemoryLimit(const TempDir& dir, const std::vector<std::string>& args, std::size_t limitBytes,
                                const std::string& stdinText, int timeoutSeconds) {
-    if (!kAddressSanitizer) return RunLimited(dir, args, stdinText, timeoutSeconds, limitBytes);
+    if (!kAddressSanitizer) return RunLimited(dir, args, stdinText, timeoutSeconds, limitBytes, kDefaultOutputCap);
     const char* old = std::getenv("ASAN_OPTIONS");
     std::string options = old != nullptr && *old != '\0' ? std::string(old) + ":" : std::string();
     options += "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(limitBytes >> 20);
     ScopedEnvironment asan("ASAN_OPTIONS", options.c_str());
-    return RunLimited(dir, args, stdinText, timeoutSeconds, 0);
+    return RunLimited(dir, args, stdinText, timeoutSeconds, 0, kDefaultOutputCap);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

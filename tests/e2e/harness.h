@@ -48,11 +48,19 @@ private:
     std::optional<std::string> saved_;  // the value before, if it had one
 };
 
+// Exit statuses of a run that was stopped.
+inline constexpr int kTimedOut = -2;
+inline constexpr int kOutputCapped = -3;
+// The screen output a run may print before it is stopped as a runaway.
+inline constexpr long long kDefaultOutputCap = 64LL << 20;
+
 // Runs qv with args in dir, feeding stdinText on standard input (closed
 // after it), with the likelihood self-check on (QV_CHECK_LNL). Gives up
-// after timeoutSeconds.
+// after timeoutSeconds (exit status kTimedOut) or as soon as it has printed
+// more than maxOutputBytes (kOutputCapped); out then holds what it printed.
 RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
-                const std::string& stdinText = "", int timeoutSeconds = 60);
+                const std::string& stdinText = "", int timeoutSeconds = 60,
+                long long maxOutputBytes = kDefaultOutputCap);
 
 // RunQv with the memory of qv bounded by limitBytes: its address space
 // (setrlimit), or under the address sanitizer, which reserves far more

@@ -105,7 +105,7 @@ void TakeStartUpState() {
     // The parser and tokenizer between commands, and the files being read.
     s.AddAll(qv::expecting, qv::commandPtr, qv::paramPtr, qv::inForeignBlock, qv::inValidCommand, qv::foundFirst,
              qv::isFirstMatrixRead, qv::token, qv::tokenP, qv::readWord, qv::inputFileName, qv::inDataBlock,
-             qv::inQuorvelBlock, qv::inSumtBlock, qv::foundNewLine);
+             qv::inQuorvelBlock, qv::inSumtBlock, qv::foundNewLine, qv::abandoningFiles);
     // The data commands: counts the data block sets, ranges and sets being
     // read, and records the data block owns (a test may point them at its own).
     s.AddAll(qv::numTaxa, qv::numChar, qv::numTaxaSets, qv::fromI, qv::toJ, qv::everyK, qv::foundDash,
