@@ -29,9 +29,13 @@ int UpDateCijk(int division, int chain);
 const QvlFlt* CurrentCijks(int division, int chain);
 
 // Decomposes the n x n rate matrix q (destroyed) into the system at part.
-// ERROR after "Complex eigenvalues found!" when the decomposition is not a
-// real one.
-int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part);
+// The general solver (GetEigens) comes first; when it finds complex
+// eigenvalues or fails and freqs (n stationary frequencies) is given, a
+// matrix that is reversible with freqs is decomposed through its symmetric
+// form instead (GetReversibleEigens), which gives real eigenvalues.
+// ERROR after "Complex eigenvalues found!" when neither gives a real
+// decomposition.
+int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part, const QvlFlt* freqs = nullptr);
 
 // Test seam: the decomposition BuildEigenSystem calls, with the signature
 // and results of GetEigens (numerics/eigen.h). It is GetEigens, and the
