@@ -19,6 +19,7 @@
 namespace qv {
 
 GetEigensFxn getEigensTestSeam = GetEigens;
+GetReversibleEigensFxn getReversibleEigensTestSeam = GetReversibleEigens;
 
 namespace {
 
@@ -122,7 +123,8 @@ int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part, const QvlFlt* freqs) {
     int result = getEigensTestSeam(n, q, part, part + n, u, uInv, cu, cuInv);
     // Repeated eigenvalues can make the general solver report complex pairs
     // (or fail) for a matrix whose eigenvalues are all real.
-    if (result != EIGENS_REAL && kept != nullptr) result = GetReversibleEigens(n, kept, freqs, part, part + n, u, uInv);
+    if (result != EIGENS_REAL && kept != nullptr)
+        result = getReversibleEigensTestSeam(n, kept, freqs, part, part + n, u, uInv);
     if (result == EIGENS_REAL) CalcCijk(n, part + 2 * n, u, uInv);
     FreeSquareDoubleMatrix(u);
     FreeSquareDoubleMatrix(uInv);

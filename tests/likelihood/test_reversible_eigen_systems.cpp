@@ -147,7 +147,7 @@ TEST(ReversibleEigenSystems, TransitionProbabilitiesMatchTheMatrixExponential) {
         // Every matrix through the symmetric path: the general solver is
         // made to report complex eigenvalues.
         eigen_seam::CountingDecomposer seam;
-        seam.FailAfter(0, qv::EIGENS_COMPLEX);
+        seam.FailGeneralSolverAfter(0, qv::EIGENS_COMPLEX);
         ExpectAgreesWithExpm(c, Build(c, c.pi.data(), qv::NO_ERROR), "symmetric path");
         EXPECT_EQ(seam.Calls(), 1) << c.name;
     }
