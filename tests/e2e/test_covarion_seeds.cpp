@@ -33,7 +33,8 @@ TEST(CovarionSeeds, EveryChainHasARealEigenSystem) {
     TempDir dir;
     dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/stewart.nex", "stewart.nex");
     dir.write("seeds.nex", FortySeeds());
-    const RunResult r = RunQv(dir, {"seeds.nex"});
+    // Forty analyses take a while under the sanitizers.
+    const RunResult r = RunQv(dir, {"seeds.nex"}, "", 180);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     for (const char* bad : {"Complex eigenvalues", "Error in ComputeEigenSystem", "ERROR"})
         EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
