@@ -6,17 +6,20 @@
 #include "base/settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/rate_matrices.h"
+#include "likelihood/stationary_freqs.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "numerics/eigen.h"
 #include "numerics/matrices.h"
+#include "numerics/reversible_eigen.h"
 
 #include <vector>
 
 namespace qv {
 
 GetEigensFxn getEigensTestSeam = GetEigens;
+GetReversibleEigensFxn getReversibleEigensTestSeam = GetReversibleEigens;
 
 namespace {
 
@@ -106,17 +109,28 @@ int BuildRateMatrices(const ModelSettings& m, int division, int chain, const Par
 
 }  // namespace
 
-int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part) {
+int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part, const QvlFlt* freqs) {
     QvlFlt** u = AllocateSquareDoubleMatrix(n);
     QvlFlt** uInv = AllocateSquareDoubleMatrix(n);
     complex** cu = AllocateSquareComplexMatrix(n);
     complex** cuInv = AllocateSquareComplexMatrix(n);
-    const int result = getEigensTestSeam(n, q, part, part + n, u, uInv, cu, cuInv);
+    // The general solver destroys q; the symmetric path needs it afterwards.
+    QvlFlt** kept = nullptr;
+    if (freqs != nullptr) {
+        kept = AllocateSquareDoubleMatrix(n);
+        CopyDoubleMatrices(n, q, kept);
+    }
+    int result = getEigensTestSeam(n, q, part, part + n, u, uInv, cu, cuInv);
+    // Repeated eigenvalues can make the general solver report complex pairs
+    // (or fail) for a matrix whose eigenvalues are all real.
+    if (result != EIGENS_REAL && kept != nullptr)
+        result = getReversibleEigensTestSeam(n, kept, freqs, part, part + n, u, uInv);
     if (result == EIGENS_REAL) CalcCijk(n, part + 2 * n, u, uInv);
     FreeSquareDoubleMatrix(u);
     FreeSquareDoubleMatrix(uInv);
     FreeSquareComplexMatrix(cu);
     FreeSquareComplexMatrix(cuInv);
+    if (kept != nullptr) FreeSquareDoubleMatrix(kept);
     if (result != EIGENS_REAL) {
         QuorvelPrint("%s   ERROR: Complex eigenvalues found!\n", spacer);
         return ERROR;
@@ -147,8 +161,12 @@ int UpDateCijk(int division, int chain) {
     const int target = m.cijkIndex[here] == m.cijkIndex[there] ? 1 - m.cijkIndex[here] : m.cijkIndex[here];
     QvlFlt* block = cijks[chain] + static_cast<long>(target) * cijkRowSize + m.cijkStart;
     const int partSize = m.cijkLength / parts;
+    // Every rate matrix of the division has the division's stationary
+    // frequencies, whatever the rate of its part.
+    const std::vector<QvlFlt> freqs = StationaryFreqsOf(m, chain);
     for (int i = 0; i < parts; i++)
-        if (BuildEigenSystem(n, mats.Q(i), block + static_cast<long>(i) * partSize) != NO_ERROR) return ERROR;
+        if (BuildEigenSystem(n, mats.Q(i), block + static_cast<long>(i) * partSize, freqs.data()) != NO_ERROR)
+            return ERROR;
     m.cijkIndex[here] = target;
     m.upDateCijk[here] = 0;
     return NO_ERROR;

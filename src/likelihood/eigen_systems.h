@@ -29,17 +29,26 @@ int UpDateCijk(int division, int chain);
 const QvlFlt* CurrentCijks(int division, int chain);
 
 // Decomposes the n x n rate matrix q (destroyed) into the system at part.
-// ERROR after "Complex eigenvalues found!" when the decomposition is not a
-// real one.
-int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part);
+// The general solver (GetEigens) comes first; when it finds complex
+// eigenvalues or fails and freqs (n stationary frequencies) is given, a
+// matrix that is reversible with freqs is decomposed through its symmetric
+// form instead (GetReversibleEigens), which gives real eigenvalues.
+// ERROR after "Complex eigenvalues found!" when neither gives a real
+// decomposition.
+int BuildEigenSystem(int n, QvlFlt** q, QvlFlt* part, const QvlFlt* freqs = nullptr);
 
-// Test seam: the decomposition BuildEigenSystem calls, with the signature
-// and results of GetEigens (numerics/eigen.h). It is GetEigens, and the
-// program never changes it; tests point it at a function that reports a
-// failed decomposition, to follow such a failure through a whole
-// likelihood evaluation, and put GetEigens back afterwards.
+// Test seams: the two decompositions BuildEigenSystem calls, with the
+// signatures and results of GetEigens (numerics/eigen.h) and
+// GetReversibleEigens (numerics/reversible_eigen.h). They are those
+// functions, and the program never changes them; tests point them at
+// functions that report a failed decomposition, to follow such a failure
+// through a whole likelihood evaluation, and put the real ones back
+// afterwards.
 using GetEigensFxn = int (*)(int n, QvlFlt** q, QvlFlt* wr, QvlFlt* wi, QvlFlt** u, QvlFlt** uInv, complex** cu,
                              complex** cuInv);
 extern GetEigensFxn getEigensTestSeam;
+using GetReversibleEigensFxn = int (*)(int n, const QvlFlt* const* q, const QvlFlt* pi, QvlFlt* wr, QvlFlt* wi,
+                                       QvlFlt** u, QvlFlt** uInv);
+extern GetReversibleEigensFxn getReversibleEigensTestSeam;
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include "likelihood/gen_kernels.h"
 #include "likelihood/kernel_slots.h"
+#include "likelihood/stationary_freqs.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
@@ -13,23 +14,6 @@
 namespace qv {
 
 namespace {
-
-// The n stationary frequencies of the division for a chain in its current
-// slot (equal frequencies without a frequency parameter).
-std::vector<QvlFlt> StateFreqsOf(const ModelSettings& m, int chain) {
-    const int obs = m.numStates, n = m.numModelStates;
-    std::vector<QvlFlt> pi(obs, 1.0 / obs);
-    const int slot = state[chain];
-    if (m.stateFreq != nullptr) {
-        const QvlFlt* f = GetParamSubVals(m.stateFreq, chain, slot);
-        for (int i = 0; i < obs; i++) pi[i] = f[i];
-    }
-    const QvlFlt* switchRates = nullptr;
-    if (m.switchRates != nullptr && n > obs) switchRates = GetParamVals(m.switchRates, chain, slot);
-    std::vector<QvlFlt> out(n);
-    GenStateFreqs(pi.data(), obs, n, switchRates, out.data());
-    return out;
-}
 
 // The n-state kernels for the slot layer: a simple tip gives its state
 // offsets, at the top node as well.
@@ -68,7 +52,7 @@ struct GenFamily {
         return genKernels.likelihood(args, result);
     }
     static const QvlFlt* RootFreqs(const ModelSettings& m, int chain, std::vector<QvlFlt>* store) {
-        *store = StateFreqsOf(m, chain);
+        *store = StationaryFreqsOf(m, chain);
         return store->data();
     }
 };

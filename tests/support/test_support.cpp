@@ -132,14 +132,15 @@ void TakeStartUpState() {
              qv::moves, qv::numMoves, qv::abortMove);
     // The fields of the mcmc settings that last as long as a run.
     s.AddAll(qv::chainParams.stat, qv::chainParams.utree, qv::chainParams.rtree);
-    // The likelihood storage of a run, and the seam of the eigen systems.
+    // The likelihood storage of a run, and the seams of the eigen systems.
     s.AddAll(qv::parsMatrix, qv::parsMatrixRowSize, qv::termState, qv::isPartAmbig, qv::termCondLikes,
              qv::invCondLikes, qv::condLikeRowSize, qv::tiProbRowSize, qv::cijkRowSize, qv::rateProbRowSize,
              qv::chainCondLikes, qv::chainCLPtrSpace, qv::condLikePtr, qv::nodeScalerSpace, qv::nodeScaler,
              qv::treeScalerSpace, qv::treeScaler, qv::tiProbSpace, qv::tiProbs, qv::preLikeL, qv::preLikeR,
              qv::preLikeA, qv::cijkSpace, qv::cijks, qv::rateProbSpace, qv::rateProbs, qv::ancStateCondLikes,
              qv::siteJump, qv::hasMarkovTi, qv::markovTi, qv::markovTiN, qv::parsSets, qv::parsPtrSpace,
-             qv::parsPtr, qv::parsNodeLengthSpace, qv::parsNodeLen, qv::parsNodeLenRowSize, qv::getEigensTestSeam);
+             qv::parsPtr, qv::parsNodeLengthSpace, qv::parsNodeLen, qv::parsNodeLenRowSize, qv::getEigensTestSeam,
+             qv::getReversibleEigensTestSeam);
     // The sampling, diagnostics and questions of the chain loop.
     s.AddAll(qv::nLongsNeeded, qv::partition, qv::partFreqTreeRoot, qv::tempIndex, qv::whichReweightNum,
              qv::fpParm, qv::fpTree, qv::fpCal, qv::fpMcmc, qv::printString, qv::confirmAbortRun);
