@@ -6,6 +6,7 @@
 #include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "base/termination.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
 #include "run/chain_params.h"
@@ -185,6 +186,9 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
     DiagnosisState ds;
     for (int n = 1; n <= cp.ngen; n++) {
         cpu.Fold(false);
+        // A termination signal stops the run as a confirmed interrupt does,
+        // without asking.
+        if (TerminationRequested()) return RUN_ABORTED;
         if (confirmAbortRun == 1 && RequestAbortRun() == 1) return RUN_ABORTED;
         if (n % kScalerRenewal == 0) ResetScalers();
         for (int c = 0; c < numLocalChains; c++)
@@ -201,7 +205,7 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
             QuorvelPrint("\n%s   Analysis stopped because convergence diagnostic hit stop value.\n", spacer);
             break;
         }
-        if (n == cp.ngen && autoClose == 0) AskToExtend(startingT, cpu);
+        if (n == cp.ngen && autoClose == 0 && !TerminationRequested()) AskToExtend(startingT, cpu);
     }
     return NO_ERROR;
 }

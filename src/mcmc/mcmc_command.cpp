@@ -7,6 +7,7 @@
 #include "mcmc/handlers.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "base/termination.h"
 #include "model/aa_models.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
@@ -137,11 +138,13 @@ int DoMcmc() {
     }
 
     InstallInterruptHandler();
+    InstallTerminationHandlers();
     confirmAbortRun = 0;
     const int rc = RunChain(&seed);
     // The handler of before the run comes back however the run ended, so an
     // interrupt at the prompt afterwards is not swallowed by the run's handler.
     RestoreInterruptHandler();
+    RestoreTerminationHandlers();
     if (rc == NO_ERROR) {
         chainParams.seed = seed;
         globalSeed = seed;

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+using qvtest::LiveQv;
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
@@ -341,78 +342,6 @@ TEST(McmcRun, OneGenerationAndTheExtensionQuestion) {
     EXPECT_NE(r.out.find("      30 -- "), std::string::npos);
     ExpectNoLeaks(r);
 }
-
-// qv at the prompt, fed by a pipe that the test writes to while it runs.
-class LiveQv {
-public:
-    LiveQv(const TempDir& dir, const std::vector<std::string>& args) : dir_(dir) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        std::vector<std::string> store = {QV_BINARY};
-        store.insert(store.end(), args.begin(), args.end());
-        const std::string outPath = dir.file(".live");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::vector<char*> argv;
-            for (auto& a : store) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fds[0], STDIN_FILENO);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
-            ::close(fds[1]);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        in_ = fds[1];
-    }
-    ~LiveQv() {
-        if (in_ >= 0) ::close(in_);
-        if (pid_ > 0 && !finished_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    void Send(const std::string& text) {
-        const ssize_t n = ::write(in_, text.data(), text.size());
-        (void)n;
-    }
-    void Interrupt() { ::kill(pid_, SIGINT); }
-    std::string Out() const { return dir_.read(".live"); }
-    // Waits until the output holds `text` `count` times.
-    bool WaitFor(const std::string& text, int count = 1, int seconds = 30) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string out = Out();
-            int seen = 0;
-            for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) seen++;
-            if (seen >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // Closes the input and waits for the end; the wait status.
-    int Finish(int seconds = 30) {
-        ::close(in_);
-        in_ = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        finished_ = true;
-        return status;
-    }
-
-private:
-    const TempDir& dir_;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    bool finished_ = false;
-};
 
 TEST(McmcRun, InterruptAsksToStopAndNoContinuesTheRun) {
     TempDir dir;
