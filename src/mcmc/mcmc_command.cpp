@@ -139,13 +139,16 @@ int DoMcmc() {
 
     InstallInterruptHandler();
     InstallTerminationHandlers();
+    // An interrupt that came while no run was going (the handler stays
+    // installed after an aborted run) does not stop this one.
     confirmAbortRun = 0;
     const int rc = RunChain(&seed);
-    // The handler of before the run comes back however the run ended, so an
-    // interrupt at the prompt afterwards is not swallowed by the run's handler.
-    RestoreInterruptHandler();
     RestoreTerminationHandlers();
     if (rc == NO_ERROR) {
+        // After a completed run the interrupt key acts as before the runs;
+        // after an aborted or failed one the run's handler stays, so an
+        // interrupt at the prompt only raises the flag.
+        RestoreInterruptHandler();
         chainParams.seed = seed;
         globalSeed = seed;
     }

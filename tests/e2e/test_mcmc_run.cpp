@@ -375,21 +375,67 @@ TEST(McmcRun, InterruptAsksToStopAndNoContinuesTheRun) {
     }
 }
 
-TEST(McmcRun, AfterAnAbortedRunTheInterruptKeyActsAsBeforeTheRun) {
-    TempDir dir;
-    dir.write("f.nex", kFiveTaxa);
-    LiveQv qv(dir, {"-i", "f.nex"});
+// True once the output holds the prompt after the last occurrence of text.
+bool AtPromptAfter(const LiveQv& qv, const std::string& text) {
+    const std::string out = qv.Out();
+    const std::size_t at = out.rfind(text);
+    return at != std::string::npos && out.find("Quorvel > ", at) != std::string::npos;
+}
+
+// Starts a long run, stops it with the interrupt key answered y and waits
+// for the prompt.
+void AbortARun(LiveQv& qv) {
+    qv.Send("set autoclose=yes nowarn=yes\n");
     qv.Send("mcmc ngen=100000000 printfreq=1000 samplefreq=1000 nruns=1 filename=gone\n");
     ASSERT_TRUE(qv.WaitFor("   Chain results:")) << qv.Out();
     qv.Interrupt();
     ASSERT_TRUE(qv.WaitFor("   Do you really want to stop the run (y/n)?")) << qv.Out();
     qv.Send("y\n");
-    ASSERT_TRUE(qv.WaitFor("   Mcmc run aborted")) << qv.Out();
-    ASSERT_TRUE(qv.WaitFor("Quorvel > ", 2)) << qv.Out();
-    // The run's handler is gone: the interrupt now does what it did before
-    // the run (the default action ends the program).
+    ASSERT_TRUE(qv.WaitUntil([&] { return AtPromptAfter(qv, "   Mcmc run aborted"); })) << qv.Out();
+}
+
+const char* const kShortRun = "mcmc ngen=50 printfreq=10 samplefreq=10 nruns=1 nchains=1 filename=next\n";
+
+// After an aborted run the run's handler stays: an interrupt at the prompt
+// only raises the flag, the session goes on, and the next run clears the
+// flag before its first generation, so it asks nothing and completes.
+TEST(McmcRun, AfterAnAbortedRunAnInterruptAtThePromptOnlyRaisesTheFlag) {
+    TempDir dir;
+    dir.write("f.nex", kFiveTaxa);
+    LiveQv qv(dir, {"-i", "f.nex"});
+    ASSERT_NO_FATAL_FAILURE(AbortARun(qv));
+    // qv waits at the prompt: the signal is handled before it reads the
+    // next line.
     qv.Interrupt();
+    qv.Send("mcmcp filename=after\n");
+    qv.Send(kShortRun);
+    qv.Send("quit\n");
     const int status = qv.Finish();
+    const std::string out = qv.Out();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("   Setting chain output file names to \"after.<p/t>\""), std::string::npos) << out;
+    int asked = 0;
+    for (std::size_t at = out.find("Control C detected"); at != std::string::npos;
+         at = out.find("Control C detected", at + 1))
+        asked++;
+    EXPECT_EQ(asked, 1) << out;
+    EXPECT_NE(out.find("   Analysis completed"), std::string::npos) << out;
+    EXPECT_EQ(Rows(dir.read("next.p")).back()[0], "50");
+    EXPECT_EQ(out.find("has not been freed"), std::string::npos) << out;
+}
+
+// A completed run puts back the interrupt action of before the runs (here
+// the default, which ends the program), also after an aborted one.
+TEST(McmcRun, ACompletedRunPutsBackTheInterruptActionOfBeforeTheRuns) {
+    TempDir dir;
+    dir.write("f.nex", kFiveTaxa);
+    LiveQv qv(dir, {"-i", "f.nex"});
+    ASSERT_NO_FATAL_FAILURE(AbortARun(qv));
+    qv.Send(kShortRun);
+    ASSERT_TRUE(qv.WaitUntil([&] { return AtPromptAfter(qv, "   Analysis completed"); })) << qv.Out();
+    qv.Interrupt();
+    const int status = qv.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << qv.Out();
     EXPECT_EQ(WTERMSIG(status), SIGINT);
 }

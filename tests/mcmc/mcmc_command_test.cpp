@@ -9,6 +9,7 @@
 #include "base/termination.h"
 #include "mcmc/lnl_check.h"
 #include "mcmc/mcmc_command.h"
+#include "mcmc/run_interrupt.h"
 #include "run/run_output.h"
 #include "tree/run_trees.h"
 #include "summary/summary_params.h"
@@ -401,6 +402,8 @@ sighandler_t HandlerOf(int sig) {
     return now.sa_handler;
 }
 
+void Marker(int) {}
+
 class McmcSignals : public McmcCommand {
 protected:
     void SetUp() override {
@@ -443,6 +446,43 @@ protected:
     qvtest::ScopedValue<int> autoOverwrite_{qv::autoOverwrite, 1};
     std::string stem_;
 };
+
+// The run's interrupt handler stays after a failed or an aborted run, so an
+// interrupt at the prompt only raises the flag, which the next run clears;
+// a completed run puts back the handler of before the runs.
+TEST_F(McmcSignals, TheInterruptHandlerStaysUntilARunCompletes) {
+    struct sigaction mine {};
+    mine.sa_handler = Marker;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction original {};
+    ASSERT_EQ(sigaction(SIGINT, &mine, &original), 0);
+    qvtest::ScopedValue<volatile std::sig_atomic_t> flag(qv::confirmAbortRun, 0);
+    const int seed = chainParams.seed;
+
+    Captured c = Run("mcmc filename=" + stem_ + "/no/such/folder;");
+    EXPECT_EQ(c.status, qv::ERROR) << c.out;
+    EXPECT_EQ(HandlerOf(SIGINT), &qv::CatchInterrupt);
+    c = Run("mcmc filename=" + stem_ + ";");  // back to the stem of the fixture
+    ASSERT_TRUE(c.Has("   Analysis completed")) << c.out;
+    EXPECT_EQ(HandlerOf(SIGINT), &Marker);
+
+    ASSERT_EQ(Run("mcmcp seed=99;").status, qv::NO_ERROR);
+    c = RunWith(SIGINT, "mcmc;", "y\n");
+    EXPECT_TRUE(c.Has("   Control C detected\n")) << c.out;
+    EXPECT_TRUE(c.Has("   Mcmc run aborted\n")) << c.out;
+    EXPECT_EQ(chainParams.seed, seed);
+    ExpectRunReleased();
+    EXPECT_EQ(HandlerOf(SIGINT), &qv::CatchInterrupt);
+
+    qv::confirmAbortRun = 0;
+    std::raise(SIGINT);  // as at the prompt
+    EXPECT_EQ(qv::confirmAbortRun, 1);
+    c = Run("mcmc;");
+    EXPECT_EQ(c.out.find("Control C detected"), std::string::npos) << c.out;
+    EXPECT_TRUE(c.Has("   Analysis completed")) << c.out;
+    EXPECT_EQ(HandlerOf(SIGINT), &Marker);
+    sigaction(SIGINT, &original, nullptr);
+}
 
 // A termination signal stops the run at the start of the next generation
 // without a question, closes its files whole, drops the rest of the line
