@@ -29,6 +29,7 @@
 #include "summary/summary_params.h"
 
 #include <climits>
+#include <cmath>
 #include <ctime>
 
 namespace qv {
@@ -82,6 +83,19 @@ void SetComparetreeDefault() {
     comptreeParams.fileName2 = comptreeParams.fileName1;
 }
 
+// A chain whose starting state has likelihood 0 (some fixed setting rules
+// out the data) cannot move: say so once, as the run goes on.
+void WarnImpossibleStart(int c) {
+    if (!(std::isinf(curLnL[c]) && curLnL[c] < 0.0)) return;
+    const int n = chainParams.nChains;
+    if (chainParams.nRuns == 1)
+        QuorvelPrint("%s   WARNING: The initial log likelihood of chain %d is minus infinity: its state is "
+                     "impossible under the fixed settings\n", spacer, c % n + 1);
+    else
+        QuorvelPrint("%s   WARNING: The initial log likelihood of chain %d of run %d is minus infinity: its "
+                     "state is impossible under the fixed settings\n", spacer, c % n + 1, c / n + 1);
+}
+
 // The log likelihood and log prior of every chain's starting state.
 int InitialState() {
     const int n = chainParams.nChains;
@@ -95,6 +109,7 @@ int InitialState() {
         TouchAllTrees(c);
         curLnL[c] = LogLike(c);
         QuorvelPrint("%s      Chain %d -- %.6lf\n", spacer, c % n + 1, curLnL[c]);
+        WarnImpossibleStart(c);
         if (LogPrior(c, &curLnPr[c]) == ERROR) return ERROR;
     }
     return NO_ERROR;
