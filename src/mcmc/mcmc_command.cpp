@@ -143,7 +143,6 @@ int DoMcmc() {
     // installed after an aborted run) does not stop this one.
     confirmAbortRun = 0;
     const int rc = RunChain(&seed);
-    RestoreTerminationHandlers();
     if (rc == NO_ERROR) {
         // After a completed run the interrupt key acts as before the runs;
         // after an aborted or failed one the run's handler stays, so an
@@ -153,6 +152,9 @@ int DoMcmc() {
         globalSeed = seed;
     }
     FreeChainMemory();
+    // The termination signals get their old action back only once the
+    // files of an aborted or failed run are closed.
+    RestoreTerminationHandlers();
     return rc == NO_ERROR ? NO_ERROR : (rc == RUN_ABORTED ? RUN_ABORTED : ERROR);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -57,6 +58,8 @@ struct Termination {
 };
 
 const Termination kTerminations[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+void PrintTo(const Termination& t, std::ostream* os) { *os << t.name; }
 
 class TerminationSignal : public testing::TestWithParam<Termination> {};
 
