@@ -83,8 +83,8 @@ void SetComparetreeDefault() {
     comptreeParams.fileName2 = comptreeParams.fileName1;
 }
 
-// A chain whose starting state has likelihood 0 (some fixed setting rules
-// out the data) cannot move: say so once, as the run goes on.
+// A chain whose starting state has likelihood 0 (a fixed setting rules out
+// the data) is named once; the run goes on.
 void WarnImpossibleStart(int c) {
     if (!(std::isinf(curLnL[c]) && curLnL[c] < 0.0)) return;
     const int n = chainParams.nChains;
