@@ -16,6 +16,7 @@
 #include "moves/move_types.h"
 #include "summary/summary_params.h"
 #include "base/files.h"
+#include "base/termination.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,12 @@ void PrintQuitOnErrorExit() {
     QuorvelPrint("%s   Will exit with signal 1 (error) because quitonerror is set to yes\n", spacer);
     QuorvelPrint("%s   If you want control to be returned to the command line on error,\n", spacer);
     QuorvelPrint("%s   use 'qv -i <filename>' (i is for interactive) or use 'set quitonerror=no'\n\n", spacer);
+}
+
+// After a run stopped by SIGTERM or SIGHUP (its files are closed whole).
+void PrintTerminationExit() {
+    QuorvelPrint("%s   Run stopped by a termination signal (%s); exiting program\n\n", spacer,
+                 TerminationSignalName());
 }
 
 // One typed line: cut at its first line feed (or at its end), ";" appended.
@@ -189,6 +196,10 @@ int CommandLine(int argc, char** argv) {
             }
             expecting = Expecting(TOKEN_COMMAND);
             rc = ParseCommand(line.c_str());
+        }
+        if (TerminationRequested()) {
+            PrintTerminationExit();
+            return 1;
         }
         // Nothing is read after the end of input, whatever the quit did.
         if (rc == QUIT_REQUESTED || endOfInput) return 0;

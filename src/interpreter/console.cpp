@@ -1,13 +1,16 @@
 // Console input: readline at a terminal, unbuffered reads otherwise.
 #include "interpreter/console.h"
 
+#include "base/termination.h"
 #include "interpreter/command_table.h"
 #include "interpreter/namelist.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include <readline/history.h>
@@ -17,11 +20,35 @@ namespace qv {
 
 namespace {
 
+// Waits until standard input has a byte, its end or an error to report.
+// False when a termination signal has arrived, before the wait or during it:
+// the termination signals are blocked from the check until ppoll, which
+// unblocks them atomically, so none can slip in between and leave the wait
+// hanging.
+bool WaitForInput() {
+    sigset_t termination;
+    sigset_t previous;
+    TerminationSignals(&termination);
+    sigprocmask(SIG_BLOCK, &termination, &previous);
+    bool ready = false;
+    while (!TerminationRequested()) {
+        struct pollfd in {STDIN_FILENO, POLLIN, 0};
+        const int n = ::ppoll(&in, 1, nullptr, &previous);
+        if (n > 0 || (n < 0 && errno != EINTR)) {
+            ready = true;  // the read reports what there is
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ready;
+}
+
 // Reads bytes from standard input up to a line feed. Unbuffered, so that
-// nothing after the line is consumed.
+// nothing after the line is consumed. A termination signal ends the input.
 ConsoleRead ReadRawLine(std::string& line) {
     line.clear();
     for (;;) {
+        if (!WaitForInput()) return ConsoleRead::END_OF_INPUT;
         char c;
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 0) return line.empty() ? ConsoleRead::END_OF_INPUT : ConsoleRead::LINE;

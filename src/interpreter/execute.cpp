@@ -9,6 +9,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "base/files.h"
+#include "base/termination.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>
@@ -163,6 +164,12 @@ int DoExecute() {
             if (rc == QUIT_REQUESTED) {
                 LeaveFile();
                 return QUIT_REQUESTED;
+            }
+            // A run stopped by a termination signal: the program ends, and
+            // the rest of the file is not run.
+            if (TerminationRequested()) {
+                LeaveFile();
+                return NO_ERROR;
             }
         }
         if (end == LineEnd::END_OF_FILE) {

@@ -6,6 +6,7 @@
 #include "interpreter/execute.h"
 #include "interpreter/namelist.h"
 #include "base/settings.h"
+#include "base/termination.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>
@@ -205,6 +206,9 @@ int ParseCommand(const char* line) {
             result = ERROR;
             break;
         }
+        // A run stopped by a termination signal: the program ends, and the
+        // rest of the line is not run.
+        if (TerminationRequested()) break;
     }
     tokenP = savedCursor;
     return result;

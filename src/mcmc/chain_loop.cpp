@@ -6,6 +6,7 @@
 #include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "base/termination.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
 #include "run/chain_params.h"
@@ -28,6 +29,7 @@
 #include "summary/summary_params.h"
 
 #include <climits>
+#include <cmath>
 #include <ctime>
 
 namespace qv {
@@ -81,6 +83,19 @@ void SetComparetreeDefault() {
     comptreeParams.fileName2 = comptreeParams.fileName1;
 }
 
+// A chain whose starting state has likelihood 0 (a fixed setting rules out
+// the data) is named once; the run goes on.
+void WarnImpossibleStart(int c) {
+    if (!(std::isinf(curLnL[c]) && curLnL[c] < 0.0)) return;
+    const int n = chainParams.nChains;
+    if (chainParams.nRuns == 1)
+        QuorvelPrint("%s   WARNING: The initial log likelihood of chain %d is minus infinity: its state is "
+                     "impossible under the fixed settings\n", spacer, c % n + 1);
+    else
+        QuorvelPrint("%s   WARNING: The initial log likelihood of chain %d of run %d is minus infinity: its "
+                     "state is impossible under the fixed settings\n", spacer, c % n + 1, c / n + 1);
+}
+
 // The log likelihood and log prior of every chain's starting state.
 int InitialState() {
     const int n = chainParams.nChains;
@@ -94,6 +109,7 @@ int InitialState() {
         TouchAllTrees(c);
         curLnL[c] = LogLike(c);
         QuorvelPrint("%s      Chain %d -- %.6lf\n", spacer, c % n + 1, curLnL[c]);
+        WarnImpossibleStart(c);
         if (LogPrior(c, &curLnPr[c]) == ERROR) return ERROR;
     }
     return NO_ERROR;
@@ -185,6 +201,9 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
     DiagnosisState ds;
     for (int n = 1; n <= cp.ngen; n++) {
         cpu.Fold(false);
+        // A termination signal stops the run as a confirmed interrupt does,
+        // without asking.
+        if (TerminationRequested()) return RUN_ABORTED;
         if (confirmAbortRun == 1 && RequestAbortRun() == 1) return RUN_ABORTED;
         if (n % kScalerRenewal == 0) ResetScalers();
         for (int c = 0; c < numLocalChains; c++)
@@ -201,7 +220,7 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
             QuorvelPrint("\n%s   Analysis stopped because convergence diagnostic hit stop value.\n", spacer);
             break;
         }
-        if (n == cp.ngen && autoClose == 0) AskToExtend(startingT, cpu);
+        if (n == cp.ngen && autoClose == 0 && !TerminationRequested()) AskToExtend(startingT, cpu);
     }
     return NO_ERROR;
 }

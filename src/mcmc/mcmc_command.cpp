@@ -7,6 +7,7 @@
 #include "mcmc/handlers.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "base/termination.h"
 #include "model/aa_models.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
@@ -137,16 +138,23 @@ int DoMcmc() {
     }
 
     InstallInterruptHandler();
+    InstallTerminationHandlers();
+    // An interrupt that came while no run was going (the handler stays
+    // installed after an aborted run) does not stop this one.
     confirmAbortRun = 0;
     const int rc = RunChain(&seed);
-    // The handler of before the run comes back however the run ended, so an
-    // interrupt at the prompt afterwards is not swallowed by the run's handler.
-    RestoreInterruptHandler();
     if (rc == NO_ERROR) {
+        // After a completed run the interrupt key acts as before the runs;
+        // after an aborted or failed one the run's handler stays, so an
+        // interrupt at the prompt only raises the flag.
+        RestoreInterruptHandler();
         chainParams.seed = seed;
         globalSeed = seed;
     }
     FreeChainMemory();
+    // The termination signals get their old action back only once the
+    // files of an aborted or failed run are closed.
+    RestoreTerminationHandlers();
     return rc == NO_ERROR ? NO_ERROR : (rc == RUN_ABORTED ? RUN_ABORTED : ERROR);
 }
 

@@ -6,9 +6,12 @@
 namespace qv {
 
 // Installs CatchInterrupt as the SIGINT handler and keeps the handler it
-// replaces (once per run: a second call keeps the first saved handler).
+// replaces. While one is kept (after an aborted or failed run the run's
+// handler stays installed), a second call keeps the first: the handler of
+// before the runs.
 void InstallInterruptHandler();
-// Puts the kept handler back; nothing when none is kept.
+// Puts the kept handler back (after a completed run); nothing when none is
+// kept.
 void RestoreInterruptHandler();
 
 // "Control C detected": asks whether to stop the run. 1 stop, 0 continue

@@ -178,6 +178,103 @@ RunResult RunQvWithMemoryLimit(const TempDir& dir, const std::vector<std::string
     return RunLimited(dir, args, stdinText, timeoutSeconds, 0, kDefaultOutputCap);
 }
 
+namespace {
+
+// True when the child has ended (it is left to be waited for).
+bool HasEnded(pid_t pid) {
+    siginfo_t info {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+    return info.si_pid != 0;
+}
+
+}  // namespace
+
+LiveQv::LiveQv(const TempDir& dir, const std::vector<std::string>& args) : dir_(dir) {
+    // Input sent after qv has ended must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> store = {QV_BINARY};
+    store.insert(store.end(), args.begin(), args.end());
+    const std::string outPath = dir.file(".live");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        for (auto& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0) ::_exit(127);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    in_ = fds[1];
+}
+
+LiveQv::~LiveQv() {
+    if (in_ >= 0) ::close(in_);
+    if (pid_ > 0 && !finished_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void LiveQv::Send(const std::string& text) {
+    const ssize_t n = ::write(in_, text.data(), text.size());
+    (void)n;
+}
+
+void LiveQv::Signal(int sig) { ::kill(pid_, sig); }
+
+void LiveQv::Interrupt() { Signal(SIGINT); }
+
+std::string LiveQv::Out() const { return dir_.read(".live"); }
+
+bool LiveQv::WaitFor(const std::string& text, int count, int seconds) {
+    return WaitUntil(
+        [&] {
+            const std::string out = Out();
+            int seen = 0;
+            for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) seen++;
+            return seen >= count;
+        },
+        seconds);
+}
+
+bool LiveQv::WaitUntil(const std::function<bool()>& ready, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready()) return true;
+        if (finished_ || HasEnded(pid_)) return ready();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int LiveQv::Wait(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    finished_ = true;
+    return status;
+}
+
+int LiveQv::Finish(int seconds) {
+    ::close(in_);
+    in_ = -1;
+    return Wait(seconds);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

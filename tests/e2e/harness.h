@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace qvtest {
@@ -68,6 +70,41 @@ RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
 // the limit then fails as it would on a machine without the memory).
 RunResult RunQvWithMemoryLimit(const TempDir& dir, const std::vector<std::string>& args, std::size_t limitBytes,
                                const std::string& stdinText = "", int timeoutSeconds = 60);
+
+// qv running while the test talks to it: standard input is a pipe the test
+// writes to, the output goes to a file of dir that the test can poll, and
+// signals can be sent to it. Every wait gives up after its seconds (the
+// harness's bound; the tests add none of their own). The process is killed
+// if it still runs when the object goes.
+class LiveQv {
+public:
+    LiveQv(const TempDir& dir, const std::vector<std::string>& args);
+    ~LiveQv();
+    LiveQv(const LiveQv&) = delete;
+    LiveQv& operator=(const LiveQv&) = delete;
+
+    void Send(const std::string& text);
+    void Signal(int sig);
+    void Interrupt();
+    // What qv has printed so far.
+    std::string Out() const;
+    // Waits until the output holds text count times; false when qv ended or
+    // the time ran out first.
+    bool WaitFor(const std::string& text, int count = 1, int seconds = 60);
+    // Waits until ready() holds; false when qv ended or the time ran out.
+    bool WaitUntil(const std::function<bool()>& ready, int seconds = 60);
+    // Waits for the end with the input left open; the wait status, or -1
+    // when the time ran out.
+    int Wait(int seconds = 60);
+    // Closes the input and waits for the end, as Wait.
+    int Finish(int seconds = 60);
+
+private:
+    const TempDir& dir_;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    bool finished_ = false;
+};
 
 // The lines of text (without their line ends).
 std::vector<std::string> Lines(const std::string& text);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+using qvtest::LiveQv;
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
@@ -342,78 +343,6 @@ TEST(McmcRun, OneGenerationAndTheExtensionQuestion) {
     ExpectNoLeaks(r);
 }
 
-// qv at the prompt, fed by a pipe that the test writes to while it runs.
-class LiveQv {
-public:
-    LiveQv(const TempDir& dir, const std::vector<std::string>& args) : dir_(dir) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        std::vector<std::string> store = {QV_BINARY};
-        store.insert(store.end(), args.begin(), args.end());
-        const std::string outPath = dir.file(".live");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::vector<char*> argv;
-            for (auto& a : store) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fds[0], STDIN_FILENO);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
-            ::close(fds[1]);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[0]);
-        in_ = fds[1];
-    }
-    ~LiveQv() {
-        if (in_ >= 0) ::close(in_);
-        if (pid_ > 0 && !finished_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    void Send(const std::string& text) {
-        const ssize_t n = ::write(in_, text.data(), text.size());
-        (void)n;
-    }
-    void Interrupt() { ::kill(pid_, SIGINT); }
-    std::string Out() const { return dir_.read(".live"); }
-    // Waits until the output holds `text` `count` times.
-    bool WaitFor(const std::string& text, int count = 1, int seconds = 30) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string out = Out();
-            int seen = 0;
-            for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) seen++;
-            if (seen >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // Closes the input and waits for the end; the wait status.
-    int Finish(int seconds = 30) {
-        ::close(in_);
-        in_ = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        finished_ = true;
-        return status;
-    }
-
-private:
-    const TempDir& dir_;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    bool finished_ = false;
-};
-
 TEST(McmcRun, InterruptAsksToStopAndNoContinuesTheRun) {
     TempDir dir;
     dir.write("f.nex", kFiveTaxa);
@@ -446,21 +375,67 @@ TEST(McmcRun, InterruptAsksToStopAndNoContinuesTheRun) {
     }
 }
 
-TEST(McmcRun, AfterAnAbortedRunTheInterruptKeyActsAsBeforeTheRun) {
-    TempDir dir;
-    dir.write("f.nex", kFiveTaxa);
-    LiveQv qv(dir, {"-i", "f.nex"});
+// True once the output holds the prompt after the last occurrence of text.
+bool AtPromptAfter(const LiveQv& qv, const std::string& text) {
+    const std::string out = qv.Out();
+    const std::size_t at = out.rfind(text);
+    return at != std::string::npos && out.find("Quorvel > ", at) != std::string::npos;
+}
+
+// Starts a long run, stops it with the interrupt key answered y and waits
+// for the prompt.
+void AbortARun(LiveQv& qv) {
+    qv.Send("set autoclose=yes nowarn=yes\n");
     qv.Send("mcmc ngen=100000000 printfreq=1000 samplefreq=1000 nruns=1 filename=gone\n");
     ASSERT_TRUE(qv.WaitFor("   Chain results:")) << qv.Out();
     qv.Interrupt();
     ASSERT_TRUE(qv.WaitFor("   Do you really want to stop the run (y/n)?")) << qv.Out();
     qv.Send("y\n");
-    ASSERT_TRUE(qv.WaitFor("   Mcmc run aborted")) << qv.Out();
-    ASSERT_TRUE(qv.WaitFor("Quorvel > ", 2)) << qv.Out();
-    // The run's handler is gone: the interrupt now does what it did before
-    // the run (the default action ends the program).
+    ASSERT_TRUE(qv.WaitUntil([&] { return AtPromptAfter(qv, "   Mcmc run aborted"); })) << qv.Out();
+}
+
+const char* const kShortRun = "mcmc ngen=50 printfreq=10 samplefreq=10 nruns=1 nchains=1 filename=next\n";
+
+// After an aborted run the run's handler stays: an interrupt at the prompt
+// only raises the flag, the session goes on, and the next run clears the
+// flag before its first generation, so it asks nothing and completes.
+TEST(McmcRun, AfterAnAbortedRunAnInterruptAtThePromptOnlyRaisesTheFlag) {
+    TempDir dir;
+    dir.write("f.nex", kFiveTaxa);
+    LiveQv qv(dir, {"-i", "f.nex"});
+    ASSERT_NO_FATAL_FAILURE(AbortARun(qv));
+    // qv waits at the prompt: the signal is handled before it reads the
+    // next line.
     qv.Interrupt();
+    qv.Send("mcmcp filename=after\n");
+    qv.Send(kShortRun);
+    qv.Send("quit\n");
     const int status = qv.Finish();
+    const std::string out = qv.Out();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("   Setting chain output file names to \"after.<p/t>\""), std::string::npos) << out;
+    int asked = 0;
+    for (std::size_t at = out.find("Control C detected"); at != std::string::npos;
+         at = out.find("Control C detected", at + 1))
+        asked++;
+    EXPECT_EQ(asked, 1) << out;
+    EXPECT_NE(out.find("   Analysis completed"), std::string::npos) << out;
+    EXPECT_EQ(Rows(dir.read("next.p")).back()[0], "50");
+    EXPECT_EQ(out.find("has not been freed"), std::string::npos) << out;
+}
+
+// A completed run puts back the interrupt action of before the runs (here
+// the default, which ends the program), also after an aborted one.
+TEST(McmcRun, ACompletedRunPutsBackTheInterruptActionOfBeforeTheRuns) {
+    TempDir dir;
+    dir.write("f.nex", kFiveTaxa);
+    LiveQv qv(dir, {"-i", "f.nex"});
+    ASSERT_NO_FATAL_FAILURE(AbortARun(qv));
+    qv.Send(kShortRun);
+    ASSERT_TRUE(qv.WaitUntil([&] { return AtPromptAfter(qv, "   Analysis completed"); })) << qv.Out();
+    qv.Interrupt();
+    const int status = qv.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << qv.Out();
     EXPECT_EQ(WTERMSIG(status), SIGINT);
 }

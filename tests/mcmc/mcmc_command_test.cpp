@@ -1,14 +1,23 @@
 // The mcmcp and mcmc commands: every setting with its confirmation and
-// refusal, the summary file names, and the run set-up of mcmc up to the
-// first step that is not available, after which the run is released.
+// refusal, the summary file names, the run set-up of mcmc up to the first
+// step that is not available, after which the run is released, and the
+// signal handlers of a run (an interrupt or a termination signal raised
+// from inside the run).
+#include "support/chain_test_support.h"
 #include "support/run_fixture.h"
 
+#include "base/termination.h"
+#include "mcmc/lnl_check.h"
 #include "mcmc/mcmc_command.h"
+#include "mcmc/run_interrupt.h"
 #include "run/run_output.h"
 #include "tree/run_trees.h"
 #include "summary/summary_params.h"
 
+#include <csignal>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace runtest {
 namespace {
@@ -376,6 +385,132 @@ TEST_F(McmcCommand, ModelAndExpandedModelFailuresStopTheBuild) {
     EXPECT_TRUE(c.Has("   The number of characters is not divisible by three.\n")) << c.out;
     EXPECT_EQ(c.out.find("Number of taxa"), std::string::npos);
     ExpectRunReleased();
+}
+
+// Raises a signal from inside a run, at its first proposal.
+int signalToRaise = 0;
+void RaiseAtFirstProposal(int /*chain*/, int /*move*/) {
+    if (signalToRaise == 0) return;
+    const int sig = signalToRaise;
+    signalToRaise = 0;
+    std::raise(sig);
+}
+
+sighandler_t HandlerOf(int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+}
+
+void Marker(int) {}
+
+class McmcSignals : public McmcCommand {
+protected:
+    void SetUp() override {
+        McmcCommand::SetUp();
+        stem_ = testing::TempDir() + "qv-signals-" + std::to_string(::getpid());
+        ASSERT_EQ(Run("mcmcp seed=99 nruns=2 nchains=2 ngen=1000 samplefreq=1 printfreq=1000 filename=" + stem_ +
+                      ";")
+                      .status,
+                  qv::NO_ERROR);
+    }
+    void TearDown() override {
+        for (const char* end : {".run1.p", ".run2.p", ".run1.t", ".run2.t", ".mcmc"})
+            std::remove((stem_ + end).c_str());
+        McmcCommand::TearDown();
+    }
+    // Raises sig at the first proposal of the run that line starts; the
+    // answers are fed on standard input.
+    Captured RunWith(int sig, const std::string& line, const std::string& answers = "") {
+        chaintest::StdinFeed feed(answers);
+        signalToRaise = sig;
+        qvtest::ScopedValue<qv::ProposalTestSeam> seam(qv::proposalTestSeam, RaiseAtFirstProposal);
+        return Run(line);
+    }
+    // The lines of one of the run's files.
+    std::vector<std::string> Lines(const std::string& end) const {
+        std::ifstream f(stem_ + end, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(f, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string Read(const std::string& end) const {
+        std::ifstream f(stem_ + end, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // No question but the stop question reads the answers.
+    qvtest::ScopedValue<int> autoClose_{qv::autoClose, 1};
+    qvtest::ScopedValue<int> noWarn_{qv::noWarn, 1};
+    qvtest::ScopedValue<int> autoOverwrite_{qv::autoOverwrite, 1};
+    std::string stem_;
+};
+
+// The run's interrupt handler stays after a failed or an aborted run, so an
+// interrupt at the prompt only raises the flag, which the next run clears;
+// a completed run puts back the handler of before the runs.
+TEST_F(McmcSignals, TheInterruptHandlerStaysUntilARunCompletes) {
+    struct sigaction mine {};
+    mine.sa_handler = Marker;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction original {};
+    ASSERT_EQ(sigaction(SIGINT, &mine, &original), 0);
+    qvtest::ScopedValue<volatile std::sig_atomic_t> flag(qv::confirmAbortRun, 0);
+    const int seed = chainParams.seed;
+
+    Captured c = Run("mcmc filename=" + stem_ + "/no/such/folder;");
+    EXPECT_EQ(c.status, qv::ERROR) << c.out;
+    EXPECT_EQ(HandlerOf(SIGINT), &qv::CatchInterrupt);
+    c = Run("mcmc filename=" + stem_ + ";");  // back to the stem of the fixture
+    ASSERT_TRUE(c.Has("   Analysis completed")) << c.out;
+    EXPECT_EQ(HandlerOf(SIGINT), &Marker);
+
+    ASSERT_EQ(Run("mcmcp seed=99;").status, qv::NO_ERROR);
+    c = RunWith(SIGINT, "mcmc;", "y\n");
+    EXPECT_TRUE(c.Has("   Control C detected\n")) << c.out;
+    EXPECT_TRUE(c.Has("   Mcmc run aborted\n")) << c.out;
+    EXPECT_EQ(chainParams.seed, seed);
+    ExpectRunReleased();
+    EXPECT_EQ(HandlerOf(SIGINT), &qv::CatchInterrupt);
+
+    qv::confirmAbortRun = 0;
+    std::raise(SIGINT);  // as at the prompt
+    EXPECT_EQ(qv::confirmAbortRun, 1);
+    c = Run("mcmc;");
+    EXPECT_EQ(c.out.find("Control C detected"), std::string::npos) << c.out;
+    EXPECT_TRUE(c.Has("   Analysis completed")) << c.out;
+    EXPECT_EQ(HandlerOf(SIGINT), &Marker);
+    sigaction(SIGINT, &original, nullptr);
+}
+
+// A termination signal stops the run at the start of the next generation
+// without a question, closes its files whole, drops the rest of the line
+// and puts the termination actions of before the run back.
+TEST_F(McmcSignals, ATerminationSignalStopsTheRunAtTheNextGeneration) {
+    qvtest::ScopedValue<volatile std::sig_atomic_t> flag(qv::terminationSignal, 0);
+    const sighandler_t before[] = {HandlerOf(SIGTERM), HandlerOf(SIGHUP)};
+    const int seed = chainParams.seed;
+    const Captured c = RunWith(SIGTERM, "mcmc; mcmcp ngen=7;", "y\n");
+    EXPECT_TRUE(c.Has("   Mcmc run aborted\n")) << c.out;
+    EXPECT_EQ(c.out.find("Control C detected"), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find("Analysis completed"), std::string::npos) << c.out;
+    EXPECT_STREQ(qv::TerminationSignalName(), "SIGTERM");
+    EXPECT_EQ(chainParams.ngen, 1000);  // the rest of the line did not run
+    EXPECT_EQ(chainParams.seed, seed);
+    ExpectRunReleased();
+    EXPECT_EQ(HandlerOf(SIGTERM), before[0]);
+    EXPECT_EQ(HandlerOf(SIGHUP), before[1]);
+    for (const char* run : {".run1", ".run2"}) {
+        SCOPED_TRACE(run);
+        // Generation 1 was finished and sampled; generation 2 never began.
+        const std::vector<std::string> p = Lines(std::string(run) + ".p");
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[2].rfind("1\t", 0), 0u);
+        const std::string t = Read(std::string(run) + ".t");
+        ASSERT_GE(t.size(), 5u);
+        EXPECT_EQ(t.substr(t.size() - 5), "end;\n");
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "base/files.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "base/termination.h"
 #include "likelihood/eigen_systems.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/like_storage.h"
@@ -30,6 +31,7 @@
 #include "mcmc/mcmc_command.h"
 #include "mcmc/output_files.h"
 #include "mcmc/run_interrupt.h"
+#include "mcmc/run_questions.h"
 #include "mcmc/split_counter.h"
 #include "model/model.h"
 #include "moves/move_list.h"
@@ -143,7 +145,8 @@ void TakeStartUpState() {
              qv::getReversibleEigensTestSeam);
     // The sampling, diagnostics and questions of the chain loop.
     s.AddAll(qv::nLongsNeeded, qv::partition, qv::partFreqTreeRoot, qv::tempIndex, qv::whichReweightNum,
-             qv::fpParm, qv::fpTree, qv::fpCal, qv::fpMcmc, qv::printString, qv::confirmAbortRun);
+             qv::fpParm, qv::fpTree, qv::fpCal, qv::fpMcmc, qv::printString, qv::confirmAbortRun,
+             qv::terminationSignal);
     // The summaries: sump keeps its per-run switch across resets; the rest
     // is the state of the sample and tree files being read and of the splits
     // counted.
@@ -175,8 +178,11 @@ void StartProgram() {
 // Every block the program can hold, released by the program's own
 // functions: the run (with its likelihood storage, trees, moves, split
 // counters and output files), the summaries, the log file and, last, the
-// data block the run was built from.
+// data block the run was built from. The signal actions of before the runs
+// come back too (an aborted or failed run leaves its interrupt handler).
 void ReleaseEverything() {
+    qv::RestoreInterruptHandler();
+    qv::RestoreTerminationHandlers();
     qv::FreeChainMemory();
     qv::FreeBits();
     qv::FreeConNodes();
