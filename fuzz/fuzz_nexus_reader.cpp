@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -37,12 +39,26 @@ void QuietSettings() {
     qv::noWarn = 1;
 }
 
+// The temporary folder goes when the fuzzer ends normally (after a crash it
+// stays, with the files the input made).
+std::string& WorkFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveWorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(WorkFolder(), ignored);
+}
+
 bool StartOnce() {
     char folder[] = "/tmp/qv_fuzz_XXXXXX";
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
         std::perror("qv fuzz: temporary folder");
         std::abort();
     }
+    WorkFolder() = folder;
+    std::atexit(RemoveWorkFolder);
     qv::nBitsInALong = 32;
     qv::SetUpParms();
     qv::globalSeed = qv::swapSeed = qv::runIDSeed = 1;

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(g++ make cmake pkg-config libreadline-dev libncurses-dev libgtest-dev libgmock-dev)
 if [ "${QV_WITH_BENCH:-0}" = 1 ]; then packages+=(libbenchmark-dev); fi
+# The fuzz target: clang and its runtime libraries (libFuzzer, the sanitizers).
+if [ "${QV_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 // The four-state kernels on 512-bit AVX-512 vectors: four groups of four
 // states per vector, so one character with four rate categories fills one
-// vector. Compiled with -mavx512f -mfma.
+// vector. Compiled with -mavx512f -mavx512vl -mfma (as every AVX-512 file).
 #include "likelihood/nuc4_kernels.h"
 
 #if defined(__AVX512F__) && defined(__FMA__)

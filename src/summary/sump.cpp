@@ -104,8 +104,9 @@ void AnnounceInput(const SumpFiles& s) {
     }
 }
 
+// The report is opened only once every sample file has been read, so that
+// a sump that fails on its input leaves an earlier report as it was.
 int OpenReport(SumpFiles& s) {
-    QuorvelPrint("%s   Writing output to file %s\n", spacer, sumpParams.outputName.c_str());
     s.report = OpenNewQVPrintFile(sumpParams.outputName.c_str());
     if (s.report == nullptr) return ERROR;
     if (stamp.size() < 2)
@@ -161,13 +162,13 @@ int DoSump() {
     s.burnin = sumpParams.burnin;
     AnnounceInput(s);
 
-    if (sumpParams.printToFile == 1) {
-        if (OpenReport(s) == ERROR) return FailSummaryCommand("Sump", &s.input, &s.report);
-    } else {
+    if (sumpParams.printToFile == 1)
+        QuorvelPrint("%s   Writing output to file %s\n", spacer, sumpParams.outputName.c_str());
+    else
         QuorvelPrint("%s   Writing output to screen but not to file ('Printtofile = No')\n", spacer);
-    }
 
     if (ReadSumpFiles(s) == ERROR) return FailSummaryCommand("Sump", &s.input, &s.report);
+    if (sumpParams.printToFile == 1 && OpenReport(s) == ERROR) return FailSummaryCommand("Sump", &s.input, &s.report);
     // The plots need the log likelihoods in generation order; the marginal
     // likelihood sorts them, and the tables leave them out.
     if (sumpParams.plot == 1 && PrintSumpPlots(s) == ERROR) return FailSummaryCommand("Sump", &s.input, &s.report);

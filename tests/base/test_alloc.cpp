@@ -1,5 +1,6 @@
 // Zero-filled blocks.
 #include "base/alloc.h"
+#include "support/opaque.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ TEST(ZeroedBlock, ExhaustedMemoryGivesNull) {
     EXPECT_EQ(ZeroedBlock<double>(huge), nullptr);
     EXPECT_EQ(SafeMalloc(huge * 4), nullptr);
     ScratchBlock<double> block(huge);
+    EXPECT_EQ(qvtest::Opaque(block.get()), nullptr);
     EXPECT_FALSE(block);
 }
 

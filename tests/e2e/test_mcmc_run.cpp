@@ -269,7 +269,9 @@ void ExpectPriorSample(const std::string& data, const std::string& extra) {
     const std::string saved = outer != nullptr ? outer : "";
     const bool hadOuter = outer != nullptr;
     ::setenv("QV_CHECK_LNL", "1000", 1);
-    const RunResult r = RunQv(dir, {"f.nex"});
+    // A sanitizer build without optimisation takes most of a minute for it,
+    // so the harness waits longer than its usual minute before giving up.
+    const RunResult r = RunQv(dir, {"f.nex"}, "", 240);
     if (hadOuter)
         ::setenv("QV_CHECK_LNL", saved.c_str(), 1);
     else

@@ -120,3 +120,48 @@ TEST(SumpPlot, MalformedFilesEndTheCommandCleanly) {
 }
 
 }  // namespace
+
+// A sump that fails on its input opens no report, so an earlier report
+// stays as it was, byte for byte; the failing file may be either run's.
+TEST(SumpPlot, FailingSumpLeavesAnEarlierReportUntouched) {
+    struct Damage {
+        const char* name;
+        const char* file;  // the run file to damage
+        bool headerOnly;   // keep only the lines up to the header; else cut the last row in two
+        const char* message;
+    };
+    const Damage cases[] = {
+        {"second run cut mid-row", "shortrun.run2.p", false,
+         "   Number of columns is not even (15 in first line of first file and 8 in 103 line of file 2)"},
+        {"second run header only", "shortrun.run2.p", true, "   No parameters were found in file \"shortrun.run2.p\""},
+        {"first run cut mid-row", "shortrun.run1.p", false,
+         "   Number of columns is not even (15 in first line of first file and 8 in 103 line of file 1)"},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CopyShortRun(dir);
+        dir.write("s.nex", "begin quorvel;\n sump filename=shortrun burnin=25 printtofile=yes;\nend;\n");
+        ASSERT_EQ(RunQv(dir, {"s.nex"}).exitStatus, 0);
+        const std::string before = dir.read("shortrun.stat");
+        ASSERT_GT(before.size(), 1000u);
+
+        const std::string text = dir.read(c.file);
+        std::string damaged;
+        if (c.headerOnly) {
+            const std::size_t header = text.find("\nGen");
+            damaged = text.substr(0, text.find('\n', header + 1) + 1);
+        } else {
+            const std::size_t lastRow = text.rfind('\n', text.size() - 2) + 1;
+            damaged = text.substr(0, lastRow + (text.size() - lastRow) / 2);
+        }
+        dir.write(c.file, damaged);
+
+        auto r = RunQv(dir, {"s.nex"});
+        EXPECT_EQ(r.exitStatus, 1) << r.out;
+        EXPECT_TRUE(r.hasLine(std::string("   ") + c.message)) << r.out;
+        EXPECT_TRUE(r.hasLine("   Error in command \"Sump\"")) << r.out;
+        EXPECT_FALSE(r.hasLine("      Overwriting file \"shortrun.stat\"")) << r.out;
+        EXPECT_EQ(dir.read("shortrun.stat"), before);
+    }
+}

@@ -27,6 +27,9 @@ for lib in "$@"; do
       # Local symbols stay in the file, but not a static initializer.
       [[ $name == _GLOBAL__sub_I* ]] || continue
     fi
+    # The type descriptions that clang's UndefinedBehaviorSanitizer emits for
+    # the function types a file uses are data, not code.
+    [[ $type == V && ( $name == "typeinfo for "* || $name == "typeinfo name for "* ) ]] && continue
     if [[ $type != T || ! $name =~ ^qv::[A-Za-z0-9]+(Sse2|Avx2|Avx512)\(\)$ ]]; then
       echo "$(basename "$lib") $member: $type $name"
       bad=$((bad + 1))

@@ -1,5 +1,6 @@
 // The scratch vectors and matrices of the numerical routines.
 #include "numerics/scratch.h"
+#include "support/opaque.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,14 @@ struct Huge {
     char bytes[1 << 20];
 };
 
+// INT_MAX cells of a megabyte each: more than any address space.
+void AskForMoreThanAnyAddressSpace() {
+    ScratchVector<Huge, 1> v(INT32_MAX, "Error: no scratch.\n");
+    qvtest::Opaque(v.data());
+}
+
 TEST(ScratchVectorDeathTest, ExhaustedMemoryEndsTheProgram) {
-    // INT_MAX cells of a megabyte each: more than any address space.
-    EXPECT_EXIT((ScratchVector<Huge, 1>(INT32_MAX, "Error: no scratch.\n")), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(AskForMoreThanAnyAddressSpace(), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

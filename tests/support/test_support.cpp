@@ -244,7 +244,16 @@ void ResetProgram() {
 
 }  // namespace qvtest
 
+// gcc names AddressSanitizer with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QV_TEST_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_WITH_ASAN 1
+#endif
+#endif
+
+#if defined(QV_TEST_WITH_ASAN)
 // The tests of exhausted memory ask for blocks no machine has: under
 // AddressSanitizer the allocator then returns null, as the C library does,
 // instead of ending the test program.
