@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -273,6 +274,17 @@ int LiveQv::Finish(int seconds) {
     ::close(in_);
     in_ = -1;
     return Wait(seconds);
+}
+
+bool IsFiniteNumber(const std::string& text) {
+    std::size_t used = 0;
+    double v = 0.0;
+    try {
+        v = std::stod(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size() && std::isfinite(v);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

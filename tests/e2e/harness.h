@@ -106,6 +106,8 @@ private:
     bool finished_ = false;
 };
 
+// True when all of text is one finite number.
+bool IsFiniteNumber(const std::string& text);
 // The lines of text (without their line ends).
 std::vector<std::string> Lines(const std::string& text);
 // The fields of line between the separators (an empty field where two meet).

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+using qvtest::IsFiniteNumber;
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
@@ -56,17 +57,6 @@ const MixtureRun kRuns[] = {
     {"fixed_wag_unlinked_frequencies", kTwoDivisions, "unlink statefreq=(all); prset aamodelpr=fixed(wag);", 100, 1,
      1, false},
 };
-
-bool IsFiniteNumber(const std::string& text) {
-    std::size_t used = 0;
-    double v = 0.0;
-    try {
-        v = std::stod(text, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == text.size() && std::isfinite(v);
-}
 
 std::vector<std::string> SampleFiles(const MixtureRun& c) {
     if (c.nruns == 1) return {"r.p"};

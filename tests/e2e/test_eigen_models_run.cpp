@@ -19,6 +19,7 @@
 #include <vector>
 
 using qvtest::Kernels;
+using qvtest::IsFiniteNumber;
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
@@ -79,17 +80,6 @@ std::vector<std::string> SampleFiles(const RunCase& c) {
     std::vector<std::string> files;
     for (int r = 1; r <= c.nruns; r++) files.push_back("r.run" + std::to_string(r) + ".p");
     return files;
-}
-
-bool IsFiniteNumber(const std::string& text) {
-    std::size_t used = 0;
-    double v = 0.0;
-    try {
-        v = std::stod(text, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == text.size() && std::isfinite(v);
 }
 
 // The cold chain's log likelihood of each run on the progress line of
