@@ -12,6 +12,7 @@
 #include "tree/starting_tree.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
+#include "tree/user_tree.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,23 +30,6 @@ using ScratchTree = std::unique_ptr<Tree, TreeDeleter>;
 // sibling, its own and its ancestor's.
 constexpr int kBranchesAround = 5;
 
-// Rebuilds the down passes and makes the counts those of the nodes the tree
-// really holds, so that a tree of fewer taxa than its storage is walked
-// safely (and then refused by the pruning).
-void CountNodesInTree(Tree* tree) {
-    if (tree->root == nullptr) {
-        tree->nNodes = tree->nIntNodes = 0;
-        return;
-    }
-    int nInt = 0;
-    int nAll = 0;
-    GetNodeDownPass(tree, tree->root->left, &nInt, &nAll);
-    GetNodeDownPass(tree, tree->root->right, &nInt, &nAll);
-    tree->allDownPass[nAll++] = tree->root;
-    tree->nNodes = nAll;
-    tree->nIntNodes = nInt;
-}
-
 // Steps 2 to 5 of the user way: a scratch copy of the user tree, re-rooted
 // at the outgroup for an unrooted analysis and pruned, copied into tree.
 int CopyPrunedUserTree(Tree* tree, Tree* user) {
@@ -54,7 +38,6 @@ int CopyPrunedUserTree(Tree* tree, Tree* user) {
         QuorvelPrint("%s   Could not copy the user tree\n", spacer);
         return ERROR;
     }
-    CountNodesInTree(scratch.get());
 
     if (tree->isRooted == 0) {
         // Either refusal only prints: a tree that lacks the outgroup lacks a
@@ -148,16 +131,13 @@ void InterchangeAround(TreeNode* p, int* seed) {
 
 }  // namespace
 
-UserStartTree DefinedUserTree() { return UserStartTree{nullptr, 0}; }
+UserStartTree DefinedUserTree() { return UserStartTree{isUserTreeDefined == 1 ? userTree : nullptr, userBrlensDef}; }
 
-void CompleteUserBrlens(Tree* tree) {
+void RaiseShortUserBrlens(Tree* tree) {
     for (int i = 0; i < tree->nNodes; i++) {
         TreeNode* p = tree->allDownPass[i];
         if (p->anc == nullptr || (tree->isRooted == 1 && p->anc->anc == nullptr)) continue;
-        if (p->length == 0.0)
-            p->length = USER_BRLEN;
-        else if (p->length < MIN_BRLEN)
-            p->length = MIN_BRLEN;
+        if (p->length < MIN_BRLEN) p->length = MIN_BRLEN;
     }
 }
 
@@ -196,9 +176,9 @@ int BuildUserStartTree(Tree* tree, const UserStartTree& user, int nPerts, int* s
         return ERROR;
     }
 
-    // Given lengths are completed first, so that a perturbation redraws
-    // only usable ones.
-    if (user.brlensDef == 1) CompleteUserBrlens(tree);
+    // Lengths too short for the moves are raised first, so that a
+    // perturbation redraws only usable ones.
+    if (user.brlensDef == 1) RaiseShortUserBrlens(tree);
     if (PerturbUserTree(tree, nPerts, seed) == ERROR) return ERROR;
 
     if (tree->isRooted == 1) {
@@ -208,7 +188,7 @@ int BuildUserStartTree(Tree* tree, const UserStartTree& user, int nPerts, int* s
     if (user.brlensDef != 1) {
         for (int i = 0; i < tree->nNodes; i++) {
             TreeNode* p = tree->allDownPass[i];
-            if (p->anc != nullptr) p->length = USER_BRLEN;
+            if (p->anc != nullptr) p->length = USER_TREE_DEFAULT_BRLEN;
         }
     }
     return NO_ERROR;

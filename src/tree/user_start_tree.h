@@ -7,14 +7,10 @@
 
 namespace qv {
 
-// Branch length of every branch of an unrooted user tree given without
-// lengths, and of a branch the user gave no length: 0.1 in single precision.
-inline constexpr QvlFlt USER_BRLEN = static_cast<QvlFlt>(0.1f);
-
 // The user tree as a source of starting trees.
 struct UserStartTree {
     Tree* tree;     // tips numbered among all taxa; null when none is defined
-    int brlensDef;  // 1 when the user gave branch lengths
+    int brlensDef;  // 1 when the user gave branch lengths (userBrlensDef)
 };
 
 // The user tree of the usertree command, or none.
@@ -25,10 +21,11 @@ UserStartTree DefinedUserTree();
 // NO_ERROR, or ERROR with a message; the scratch copy is freed either way.
 int BuildUserStartTree(Tree* tree, const UserStartTree& user, int nPerts, int* seed);
 
-// Gives a branch without a length (0.0) the length USER_BRLEN and raises
-// every other branch below MIN_BRLEN to it. The branches are those of every
-// node with an ancestor, in a rooted tree without the top node's.
-void CompleteUserBrlens(Tree* tree);
+// Raises every branch length below MIN_BRLEN (a typed 0 too) to it, so
+// that the moves can change it: the branches of every node with an
+// ancestor, in a rooted tree without the top node's. (The user tree gives a
+// branch the text left without a length 0.1 when others have lengths.)
+void RaiseShortUserBrlens(Tree* tree);
 
 // nPerts nearest-neighbour interchanges, each around the branch of an
 // unlocked interior node whose ancestor has an ancestor, drawn from seed
