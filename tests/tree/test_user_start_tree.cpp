@@ -153,6 +153,27 @@ TEST_F(UserStartTreeTest, ConstraintCladesOfTheUserTreeAreLocked) {
     EXPECT_EQ(clade->lockID, 0);
 }
 
+TEST_F(UserStartTreeTest, TipsOfCalibratedTaxaAreDatedInACalibratedTree) {
+    SetUpRun(6, 5, {1}, BRLENS_CALIBRATED_UNIFORM);
+    taxa_[3].calibration.prior = CAL_FIXED;
+    std::vector<Calibration*> local;
+    for (int t = 0; t < 6; t++)
+        if (taxa_[static_cast<std::size_t>(t)].isDeleted == 0) local.push_back(&taxa_[static_cast<std::size_t>(t)].calibration);
+    qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
+    qvtest::TreePtr user = qvtest::UserTreeOf("((1,2),((3,(4,5)),6))", 6);
+    int seed = 1;
+    // The clock lengths of rooted user trees come later; the tips are dated
+    // before that.
+    const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), 0, 0, &seed), ERROR); });
+    EXPECT_EQ(out, "   Rooted user starting trees are not available yet\n");
+    for (int i = 0; i < Record()->nNodes; i++) {
+        const TreeNode* p = Record()->allDownPass[i];
+        const bool dated = p->left == nullptr && p->index == 2;
+        EXPECT_EQ(p->isDated, dated ? 1 : 0) << p->index;
+        EXPECT_EQ(p->calibration, dated ? &taxa_[3].calibration : nullptr) << p->index;
+    }
+}
+
 TEST_F(UserStartTreeTest, RefusalsPrintTheirLinesAndFreeTheCopy) {
     struct Case {
         const char* what;
