@@ -245,6 +245,8 @@ void FreeUserTree() {
     userTree = nullptr;
     memAllocs[ALLOC_USERTREE] = 0;
     isUserTreeDefined = 0;
+    userBrlensDef = 0;
+    parse = UserTreeParse{};
 }
 
 void MoveUserTreeRootToOutgroup() {

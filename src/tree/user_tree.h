@@ -29,8 +29,8 @@ inline constexpr QvlFlt USER_TREE_DEFAULT_BRLEN = static_cast<QvlFlt>(0.1f);
 // user_tree.cpp) and clears their marks.
 void FinishTree(TreeNode* node, int* next, int isRooted);
 
-// Releases the user tree when it is held: clears ALLOC_USERTREE and
-// isUserTreeDefined.
+// Releases the user tree when it is held: clears ALLOC_USERTREE,
+// isUserTreeDefined and userBrlensDef.
 void FreeUserTree();
 
 // Makes the outgroup the root tip of an unrooted user tree that holds it;
