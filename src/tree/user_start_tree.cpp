@@ -30,8 +30,8 @@ using ScratchTree = std::unique_ptr<Tree, TreeDeleter>;
 // sibling, its own and its ancestor's.
 constexpr int kBranchesAround = 5;
 
-// Steps 2 to 5 of the user way: a scratch copy of the user tree, re-rooted
-// at the outgroup for an unrooted analysis and pruned, copied into tree.
+// A scratch copy of the user tree, re-rooted at the outgroup for an unrooted
+// analysis and pruned of the deleted taxa, copied into the run record.
 int CopyPrunedUserTree(Tree* tree, Tree* user) {
     ScratchTree scratch(AllocateTree(numTaxa, user->isRooted));
     if (scratch == nullptr || CopyToTreeFromTree(scratch.get(), user) != 0) {
