@@ -219,6 +219,19 @@ void NumberNode(TreeNode* p, int* next, int isRooted) {
     }
 }
 
+// A group of one member, as in ((A),B), leaves a node with one child that
+// no traversal, drawing or re-rooting of a tree can hold. Only the tree of
+// one taxon, (A), has such a node: its top.
+bool HasGroupOfOneMember() {
+    for (int i = 0; i < parse.nextAvailableNode; i++) {
+        const TreeNode* p = &userTree->nodes[i];
+        if (p->left == nullptr || p->right != nullptr) continue;
+        if (p->anc != nullptr) return true;
+        if (p == &userTree->nodes[0] && p->left->left != nullptr) return true;
+    }
+    return false;
+}
+
 // In a tree with lengths, a branch the text gave no length gets the length
 // of a tree without lengths. The branch between the top node and the root
 // node of a rooted tree cannot be typed and stays 0.0.
@@ -302,8 +315,8 @@ int DoUserTree() {
     TreeNode* top = &userTree->nodes[0];
     // A third group of one member at the top, as in (A,B,(C)), leaves a
     // root with two children and no root tip to hold the tree by.
-    if (top->anc != nullptr && userTree->root->right != nullptr) {
-        QuorvelPrint("\n   ERROR: Something wrong with user tree\n");
+    if (HasGroupOfOneMember() || (top->anc != nullptr && userTree->root->right != nullptr)) {
+        QuorvelPrint("%s   Tree is not bifurcating\n", spacer);
         return ERROR;
     }
     if (top->anc != nullptr) {

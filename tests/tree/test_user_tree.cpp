@@ -52,7 +52,12 @@ TEST_F(UserTreeParse, TextsAndTheirOutcome) {
         {"usertree = (A,B));", false, 0, 0, "   Cannot go down"},
         {"usertree = (A,B),C;", false, 0, 0, "   Cannot go down"},
         {"usertree = (A,(B,C);", false, 0, 0, "   ERROR: Something wrong with user tree"},
-        {"usertree = (A,B,(C));", false, 0, 0, "   ERROR: Something wrong with user tree"},
+        // a group of one member is no bifurcation (a tree of one taxon aside)
+        {"usertree = (A,B,(C));", false, 0, 0, "   Tree is not bifurcating"},
+        {"usertree = ((A),B,C);", false, 0, 0, "   Tree is not bifurcating"},
+        {"usertree = (B,((C,D)));", false, 0, 0, "   Tree is not bifurcating"},
+        {"usertree = ((A,B));", false, 0, 0, "   Tree is not bifurcating"},
+        {"usertree = ((A));", false, 0, 0, "   Tree is not bifurcating"},
         {"usertree = ((((((((((A))))))))));", false, 0, 0, "   Too many nodes on user tree"},
         // only "," or ")" may follow a branch length: not a length after the
         // closing ")" of the whole tree
