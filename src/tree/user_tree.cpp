@@ -20,13 +20,14 @@
 #include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
+#include "interpreter/data_helpers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "interpreter/set_expression.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -159,13 +160,12 @@ int AddTaxon(const char* tkn, bool isWord) {
     if (isWord) {
         std::snprintf(n->label, sizeof n->label, "%s", tkn);
     } else {
-        // Taxon names are not bounded in length: room for the whole list.
-        std::vector<char> name(std::strlen(taxaNames) + 1, '\0');
-        if (GetNameFromString(taxaNames, name.data(), taxon + 1) == ERROR) {
+        std::string name;
+        if (NameFromList(taxaNames, taxon + 1, &name) == ERROR) {
             QuorvelPrint("%s   Error getting taxon name\n", spacer);
             return ERROR;
         }
-        std::snprintf(n->label, sizeof n->label, "%s", name.data());
+        std::snprintf(n->label, sizeof n->label, "%s", name.c_str());
     }
     tempSet[taxon] = 1;
     n->index = taxon;

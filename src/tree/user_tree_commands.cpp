@@ -9,10 +9,9 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/data.h"
-#include "interpreter/namelist.h"
+#include "interpreter/data_helpers.h"
 
-#include <cstring>
-#include <vector>
+#include <string>
 
 namespace qv {
 
@@ -46,10 +45,9 @@ int DoRoot() {
         return NO_ERROR;
     }
     if (RootTree(userTree) == ERROR) return ERROR;
-    // Taxon names are not bounded in length: room for the whole list.
-    std::vector<char> name(taxaNames != nullptr ? std::strlen(taxaNames) + 1 : 1, '\0');
-    if (taxaNames != nullptr) GetNameFromString(taxaNames, name.data(), outGroupNum + 1);
-    QuorvelPrint("%s   Rooting user tree midway between the outgroup (%s) and the ingroup\n", spacer, name.data());
+    std::string name;
+    if (taxaNames != nullptr) NameFromList(taxaNames, outGroupNum + 1, &name);
+    QuorvelPrint("%s   Rooting user tree midway between the outgroup (%s) and the ingroup\n", spacer, name.c_str());
     return NO_ERROR;
 }
 
