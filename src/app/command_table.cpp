@@ -10,6 +10,7 @@
 #include "model/handlers.h"
 #include "moves/handlers.h"
 #include "summary/handlers.h"
+#include "tree/handlers.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "model/divisions.h"
 #include "run/chain_params.h"
 #include "summary/summary_params.h"
+#include "tree/user_tree.h"
 
 #include <string>
 
@@ -35,6 +36,8 @@ void ConnectDataHooks() {
     dataHooks.resetProgram = ReinitializeQuorvel;
     dataHooks.divisionsSet = SetDivisionModels;
     dataHooks.matrixRead = AfterMatrixRead;
+    dataHooks.freeUserTree = FreeUserTree;
+    dataHooks.outgroupChanged = MoveUserTreeRootToOutgroup;
 }
 
 }  // namespace qv

@@ -201,6 +201,10 @@ int FreeMatrix() {
     released |= FreeBlock(&tempSet, ALLOC_TMPSET);
     released |= FreeBlock(&taxaSetNames, ALLOC_TAXASETNAMES);
     released |= FreeBlock(&constraintNames, ALLOC_CONSTRAINTNAMES);
+    if (memAllocs[ALLOC_USERTREE] == 1 && dataHooks.freeUserTree != nullptr) {
+        dataHooks.freeUserTree();
+        released = true;
+    }
     released |= FreeBlock(&transFrom, ALLOC_TRANSFROM);
     released |= FreeBlock(&transTo, ALLOC_TRANSTO);
     if (released) QuorvelPrint("%s   Deleting matrix\n", spacer);

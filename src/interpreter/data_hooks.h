@@ -13,6 +13,11 @@ struct DataHooks {
     void (*divisionsSet)(int numDivs, const int* divisionType) = nullptr;
     // A matrix has been read in full.
     void (*matrixRead)() = nullptr;
+    // The user tree (held under ALLOC_USERTREE) is to be released with the
+    // data; the hook clears the slot.
+    void (*freeUserTree)() = nullptr;
+    // The outgroup has been set: an unrooted user tree moves its root tip.
+    void (*outgroupChanged)() = nullptr;
 };
 
 extern DataHooks dataHooks;

@@ -5,6 +5,7 @@
 // character and taxon records, which a run reads when it builds its data.
 #include "include/qv_types.h"
 #include "interpreter/data.h"
+#include "interpreter/data_hooks.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
@@ -144,6 +145,7 @@ int DoOutgroup() {
     }
     outGroupNum = taxon;
     QuorvelPrint("%s   Setting outgroup to taxon \"%s\"\n", spacer, name.data());
+    if (dataHooks.outgroupChanged != nullptr) dataHooks.outgroupChanged();
     return NO_ERROR;
 }
 

@@ -1,6 +1,5 @@
 // Command and parameter handlers of this subsystem, named in the command
-// and parameter tables. The data block, files and blocks, sets, exclusion, data reports and the
-// commands of user trees.
+// and parameter tables. The data block, files and blocks, sets, exclusion and data reports.
 #pragma once
 
 namespace qv {
@@ -47,10 +46,5 @@ int DoCalibrateParm(char* parmName, char* tkn);
 int DoCharStat();
 int DoTaxaStat();
 int DoShowMatrix();
-int DoUserTree();
-int DoUserTreeParm(char* parmName, char* tkn);
-int DoRoot();
-int DoDeroot();
-int DoShowtree();
 
 }  // namespace qv

@@ -22,12 +22,4 @@ int AcceptAnyToken() {
     return NO_ERROR;
 }
 
-
-// User tree
-int DoUserTree() { return NotAvailableYet(); }
-int DoUserTreeParm(char*, char*) { return AcceptAnyToken(); }
-int DoRoot() { return NotAvailableYet(); }
-int DoDeroot() { return NotAvailableYet(); }
-int DoShowtree() { return NotAvailableYet(); }
-
 }  // namespace qv

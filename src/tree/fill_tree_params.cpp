@@ -5,7 +5,6 @@
 #include "include/param_ids.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "run/chain_params.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
@@ -49,19 +48,15 @@ int FinalTopologyId(int provisionalId, int nSubParams) {
     return nSubParams >= 2 ? base + 1 : base;
 }
 
-// Starting trees that need the clock and calibration set-up of branch
-// lengths, or the user tree, are not part of this program yet: such a run
-// stops here, before anything is allocated.
+// Starting trees that need the calibration set-up of branch lengths are not
+// part of this program yet: such a run stops here, before anything is
+// allocated.
 int RefuseUnavailableStartingTrees() {
     for (int i = 0; i < numParams; i++) {
         if (params[i].paramType == PARAM_BRLENS && IsCalibratedBrlens(params[i])) {
             QuorvelPrint("%s   Calibrated starting trees are not available yet\n", spacer);
             return ERROR;
         }
-    }
-    if (chainParams.startingTree != "Random") {
-        QuorvelPrint("%s   User starting trees are not available yet\n", spacer);
-        return ERROR;
     }
     return NO_ERROR;
 }

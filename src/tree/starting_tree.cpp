@@ -1,5 +1,5 @@
-// Starting trees: a random tree built by random addition of nodes, or a
-// random resolution of the tree of the topology constraints.
+// Starting trees: a random tree built by random addition of nodes, a random
+// resolution of the tree of the topology constraints, or the user tree.
 #include "tree/starting_tree.h"
 
 #include "base/print.h"
@@ -11,6 +11,7 @@
 #include "run/random_index.h"
 #include "run/run_state.h"
 #include "tree/tree_utils.h"
+#include "tree/user_start_tree.h"
 #include "numerics/random.h"
 
 #include <algorithm>
@@ -281,8 +282,7 @@ int BuildStartTree(Tree* tree, int* seed) {
     } else if (random) {
         status = BuildRandomTree(tree, seed);
     } else {
-        QuorvelPrint("%s   User starting trees are not available yet\n", spacer);
-        return ERROR;
+        status = BuildUserStartTree(tree, DefinedUserTree(), chainParams.nPerts, seed);
     }
     if (status == ERROR) return ERROR;
 

@@ -13,8 +13,9 @@ inline constexpr QvlFlt START_BRLEN = 0.1;
 // Builds the starting tree of one record of the run's trees (its counts and
 // constraint fields set; its nodes are overwritten) over the numLocalTaxa
 // local taxa, with every draw from seed: a random resolution of the
-// constraint tree when the tree must obey constraints, otherwise a random
-// tree; then checks its constraint locks. NO_ERROR or ERROR with a message.
+// constraint tree when the tree must obey constraints and the starting tree
+// is random, otherwise a random tree or the user tree (Startingtree=User);
+// then checks its constraint locks. NO_ERROR or ERROR with a message.
 int BuildStartTree(Tree* tree, int* seed);
 
 // The random tree by random addition, with its taxa drawn at random (the

@@ -80,7 +80,8 @@ int DrawTreeFromDownPass(TreeNode** list, int nNodes, int isRooted) {
     // among; it is drawn as if it had one.
     int height = root->left != nullptr ? root->left->y : 0;
     if (height < 1) height = 1;
-    const int width = kColumns / height;
+    // A tree of more levels than columns still gets one column per level.
+    const int width = height < kColumns ? kColumns / height : 1;
 
     for (int j = 0; j <= lastRow; j++) {
         std::string line(kLineWidth, ' ');

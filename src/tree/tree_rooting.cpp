@@ -24,7 +24,7 @@ bool HasTipWithIndex(const Tree* tree, int index) {
     if (index < 0) return false;
     for (int i = 0; i < tree->nNodes; i++) {
         const TreeNode* p = tree->allDownPass[i];
-        if (p->index != index) continue;
+        if (p == nullptr || p->index != index) continue;
         if (HasNoChildren(p)) return true;
         if (tree->isRooted == 0 && p == tree->root) return true;
     }
@@ -35,6 +35,7 @@ bool HasTipWithIndex(const Tree* tree, int index) {
 void MarkPathToTip(Tree* tree, int outgroup) {
     for (int i = 0; i < tree->nNodes; i++) {
         TreeNode* p = tree->allDownPass[i];
+        if (p == nullptr) continue;
         if (HasNoChildren(p))
             p->marked = p->index == outgroup ? 1 : 0;
         else

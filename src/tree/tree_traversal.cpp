@@ -43,6 +43,10 @@ void GetDownPass(Tree* tree) {
     GetNodeDownPass(tree, tree->root->left, &nInt, &nAll);
     GetNodeDownPass(tree, tree->root->right, &nInt, &nAll);
     PlaceNode(tree, tree->root, &nInt, &nAll);
+    // A tree that uses fewer nodes than its counts say (a user tree of fewer
+    // taxa) ends its lists with null entries, never with stale nodes.
+    for (int k = nAll; k < tree->nNodes; k++) tree->allDownPass[k] = nullptr;
+    for (int k = nInt; k < tree->nIntNodes; k++) tree->intDownPass[k] = nullptr;
 }
 
 void MarkClsBelow(TreeNode* node) {

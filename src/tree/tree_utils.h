@@ -30,7 +30,9 @@ void FreeTree(Tree* tree);
 int TreeNodeCapacity(const Tree* tree);
 
 // Rebuilds both down passes from the tree's root (nothing when it is null):
-// post-order, left before right, the root last in allDownPass.
+// post-order, left before right, the root last in allDownPass. Entries past
+// the nodes found (nNodes and nIntNodes count more nodes than a user tree of
+// fewer taxa holds) become null.
 void GetDownPass(Tree* tree);
 // Appends the subtree of node to the down passes: the left subtree, the right
 // subtree, then the node by its shape (an interior node to intDownPass and

@@ -7,6 +7,7 @@
 #include "model/handlers.h"
 #include "moves/handlers.h"
 #include "summary/handlers.h"
+#include "tree/handlers.h"
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"

@@ -58,7 +58,7 @@ TEST(RunTrees, ClockTreesPassTheTreeStep) {
     EXPECT_TRUE(r.hasLine(kMcmcError));
 }
 
-TEST(RunTrees, StartingTreesNotAvailableYetStopTheRunWithOneLine) {
+TEST(RunTrees, StartingTreesThatCannotBeBuiltStopTheRunWithOneLine) {
     struct Case {
         const char* what;
         const char* typed;
@@ -66,7 +66,7 @@ TEST(RunTrees, StartingTreesNotAvailableYetStopTheRunWithOneLine) {
     };
     const Case cases[] = {
         {"user starting tree", "mcmcp startingtree=user\nmcmc nruns=1\nquit\n",
-         "   User starting trees are not available yet"},
+         "   A user tree has not been defined to start chain"},
         {"calibrated clock", "calibrate Human = fixed(5)\nprset brlenspr=clock:uniform\nmcmc nruns=1\nquit\n",
          "   Calibrated starting trees are not available yet"},
     };

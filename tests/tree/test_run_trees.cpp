@@ -294,7 +294,6 @@ TEST_F(RunTrees, RunsThatNeedLaterStartingTreesStopBeforeAllocating) {
     const Case cases[] = {
         {"calibrated clock", "calibrate t1 = fixed(10); prset brlenspr=clock:uniform;",
          "   Calibrated starting trees are not available yet\n"},
-        {"user starting tree", "mcmcp startingtree=user;", "   User starting trees are not available yet\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

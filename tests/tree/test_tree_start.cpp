@@ -239,7 +239,7 @@ TEST_F(RunTreesTest, RefusesWhatItCannotBuild) {
     ASSERT_EQ(SetRunTreeShape(0, BRLENS_UNIFORM, 1, relParts_), NO_ERROR);
     chainParams.startingTree = "User";
     out = qvtest::Captured([&] { EXPECT_EQ(BuildStartTree(Record(), &seed), ERROR); });
-    EXPECT_EQ(out, "   User starting trees are not available yet\n");
+    EXPECT_EQ(out, "   A user tree has not been defined to start chain\n");
     FreeMcmcTrees();
 
     SetUpRun(2, BRLENS_UNIFORM);
