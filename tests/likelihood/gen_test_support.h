@@ -65,26 +65,10 @@ inline std::uint64_t AminoAcidSet(char c) {
 inline Alignment ReadMatrix(const std::string& path, bool protein) {
     Alignment a;
     a.numStates = protein ? 20 : 4;
-    std::ifstream in(path);
-    std::string line, firstRow;
-    bool inMatrix = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name, seq;
-        words >> name;
-        if (!inMatrix) {
-            if (name == "matrix" || name == "MATRIX") inMatrix = true;
-            continue;
-        }
-        if (name.empty()) continue;
-        if (name[0] == ';') break;
-        words >> seq;
-        if (firstRow.empty()) firstRow = seq;
+    for (const std::string& seq : nuc4_test::NexusMatrixRows(path)) {
         std::vector<std::uint64_t> row;
-        for (std::size_t i = 0; i < seq.size(); ++i) {
-            const char c = seq[i] == '.' ? firstRow[i] : seq[i];
+        for (char c : seq)
             row.push_back(protein ? AminoAcidSet(c) : static_cast<std::uint64_t>(nuc4_test::StateSetOf(c)));
-        }
         a.sets.push_back(row);
     }
     return a;

@@ -49,9 +49,10 @@ struct Alignment {
     std::vector<std::vector<int>> sets;  // [taxon][char] state sets
 };
 
-// The matrix of a plain NEXUS data block with one line per taxon.
-inline Alignment ReadNexusMatrix(const std::string& path) {
-    Alignment a;
+// The rows of a NEXUS data block with one line per taxon, in file order;
+// `.` in a later row repeats the first row's character.
+inline std::vector<std::string> NexusMatrixRows(const std::string& path) {
+    std::vector<std::string> rows;
     std::ifstream in(path);
     std::string line;
     bool inMatrix = false;
@@ -66,6 +67,18 @@ inline Alignment ReadNexusMatrix(const std::string& path) {
         if (name.empty()) continue;
         if (name[0] == ';') break;
         words >> seq;
+        if (!rows.empty())
+            for (std::size_t i = 0; i < seq.size() && i < rows[0].size(); ++i)
+                if (seq[i] == '.') seq[i] = rows[0][i];
+        rows.push_back(seq);
+    }
+    return rows;
+}
+
+// The matrix of a plain NEXUS data block with one line per taxon.
+inline Alignment ReadNexusMatrix(const std::string& path) {
+    Alignment a;
+    for (const std::string& seq : NexusMatrixRows(path)) {
         std::vector<int> row;
         for (char c : seq) row.push_back(StateSetOf(c));
         a.sets.push_back(row);
