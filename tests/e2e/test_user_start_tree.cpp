@@ -260,7 +260,13 @@ TEST(UserStartTree, PerturbedStartingTreesFollowTheSeed) {
     const std::vector<double> lnA = qvtest::InitialLogLikelihoods(a);
     ASSERT_EQ(lnA.size(), 3u) << a.out;
     EXPECT_EQ(lnA, qvtest::InitialLogLikelihoods(b));
-    EXPECT_EQ(first.read("u.t"), second.read("u.t"));
+    // The files agree but for the stamp of their second line, which the clock sets.
+    const auto withoutStamp = [](std::string text) {
+        const std::size_t at = text.find("[ID: ");
+        if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+        return text;
+    };
+    EXPECT_EQ(withoutStamp(first.read("u.t")), withoutStamp(second.read("u.t")));
     // Each chain draws its own perturbations from the advancing seed.
     EXPECT_NE(lnA[0], lnA[1]);
     EXPECT_NE(lnA[1], lnA[2]);
