@@ -6,12 +6,14 @@
 //       this processor supports, for data that fits in the first- and
 //       second-level caches and for data that does not fit in any cache:
 //       the four-state kernels (state count 4) and the n-state kernels
-//       (any other count; 20 and 61 by default), gen_kernel_mode.cpp.
+//       (any other count; 20 and 61 by default), gen_kernel_mode.cpp; and,
+//       for "bin" in the list, the binary kernels, bin_kernel_mode.cpp.
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
 //       code, evaluated repeatedly (lnl_mode.cpp).
 #include "base/kernel_registry.h"
 #include "base/print.h"
+#include "bin_kernel_mode.h"
 #include "gen_kernel_mode.h"
 #include "kernel_timing.h"
 #include "lnl_mode.h"
@@ -127,29 +129,38 @@ int RunKernelMode(double seconds) {
 void PrintUsage() {
     QuorvelPrint("Usage: qv-bench kernel [--seconds S] [--states LIST]\n");
     QuorvelPrint("  LIST: state counts separated by commas, 4 for the four-state kernels, any other\n");
-    QuorvelPrint("  count from 2 to %d for the n-state kernels (default 4,20,61).\n", qv::GEN_MAX_STATES);
+    QuorvelPrint("  count from 2 to %d for the n-state kernels, bin for the binary kernels\n", qv::GEN_MAX_STATES);
+    QuorvelPrint("  (default 4,20,61).\n");
     bench::PrintLnlUsage("       ");
 }
 
-// "4,20,61": every count from 2 to GEN_MAX_STATES, at least one.
-bool ParseStateCounts(const char* text, std::vector<int>* counts) {
+// "4,20,61,bin": every count from 2 to GEN_MAX_STATES, at least one item;
+// *binary tells whether "bin" was among them.
+bool ParseStateCounts(const char* text, std::vector<int>* counts, bool* binary) {
     std::vector<int> c;
+    bool bin = false;
     std::stringstream s(text);
     std::string item;
     while (std::getline(s, item, ',')) {
+        if (item == "bin") {
+            bin = true;
+            continue;
+        }
         char* end = nullptr;
         const long v = std::strtol(item.c_str(), &end, 10);
         if (end == item.c_str() || *end != '\0' || v < 2 || v > qv::GEN_MAX_STATES) return false;
         c.push_back(static_cast<int>(v));
     }
-    if (c.empty()) return false;
+    if (c.empty() && !bin) return false;
     *counts = c;
+    *binary = bin;
     return true;
 }
 
 int RunKernelModes(int argc, char** argv) {
     double seconds = 1.0;
     std::vector<int> states = {4, 20, 61};
+    bool binary = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -159,9 +170,9 @@ int RunKernelModes(int argc, char** argv) {
                 return 1;
             }
         } else if (std::strcmp(argv[i], "--states") == 0 && i + 1 < argc) {
-            if (!ParseStateCounts(argv[++i], &states)) {
-                QuorvelPrint("qv-bench kernel: --states takes state counts from 2 to %d separated by commas, "
-                             "not \"%s\"\n",
+            if (!ParseStateCounts(argv[++i], &states, &binary)) {
+                QuorvelPrint("qv-bench kernel: --states takes state counts from 2 to %d or bin separated by "
+                             "commas, not \"%s\"\n",
                              qv::GEN_MAX_STATES, argv[i]);
                 return 1;
             }
@@ -180,7 +191,9 @@ int RunKernelModes(int argc, char** argv) {
     }
     if (four && RunKernelMode(seconds) != 0) return 1;
     if (four && !general.empty()) QuorvelPrint("\n");
-    if (!general.empty()) return bench::RunGenKernelMode(general, seconds);
+    if (!general.empty() && bench::RunGenKernelMode(general, seconds) != 0) return 1;
+    if (binary && (four || !general.empty())) QuorvelPrint("\n");
+    if (binary) return bench::RunBinKernelMode(seconds);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The instruction-set variants of the numerical kernels and the one choice
-// among them that every kernel family makes: the four-state and n-state
-// likelihood kernels and the c_ijk sums of the transition probabilities.
+// among them that every kernel family makes: the four-state, n-state and
+// binary likelihood kernels and the c_ijk sums of the transition
+// probabilities.
 //
 // Each family compiles some of the variants (a file named *_sse2.cpp,
 // *_avx2.cpp or *_avx512.cpp is compiled for its instruction set) and keeps

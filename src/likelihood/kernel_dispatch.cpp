@@ -1,7 +1,8 @@
-// The tables of the four-state and n-state kernels by instruction-set
+// The tables of the four-state, n-state and binary kernels by instruction-set
 // variant, and the kernels in use, chosen through the kernel registry
 // (base/kernel_registry.h) once at start-up.
 #include "base/kernel_registry.h"
+#include "likelihood/bin_kernels.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/nuc4_kernels.h"
 
@@ -13,11 +14,14 @@ constexpr KernelFamily<Nuc4KernelTable> kNuc4Family(
     {Nuc4KernelsGeneric, Nuc4KernelsSse2, Nuc4KernelsAvx2, Nuc4KernelsAvx512});
 constexpr KernelFamily<GenKernelTable> kGenFamily(
     {GenKernelsGeneric, GenKernelsSse2, GenKernelsAvx2, GenKernelsAvx512});
+constexpr KernelFamily<BinKernelTable> kBinFamily(
+    {BinKernelsGeneric, BinKernelsSse2, BinKernelsAvx2, BinKernelsAvx512});
 
 }  // namespace
 
 Nuc4KernelTable nuc4Kernels = kNuc4Family.StartUp();
 GenKernelTable genKernels = kGenFamily.StartUp();
+BinKernelTable binKernels = kBinFamily.StartUp();
 
 const Nuc4KernelTable* FindNuc4Kernels(const char* name) { return kNuc4Family.Find(name); }
 int SelectNuc4Kernels(const char* name) { return kNuc4Family.Select(name, &nuc4Kernels); }
@@ -26,5 +30,9 @@ int SelectNuc4KernelsFromEnvironment() { return kNuc4Family.SelectFromEnvironmen
 const GenKernelTable* FindGenKernels(const char* name) { return kGenFamily.Find(name); }
 int SelectGenKernels(const char* name) { return kGenFamily.Select(name, &genKernels); }
 int SelectGenKernelsFromEnvironment() { return kGenFamily.SelectFromEnvironment(&genKernels); }
+
+const BinKernelTable* FindBinKernels(const char* name) { return kBinFamily.Find(name); }
+int SelectBinKernels(const char* name) { return kBinFamily.Select(name, &binKernels); }
+int SelectBinKernelsFromEnvironment() { return kBinFamily.SelectFromEnvironment(&binKernels); }
 
 }  // namespace qv

@@ -1,0 +1,72 @@
+// Array-level likelihood kernels of binary characters (restriction sites:
+// absence 0 and presence 1).
+//
+// The kernels know nothing of trees, chains or divisions, in the style of
+// the four-state and n-state kernels (nuc4_kernels.h, gen_kernels.h).
+// Layouts:
+// - conditional likelihoods of a node: numChars characters x numCats rate
+//   categories x 2 states, floats, the state running fastest;
+// - transition probabilities of a branch: numCats 2 x 2 matrices one after
+//   the other, row by row, the row being the state at the ancestral end.
+// Binary characters need no tip product tables: every neighbour, tip or
+// not, gives its conditional likelihoods (a tip its row of the tip values),
+// and the factor of state i is P[i][0] cl[0] + P[i][1] cl[1], in that order
+// in single precision.
+//
+// The same kernels exist for several instruction sets; `binKernels` holds
+// the one the kernel registry (base/kernel_registry.h) chose at start-up,
+// exactly as for the four-state kernels. Rescaling is that of the n-state
+// kernels (GenScaleFxn with 2 numCats values per character).
+#pragma once
+
+#include "include/qv_types.h"
+
+namespace qv {
+
+inline constexpr int BIN_STATES = 2;
+
+// One neighbour of the node being computed, with the branch that joins
+// them.
+struct BinOperand {
+    const CLFlt* cl = nullptr;   // numChars x numCats x 2 values
+    const CLFlt* tiP = nullptr;  // numCats matrices of the branch
+};
+
+// out = conditional likelihoods of a node from its two children.
+using BinCondLikeDownFxn = void (*)(const BinOperand& left, const BinOperand& right, int numChars, int numCats,
+                                    CLFlt* out);
+// out = conditional likelihoods of the top node of an unrooted tree from its
+// two children and the root tip (through the node's own branch).
+using BinCondLikeRootFxn = void (*)(const BinOperand& left, const BinOperand& right, const BinOperand& rootTip,
+                                    int numChars, int numCats, CLFlt* out);
+
+// One compiled set of kernels.
+struct BinKernelTable {
+    const char* name;
+    BinCondLikeDownFxn condLikeDown;
+    BinCondLikeRootFxn condLikeRoot;
+};
+
+// The kernels in use.
+extern BinKernelTable binKernels;
+
+// Makes the named kernels ("generic", "sse2", "avx2", "avx512") the ones in
+// use; a null or empty name chooses the best the processor supports. ERROR,
+// leaving the choice unchanged, when the name is unknown or the processor
+// (or the build) cannot run them.
+int SelectBinKernels(const char* name);
+// The choice of start-up, made again under QV_KERNEL as it is now (else the
+// best); ERROR when QV_KERNEL names kernels that cannot be used here (the
+// best are chosen).
+int SelectBinKernelsFromEnvironment();
+// The named kernels when this processor can run them, else null; the names
+// are those of the kernel registry (KernelVariantName).
+const BinKernelTable* FindBinKernels(const char* name);
+
+// The compiled variants; null when the build did not compile one.
+const BinKernelTable* BinKernelsGeneric();
+const BinKernelTable* BinKernelsSse2();
+const BinKernelTable* BinKernelsAvx2();
+const BinKernelTable* BinKernelsAvx512();
+
+}  // namespace qv
