@@ -136,20 +136,23 @@ protected:
         M().cijkLength = qv::EigenSystemSize(3) + qv::EigenSystemSize(5) + qv::EigenSystemSize(3);
         M().nCijkParts = 3;
         // Two-state matrices of 2 beta x 3 gamma categories, then each
-        // multistate character's three matrices.
+        // multistate character's three matrices: the offsets the
+        // standard-character set-up gives.
+        tiIndex_ = {0, kMultistateStart, kMultistateStart + 27, kMultistateStart + 27 + 75, 0};
         AllocateTiProbs(kMultistateStart + 3 * (9 + 25 + 9));
     }
 
     // The matrices of the multistate characters agree with their
     // frequencies among the sub-values pi.
-    void ExpectMultistate(const std::vector<CLFlt>& t, const std::vector<QvlFlt>& pi) {
-        int at = kMultistateStart;
+    // (characters 1, 2 and 3, entries 0, 1 and 2 of the frequency lists).
+    void ExpectMultistate(const std::vector<CLFlt>& t, const std::vector<QvlFlt>& pi, int shift = 0) {
         for (int x = 0; x < 3; x++) {
             const int k = sympiStates_[x];
             const std::vector<QvlFlt> f(pi.begin() + sympiBs_[x], pi.begin() + sympiBs_[x] + k);
             const std_refs::SquareMatrix q = std_refs::EqualInputQ(k, f, sympiType_[x] == O);
-            for (int g = 0; g < 3; g++, at += k * k)
-                std_refs::ExpectMatrix(t.data() + at, q, kLength * kRateMult * rates_[g],
+            for (int g = 0; g < 3; g++)
+                std_refs::ExpectMatrix(t.data() + tiIndex_[x + 1] - shift + g * k * k, q,
+                                       kLength * kRateMult * rates_[g],
                                        "multistate " + std::to_string(x) + " category " + std::to_string(g));
         }
     }
@@ -197,9 +200,7 @@ TEST_F(StdEstimatedTest, EigenSystemsAreRebuiltOnlyWhenAsked) {
 TEST_F(StdEstimatedTest, WithoutTwoStateCharactersTheMultistateMatricesComeFirst) {
     M().isTiNeeded[0] = 0;
     ASSERT_EQ(qv::TiProbs_Std(Node(kLength), 0, 0), qv::NO_ERROR);
-    std::vector<CLFlt> t = Matrices(0);
-    t.insert(t.begin(), kMultistateStart, 0.0f);
-    ExpectMultistate(t, freqs_);
+    ExpectMultistate(Matrices(0), freqs_, kMultistateStart);
 }
 
 TEST(StdFreqLists, EachDivisionFindsItsOwnCharactersOfASharedParameter) {
