@@ -7,6 +7,7 @@
 #include "likelihood/like_storage.h"
 #include "likelihood/rate_matrices.h"
 #include "likelihood/stationary_freqs.h"
+#include "likelihood/std_freq_lists.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
@@ -77,8 +78,8 @@ int ChooseRates(const ModelSettings& m, int chain, int parts, PartRates* rates) 
     } else if (IsNucleotide(m.dataType) && m.nucModelId == NUCMODEL_DOUBLET) {
         // one system, rate 1
     } else {
-        // Standard characters build their systems from their own state
-        // frequencies; no other data type has eigen systems.
+        // No other data type has eigen systems (standard divisions build
+        // theirs in BuildStdSystems).
         return ShouldNotUpdate();
     }
     if (source != nullptr)
@@ -104,6 +105,44 @@ int BuildRateMatrices(const ModelSettings& m, int division, int chain, const Par
     }
     if (rates.classFreqs != nullptr && total > 0.0)
         for (int i = 0; i < mats.Parts(); i++) ScaleQMatrix(mats.Q(i), n, 1.0 / total);
+    return NO_ERROR;
+}
+
+// The copy to write: the other one while both slots of the chain share a
+// copy, else the slot's own copy, which no one else uses.
+int CopyToWrite(const ModelSettings& m, int chain) {
+    const int here = 2 * chain + state[chain], there = 2 * chain + 1 - state[chain];
+    return m.cijkIndex[here] == m.cijkIndex[there] ? 1 - m.cijkIndex[here] : m.cijkIndex[here];
+}
+
+QvlFlt* CijkBlock(const ModelSettings& m, int chain, int copy) {
+    return cijks[chain] + static_cast<long>(copy) * cijkRowSize + m.cijkStart;
+}
+
+// The chain's slot switches to the copy just written.
+void UseCopy(ModelSettings& m, int chain, int copy) {
+    const int here = 2 * chain + state[chain];
+    m.cijkIndex[here] = copy;
+    m.upDateCijk[here] = 0;
+}
+
+// A standard division: one system per multistate character, each from the
+// character's own state frequencies, in the order of the frequency lists.
+int BuildStdSystems(const ModelSettings& m, int division, int chain, QvlFlt* block) {
+    const Param* p = m.stateFreq;
+    if (p == nullptr) return ShouldNotUpdate();
+    const QvlFlt* pi = GetParamSubVals(p, chain, state[chain]);
+    const StdFreqEntries e = StdFreqEntriesOf(division);
+    long at = 0;
+    for (int x = e.first; x < e.first + e.count; x++) {
+        const int n = p->sympinStates[x];
+        if (at + EigenSystemSize(n) > m.cijkLength) return ShouldNotUpdate();
+        const QvlFlt* freqs = pi + p->sympiBsIndex[x];
+        RebuildMatrices mats(n, 1);
+        SetStdQMatrix(mats.Q(0), n, freqs, p->sympiCType[x]);
+        if (BuildEigenSystem(n, mats.Q(0), block + at, freqs) != NO_ERROR) return ERROR;
+        at += EigenSystemSize(n);
+    }
     return NO_ERROR;
 }
 
@@ -148,6 +187,12 @@ int UpDateCijk(int division, int chain) {
     if (m.cijkLength < 1) return NO_ERROR;
     const int parts = m.nCijkParts;
     if (parts < 1 || cijks == nullptr) return ShouldNotUpdate();
+    if (m.dataType == STANDARD) {
+        const int target = CopyToWrite(m, chain);
+        if (BuildStdSystems(m, division, chain, CijkBlock(m, chain, target)) != NO_ERROR) return ERROR;
+        UseCopy(m, chain, target);
+        return NO_ERROR;
+    }
     PartRates rates;
     if (ChooseRates(m, chain, parts, &rates) != NO_ERROR) return ERROR;
 
@@ -155,11 +200,8 @@ int UpDateCijk(int division, int chain) {
     RebuildMatrices mats(n, parts);
     if (BuildRateMatrices(m, division, chain, rates, mats) != NO_ERROR) return ERROR;
 
-    // The copy to write: the other one while both slots of the chain share
-    // a copy, else the slot's own copy, which no one else uses.
-    const int here = 2 * chain + state[chain], there = 2 * chain + 1 - state[chain];
-    const int target = m.cijkIndex[here] == m.cijkIndex[there] ? 1 - m.cijkIndex[here] : m.cijkIndex[here];
-    QvlFlt* block = cijks[chain] + static_cast<long>(target) * cijkRowSize + m.cijkStart;
+    const int target = CopyToWrite(m, chain);
+    QvlFlt* block = CijkBlock(m, chain, target);
     const int partSize = m.cijkLength / parts;
     // Every rate matrix of the division has the division's stationary
     // frequencies, whatever the rate of its part.
@@ -167,8 +209,7 @@ int UpDateCijk(int division, int chain) {
     for (int i = 0; i < parts; i++)
         if (BuildEigenSystem(n, mats.Q(i), block + static_cast<long>(i) * partSize, freqs.data()) != NO_ERROR)
             return ERROR;
-    m.cijkIndex[here] = target;
-    m.upDateCijk[here] = 0;
+    UseCopy(m, chain, target);
     return NO_ERROR;
 }
 

@@ -23,6 +23,9 @@ namespace qv {
 // has no eigen systems) or ERROR after a message (complex eigenvalues, a
 // division without eigen systems, a rate matrix that cannot be built); on
 // ERROR the slot keeps its copy and its flag, so nothing stale is used.
+// A standard division with estimated state frequencies has one system per
+// multistate character (std_freq_lists.h), of that character's size, one
+// after the other; its two-state characters have none.
 int UpDateCijk(int division, int chain);
 
 // The division's eigen systems in the copy the chain's current slot uses.

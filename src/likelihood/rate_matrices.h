@@ -41,6 +41,12 @@ int SetNucQMatrix(QvlFlt** q, int n, int chain, int division, QvlFlt rate, QvlFl
 // unknown model.
 int SetProteinQMatrix(QvlFlt** q, int n, int chain, int division, QvlFlt rate);
 
+// The rate matrix of one standard character of m states (2 ... 10) with
+// state frequencies pi: the rate into state j is pi_j, between any two
+// states when ordered is 0 (UNORDERED), only between neighbouring states
+// when ordered is 1 (ORDERED); scaled to mean rate 1. Always NO_ERROR.
+int SetStdQMatrix(QvlFlt** q, int m, const QvlFlt* pi, int ordered);
+
 // ---- Building blocks ----
 
 // Index 0 .. 5 of the unordered pair of two different nucleotides a, b

@@ -69,10 +69,31 @@ void ShiftTiIndex(ModelSettings& m, int size, Follows follows) {
         if (follows(m.stdType[k], m.stateSize[k])) m.tiIndex[k] += size;
 }
 
-// Offsets of the transition matrices: one block per matrix size in use,
-// unordered sizes first, then ordered and irreversible ones.
+// Estimated state frequencies: every multistate character has its own
+// frequencies and so its own matrices, one per gamma category, in character
+// order after the two-state matrices of all beta and gamma categories.
+void SetPerCharacterTiOffsets(ModelSettings& m) {
+    const int g = m.numGammaCats;
+    int next = m.isTiNeeded[0] ? 4 * g * m.numBetaCats : 0;
+    for (int k = 0; k < m.numChars; k++) {
+        const int size = m.stateSize[k];
+        m.tiIndex[k] = 0;
+        if (size > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED)) {
+            m.tiIndex[k] = next;
+            next += size * size * g;
+        }
+    }
+}
+
+// Offsets of the transition matrices. With equal state frequencies one
+// block per matrix size in use, unordered sizes first, then ordered and
+// irreversible ones.
 void SetTiOffsets(int d) {
     ModelSettings& m = modelSettings[d];
+    if (!HasEqualStdFreqs(d)) {
+        SetPerCharacterTiOffsets(m);
+        return;
+    }
     const int g = m.numGammaCats;
     for (int k = 2; k <= 10; k++)
         if (m.isTiNeeded[k - 2])
@@ -84,9 +105,6 @@ void SetTiOffsets(int d) {
     for (int k = 2; k <= 6; k++)
         if (m.isTiNeeded[k + 11])
             ShiftTiIndex(m, k * k * g, [k](int type, int size) { return type == IRREVERSIBLE && size > k; });
-    // With beta categories the two-state block holds one matrix per category.
-    if (m.numBetaCats > 1 && m.isTiNeeded[0])
-        ShiftTiIndex(m, (4 * m.numBetaCats - 4) * g, [](int, int size) { return size > 2; });
 }
 
 }  // namespace

@@ -34,13 +34,15 @@ TEST_F(StdChars, TransitionMatrixOffsetsFollowTheSizeBlocks) {
     for (int k = 0; k < qv::NUM_TI_SIZES; k++) EXPECT_EQ(m.isTiNeeded[k], k <= 1 ? 1 : 0) << k;
     qv::FreeChainMemory();
 
-    // With two beta categories the two-state block holds two matrices.
+    // Estimated frequencies with two beta categories: the two-state block
+    // holds two matrices per gamma category, and each 3-state character has
+    // its own frequencies and so its own four matrices.
     qv::SetModelText(qv::modelParams[0].symdirihyperPr, "Uniform");
     qv::modelParams[0].numBetaCats = 2;
     c = Build(Step::StdChars);
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
     EXPECT_EQ(modelSettings[0].numBetaCats, 2);
-    EXPECT_EQ(Slice(modelSettings[0].tiIndex), (std::vector<int>{0, 32, 32}));
+    EXPECT_EQ(Slice(modelSettings[0].tiIndex), (std::vector<int>{0, 32, 68}));
 }
 
 TEST_F(StdChars, OrderedCharactersAfterTheUnorderedBlocks) {
