@@ -15,6 +15,7 @@
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
+#include "run/std_chars.h"
 
 
 namespace qv {
@@ -87,7 +88,7 @@ long StdTiProbSize(int d) {
     }
     if (m.isTiNeeded[0] == 1) size += 4L * m.numGammaCats * m.numBetaCats;
     for (int k = 0; k < m.numChars; k++)
-        if (m.stateSize[k] > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED))
+        if (IsMultistateStdChar(m, k))
             size += static_cast<long>(m.stateSize[k]) * m.stateSize[k] * m.numGammaCats;
     return size;
 }

@@ -5,6 +5,7 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "run/model_info.h"
+#include "run/std_chars.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ int NumStdMultistateChars(const ModelSettings& m) {
     if (m.stateSize == nullptr || m.stdType == nullptr) return 0;
     int count = 0;
     for (int k = 0; k < m.numChars; k++)
-        if (m.stateSize[k] > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED)) count++;
+        if (IsMultistateStdChar(m, k)) count++;
     return count;
 }
 

@@ -17,6 +17,7 @@
 #include "model/model_helpers.h"
 #include "numerics/random.h"
 #include "numerics/rate_categories.h"
+#include "run/std_chars.h"
 
 #include <cmath>
 #include <cstdio>
@@ -309,7 +310,7 @@ int FillSympiIndex() {
         for (int r = 0; r < p.nRelParts; r++) {
             const ModelSettings& m = modelSettings[p.relParts[r]];
             for (int k = 0; k < m.numChars && m.stateSize != nullptr; k++) {
-                if (m.stateSize[k] <= 2 || (m.stdType[k] != UNORDERED && m.stdType[k] != ORDERED)) continue;
+                if (!IsMultistateStdChar(m, k)) continue;
                 if (index < p.nSympi) {
                     p.sympiBsIndex[index] = m.bsIndex[k];
                     p.sympinStates[index] = m.stateSize[k];

@@ -8,6 +8,7 @@
 #include "run/run_state.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
+#include "run/std_chars.h"
 
 #include <cmath>
 #include <cstring>
@@ -128,7 +129,7 @@ void SetEigenSizes(int d) {
         m.nCijkParts = 0;
         if (!HasEqualStdFreqs(d) && m.stateSize != nullptr)
             for (int k = 0; k < m.numChars; k++)
-                if (m.stateSize[k] > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED)) {
+                if (IsMultistateStdChar(m, k)) {
                     m.cijkLength += EigenSystemSize(m.stateSize[k]);
                     m.nCijkParts++;
                 }

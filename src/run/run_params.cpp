@@ -12,6 +12,7 @@
 #include "run/run_param_layout.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
+#include "run/std_chars.h"
 
 #include <cstdlib>
 #include <new>
@@ -159,7 +160,7 @@ void LayOutStdFreqs(Param& p, int refDivision) {
     }
     int count = AnyDivisionNeeds(p, 0) ? 2 * modelSettings[refDivision].numBetaCats : 0;
     ForEachStdChar(p, [&p, &count](ModelSettings& m, int x) {
-        if (m.stateSize[x] > 2 && (m.stdType[x] == UNORDERED || m.stdType[x] == ORDERED)) {
+        if (IsMultistateStdChar(m, x)) {
             m.bsIndex[x] = count;
             count += m.stateSize[x];
             p.nSympi++;

@@ -78,7 +78,7 @@ void SetPerCharacterTiOffsets(ModelSettings& m) {
     for (int k = 0; k < m.numChars; k++) {
         const int size = m.stateSize[k];
         m.tiIndex[k] = 0;
-        if (size > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED)) {
+        if (IsMultistateStdChar(m, k)) {
             m.tiIndex[k] = next;
             next += size * size * g;
         }

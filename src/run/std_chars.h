@@ -2,7 +2,17 @@
 // site patterns.
 #pragma once
 
+#include "include/model_settings.h"
+#include "include/qv_types.h"
+
 namespace qv {
+
+// True when standard character k of division m has state frequencies, a
+// transition block and (with estimated frequencies) an eigen system of its
+// own: a character of more than two states, unordered or ordered.
+inline bool IsMultistateStdChar(const ModelSettings& m, int k) {
+    return m.stateSize[k] > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED);
+}
 
 // One entry per compressed character of the standard divisions, in division
 // order (dummy patterns included), in one block that starts with stdType.
