@@ -62,30 +62,6 @@ struct BinNodeData {
     double SiteCats() const { return static_cast<double>(numChars) * numCats; }
 };
 
-enum class Case { TwoInterior, TipAndInterior, TwoTips, Scale };
-
-void RunOnce(const BinKernelTable& k, const GenKernelTable& scale, Case c, BinNodeData& d) {
-    switch (c) {
-        case Case::TwoInterior:
-            k.condLikeDown(d.Interior(true), d.Interior(false), d.numChars, d.numCats, d.out.data());
-            break;
-        case Case::TipAndInterior:
-            k.condLikeDown(d.Tip(true), d.Interior(false), d.numChars, d.numCats, d.out.data());
-            break;
-        case Case::TwoTips:
-            k.condLikeDown(d.Tip(true), d.Tip(false), d.numChars, d.numCats, d.out.data());
-            break;
-        case Case::Scale:
-            scale.condLikeScale(d.clLeft.data(), d.numChars, 2 * d.numCats, d.nodeScaler.data(),
-                                d.treeScaler.data());
-            break;
-    }
-}
-
-double Measure(const BinKernelTable& k, const GenKernelTable& scale, Case c, BinNodeData& d, double seconds) {
-    return BestRate([&] { RunOnce(k, scale, c, d); }, d.SiteCats(), seconds);
-}
-
 }  // namespace
 
 int RunBinKernelMode(double seconds) {
@@ -104,11 +80,15 @@ int RunBinKernelMode(double seconds) {
                 const double perChar = 3.0 * 2 * cats * sizeof(CLFlt);
                 const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                 BinNodeData d(chars, cats, 12345u);
-                const double t = SecondsFor(bytes, seconds);
+                const NodeRates r = MeasureNodeUpdates(
+                    d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
+                    [&] {
+                        scale->condLikeScale(d.clLeft.data(), d.numChars, 2 * d.numCats, d.nodeScaler.data(),
+                                             d.treeScaler.data());
+                    },
+                    d.SiteCats(), SecondsFor(bytes, seconds));
                 QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats, chars,
-                             Bytes(chars * perChar).c_str(), Measure(*k, *scale, Case::TwoInterior, d, t),
-                             Measure(*k, *scale, Case::TipAndInterior, d, t), Measure(*k, *scale, Case::TwoTips, d, t),
-                             Measure(*k, *scale, Case::Scale, d, t));
+                             Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale);
             }
         }
     }

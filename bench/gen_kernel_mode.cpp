@@ -68,30 +68,6 @@ struct GenNodeData {
     double SiteCats() const { return static_cast<double>(shape.numChars) * shape.numCats; }
 };
 
-enum class Case { TwoInterior, TipAndInterior, TwoTips, Scale };
-
-void RunOnce(const GenKernelTable& k, Case c, GenNodeData& d) {
-    switch (c) {
-        case Case::TwoInterior:
-            k.condLikeDown(d.Interior(true), d.Interior(false), d.shape, d.out.data());
-            break;
-        case Case::TipAndInterior:
-            k.condLikeDown(d.Tip(true), d.Interior(false), d.shape, d.out.data());
-            break;
-        case Case::TwoTips:
-            k.condLikeDown(d.Tip(true), d.Tip(false), d.shape, d.out.data());
-            break;
-        case Case::Scale:
-            k.condLikeScale(d.clLeft.data(), d.shape.numChars, d.shape.numCats * d.shape.numStates, d.nodeScaler.data(),
-                            d.treeScaler.data());
-            break;
-    }
-}
-
-double Measure(const GenKernelTable& k, Case c, GenNodeData& d, double seconds) {
-    return BestRate([&] { RunOnce(k, c, d); }, d.SiteCats(), seconds);
-}
-
 }  // namespace
 
 int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
@@ -110,11 +86,16 @@ int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
                     const double perChar = 3.0 * n * cats * sizeof(CLFlt);
                     const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                     GenNodeData d(n, chars, cats, 12345u);
-                    const double t = SecondsFor(bytes, seconds);
+                    const NodeRates r = MeasureNodeUpdates(
+                        d, [&](const GenOperand& a, const GenOperand& b) { k->condLikeDown(a, b, d.shape, d.out.data()); },
+                        [&] {
+                            k->condLikeScale(d.clLeft.data(), d.shape.numChars, d.shape.numCats * d.shape.numStates,
+                                             d.nodeScaler.data(), d.treeScaler.data());
+                        },
+                        d.SiteCats(), SecondsFor(bytes, seconds));
                     QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, n, cats, chars,
-                                 Bytes(chars * perChar).c_str(), Measure(*k, Case::TwoInterior, d, t),
-                                 Measure(*k, Case::TipAndInterior, d, t), Measure(*k, Case::TwoTips, d, t),
-                                 Measure(*k, Case::Scale, d, t));
+                                 Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
+                                 r.rescale);
                 }
             }
         }

@@ -35,6 +35,22 @@ double BestRate(Run&& run, double updatesPerCall, double seconds) {
     return best;
 }
 
+// The four rates of a row of the kernel tables: the down pass from two
+// interior children, from a tip and an interior child, from two tips, and
+// the rescaling of one node. down(a, b) updates the node of d from the two
+// operands; rescale() rescales it.
+struct NodeRates {
+    double twoInterior, tipAndInterior, twoTips, rescale;
+};
+
+template <class Data, class Down, class Rescale>
+NodeRates MeasureNodeUpdates(Data& d, Down&& down, Rescale&& rescale, double updatesPerCall, double seconds) {
+    return {BestRate([&] { down(d.Interior(true), d.Interior(false)); }, updatesPerCall, seconds),
+            BestRate([&] { down(d.Tip(true), d.Interior(false)); }, updatesPerCall, seconds),
+            BestRate([&] { down(d.Tip(true), d.Tip(false)); }, updatesPerCall, seconds),
+            BestRate(rescale, updatesPerCall, seconds)};
+}
+
 // "24 KiB", "192 MiB".
 inline std::string Bytes(double b) {
     if (b >= 1024.0 * 1024.0) return qv::FormatString("%.0f MiB", b / (1024.0 * 1024.0));

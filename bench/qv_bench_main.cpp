@@ -75,29 +75,6 @@ struct NodeData {
     }
 };
 
-enum class Case { TwoInterior, TipAndInterior, TwoTips, Scale };
-
-void RunOnce(const Nuc4KernelTable& k, Case c, NodeData& d) {
-    switch (c) {
-        case Case::TwoInterior:
-            k.condLikeDown(d.Interior(true), d.Interior(false), d.numChars, d.numCats, d.out.data());
-            break;
-        case Case::TipAndInterior:
-            k.condLikeDown(d.Tip(true), d.Interior(false), d.numChars, d.numCats, d.out.data());
-            break;
-        case Case::TwoTips:
-            k.condLikeDown(d.Tip(true), d.Tip(false), d.numChars, d.numCats, d.out.data());
-            break;
-        case Case::Scale:
-            k.condLikeScale(d.clLeft.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data());
-            break;
-    }
-}
-
-double Measure(const Nuc4KernelTable& k, Case c, NodeData& d, double seconds) {
-    return bench::BestRate([&] { RunOnce(k, c, d); }, static_cast<double>(d.numChars) * d.numCats, seconds);
-}
-
 int RunKernelMode(double seconds) {
     QuorvelPrint("Four-state conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n",
@@ -115,11 +92,12 @@ int RunKernelMode(double seconds) {
             for (int siteCats : sizes) {
                 NodeData d(siteCats / cats, cats, 12345u);
                 const double bytes = 3.0 * static_cast<double>(d.clLeft.size()) * sizeof(CLFlt);
-                const double t = siteCats >= 1000000 ? seconds * 2.0 : seconds;
+                const bench::NodeRates r = bench::MeasureNodeUpdates(
+                    d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
+                    [&] { k->condLikeScale(d.clLeft.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data()); },
+                    static_cast<double>(d.numChars) * d.numCats, siteCats >= 1000000 ? seconds * 2.0 : seconds);
                 QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f\n", k->name, cats, d.numChars,
-                             bench::Bytes(bytes).c_str(), Measure(*k, Case::TwoInterior, d, t),
-                             Measure(*k, Case::TipAndInterior, d, t), Measure(*k, Case::TwoTips, d, t),
-                             Measure(*k, Case::Scale, d, t));
+                             bench::Bytes(bytes).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale);
             }
         }
     }
