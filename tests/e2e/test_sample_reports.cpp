@@ -139,3 +139,32 @@ TEST(SampleReports, DivisionsWithoutOutputSaySoAndWriteNoColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reports read the chain and change nothing of it: a seeded run samples
+// the same trees and log likelihoods with and without them.
+TEST(SampleReports, ReportsLeaveTheChainAsItIs) {
+    std::vector<std::string> lnLs, trees;
+    for (const char* report : {"", "report ancstates=yes siterates=yes;\n"}) {
+        TempDir dir;
+        dir.write("d.nex", WithCommands(Data(), std::string("set autoclose=yes nowarn=yes;\n"
+                                                            "constraint de 1 = d e;\nprset topologypr=constraints(de);\n"
+                                                            "lset rates=invgamma;\n") +
+                                                    report +
+                                                    "mcmc ngen=1000 samplefreq=10 nruns=1 nchains=2 seed=8 swapseed=9 "
+                                                    "filename=r;\n"));
+        const RunResult r = RunQv(dir, {"d.nex"}, "", 60);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        std::string lnL;
+        const std::vector<std::string> lines = Lines(dir.read("r.p"));
+        for (std::size_t i = 2; i < lines.size(); i++) lnL += Split(lines[i], '\t').at(1) + " ";
+        lnLs.push_back(lnL);
+        const std::string t = dir.read("r.t");
+        trees.push_back(t.substr(t.find("tree rep.")));
+    }
+    EXPECT_EQ(lnLs[0], lnLs[1]);
+    EXPECT_EQ(trees[0], trees[1]);
+}
+
+}  // namespace
