@@ -255,6 +255,18 @@ TEST_F(ComparetreeTest, FilesOfDifferentLengthsCompareTheShorter) {
     EXPECT_EQ(Dists(), expected);
 }
 
+TEST_F(ComparetreeTest, TreeListsGrowPastTheirFirstThousandTrees) {
+    std::vector<std::string> a(1001, kT1), b(1001, kT1);
+    b[1000] = kT2;
+    TreeFile("a.t", a);
+    TreeFile("b.t", b);
+    CompareOk("a.t", "b.t");
+    const std::vector<std::string> d = Dists();
+    ASSERT_EQ(d.size(), 1002u);
+    EXPECT_EQ(d[1000], "1000\t0.000000\t0.000000\t0.000000");
+    EXPECT_EQ(d[1001], "1001\t2.000000\t1.400000\t0.500000");
+}
+
 TEST_F(ComparetreeTest, MeanDistancesLieWithinThePairwiseDistances) {
     TreeFile("a.t", {kT1, kT1, kT1});
     TreeFile("b.t", {kT2, kT2, kT2});
