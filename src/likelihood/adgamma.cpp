@@ -76,7 +76,9 @@ std::vector<char> ModelMembers(int d) {
     return in;
 }
 
-bool IsPlainNumber(QvlFlt x) { return x > 0.0 && x <= SITE_LIKE_LARGEST; }
+// A rescaling factor the recursion can use: below the floor of a
+// character's likelihood (or not a number) the state is impossible.
+bool IsPlainNumber(QvlFlt x) { return x >= SITE_LIKE_EPSILON && x <= SITE_LIKE_LARGEST; }
 
 }  // namespace
 
