@@ -211,6 +211,34 @@ TEST_F(Adgamma, LogLikelihoodEqualsTheForwardAlgorithm) {
     }
 }
 
+// One correlation shared by divisions of four and eight categories (two
+// models, as their shapes differ): the parameter's matrix is the first
+// division's; the other model makes its own from rho.
+TEST_F(Adgamma, ACorrelationSharedByDivisionsOfDifferentCategoryCounts) {
+    const gen_test::Alignment aln = TestAlignment();
+    std::vector<int> byCodon(kChars);
+    for (int c = 0; c < kChars; c++) byCodon[static_cast<std::size_t>(c)] = c % 3 == 2 ? 2 : 1;
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(NexusOf(aln), {"lset nst=2 rates=adgamma;", "lset applyto=(2) ngammacat=8;"}, 0.15, byCodon));
+    ASSERT_EQ(qv::modelSettings[0].correlation, qv::modelSettings[1].correlation);
+    ASSERT_EQ(qv::modelSettings[0].numGammaCats, 4);
+    ASSERT_EQ(qv::modelSettings[1].numGammaCats, 8);
+    EXPECT_FALSE(qv::InSameHmmModel(0, 1));
+    const std::vector<QvlFlt> pi = {0.3, 0.2, 0.15, 0.35};
+    for (int d = 0; d < 2; d++) {
+        const qv::ModelSettings& m = qv::modelSettings[d];
+        for (int c = 0; c < qv::numLocalChains; c++)
+            for (int s = 0; s < 2; s++) {
+                std::copy(pi.begin(), pi.end(), qv::GetParamSubVals(m.stateFreq, c, s));
+                qv::GetParamVals(m.tRatio, c, s)[0] = 3.0;
+            }
+        SetShape(d, d == 0 ? 0.4 : 1.2);
+    }
+    SetCorrelation(0.6);
+    const QvlFlt ref = Reference(0, aln, byCodon, {0, 1}, HkyModels(0));
+    EXPECT_NEAR(FullLnL(0), ref, nuc4_test::LnLTolerance(ref));
+}
+
 // Amino acids (WAG) and the nucleotide covarion model, whose n-state
 // conditional likelihoods and (covarion) split frequencies give the rate
 // probabilities.
