@@ -1,8 +1,9 @@
 // Analyses under the autocorrelated gamma model through the program: HKY
 // with autocorrelated rates on the lungfish alignment, in one division and
-// in three divisions of one model with data breaks and excluded characters
-// (every generation's log likelihood checked against a recomputation), and
-// the correlation sampled without data, which must follow its prior.
+// in three divisions of one model with data breaks and excluded characters,
+// amino acids and the covarion model (every generation's log likelihood
+// checked against a recomputation), and the correlation sampled without
+// data, which must follow its prior.
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,32 @@ TEST(AdgammaRun, HkyWithAutocorrelatedRatesOnLungfish) {
         for (double x : lnL) EXPECT_LT(x, -15000.0);
         // The chain climbs from its random start.
         EXPECT_GT(lnL.back(), lnL.front());
+    }
+}
+
+// The n-state families in a run, every generation checked: amino acids
+// (Wag) on stewart and the nucleotide covarion model on lungfish.
+TEST(AdgammaRun, AminoAcidAndCovarionRuns) {
+    const struct {
+        const char* example;
+        const char* commands;
+    } cases[] = {
+        {"stewart.nex", "prset aamodelpr=fixed(wag);\nlset rates=adgamma;\n"},
+        {"lungfish.nex", "lset nst=2 covarion=yes rates=adgamma;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        TempDir dir;
+        dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/" + c.example, c.example);
+        dir.write("run.nex", std::string("#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute ") +
+                                 c.example + ";\n" + c.commands +
+                                 "mcmc ngen=200 samplefreq=20 printfreq=100 nruns=1 nchains=2 seed=8 swapseed=2 "
+                                 "filename=ad;\nend;\n");
+        const RunResult r = RunQv(dir, {"run.nex"});
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        const std::vector<double> rho = ColumnValues(dir.read("ad.p"), "rho");
+        ASSERT_EQ(rho.size(), 11u);
+        EXPECT_NE(rho.front(), rho.back());
     }
 }
 
