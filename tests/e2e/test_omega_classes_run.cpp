@@ -113,3 +113,27 @@ TEST(OmegaClassRuns, PositiveSelectionWithOneOmegaPrintsNoColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two M3 divisions, positive selection reported for the first only: its
+// codons alone have columns, in the header and in every line alike.
+TEST(OmegaClassRuns, PositiveSelectionOfOneDivisionOfTwo) {
+    TempDir dir;
+    const RunResult r = Analyse(dir,
+                                "omegavar=m3;\ncharset first = 1-426;\ncharset second = 427-855;\n"
+                                "partition halves = 2: first, second;\nset partition=halves;\n"
+                                "lset applyto=(all) nucmodel=codon omegavar=m3;\nreport applyto=(1) possel=yes;");
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanRun(r));
+    const std::vector<std::string> p = Lines(dir.read("r.p"));
+    ASSERT_EQ(p.size(), 7u);
+    const std::vector<std::string> header = Fields(p[1]);
+    int columns = 0;
+    for (const std::string& h : header)
+        if (h.rfind("pr+", 0) == 0) columns++;
+    EXPECT_EQ(columns, 142) << p[1];
+    EXPECT_EQ(header.back(), "pr+(424,425,426)");
+    for (std::size_t i = 2; i < p.size(); i++) EXPECT_EQ(Fields(p[i]).size(), header.size()) << p[i];
+}
+
+}  // namespace
