@@ -137,3 +137,35 @@ TEST(OmegaClassRuns, PositiveSelectionOfOneDivisionOfTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run without data samples the prior: the Ny98 omegas keep their order
+// and the class frequencies sum to 1 in every sample.
+TEST(OmegaClassRuns, Ny98WithoutData) {
+    TempDir dir;
+    dir.write("f.nex", WithCommands(Globin(), "lset nucmodel=codon omegavar=ny98;\n"
+                                              "mcmc data=no ngen=100000 samplefreq=500 printfreq=50000 "
+                                              "diagnfreq=50000 nruns=1 nchains=1 seed=3 filename=r;\nquit;\n"));
+    const RunResult r = RunQv(dir, {"f.nex"});
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanRun(r));
+    const std::vector<std::string> p = Lines(dir.read("r.p"));
+    ASSERT_EQ(p.size(), 203u);
+    const std::vector<std::string> header = Fields(p[1]);
+    ASSERT_GE(header.size(), 9u);
+    ASSERT_EQ(std::vector<std::string>(header.begin() + 3, header.begin() + 9),
+              (std::vector<std::string>{"omega(-)", "omega(N)", "omega(+)", "pi(-)", "pi(N)", "pi(+)"}));
+    for (std::size_t i = 2; i < p.size(); i++) {
+        const std::vector<std::string> row = Fields(p[i]);
+        ASSERT_EQ(row.size(), header.size()) << p[i];
+        EXPECT_EQ(std::stod(row[1]), 0.0) << p[i];
+        const double w1 = std::stod(row[3]), w2 = std::stod(row[4]), w3 = std::stod(row[5]);
+        EXPECT_GE(w1, 0.0) << p[i];
+        EXPECT_LE(w1, 1.0) << p[i];
+        EXPECT_EQ(w2, 1.0) << p[i];
+        EXPECT_GE(w3, 1.0) << p[i];
+        EXPECT_NEAR(std::stod(row[6]) + std::stod(row[7]) + std::stod(row[8]), 1.0, 1e-5) << p[i];
+    }
+}
+
+}  // namespace

@@ -67,15 +67,18 @@ protected:
         return p;
     }
 
-    // n steps of one move; after each, `check` sees the current state and
-    // both divisions have their eigen systems marked in the current slot.
+    // n steps of one move; after each, `check` sees the current state, and
+    // each proposal (not aborted) marked the eigen systems of both divisions
+    // in the slot it changed: the current one when accepted, else the other.
     void Run(qv::MoveFxn fxn, Param* p, QvlFlt tuning, int n, const std::function<void()>& check) {
         int seed = 99;
         for (int i = 0; i < n; i++) {
             for (int d = 0; d < 2; d++) qv::modelSettings[d].upDateCijk[0] = qv::modelSettings[d].upDateCijk[1] = 0;
             const bool accepted = Step(fxn, p, &tuning, &seed);
-            if (accepted && qv::abortMove == 0) {
-                for (int d = 0; d < 2; d++) ASSERT_EQ(qv::modelSettings[d].upDateCijk[qv::state[0]], 1) << d;
+            const int changed = accepted ? qv::state[0] : 1 - qv::state[0];
+            for (int d = 0; d < 2; d++) {
+                ASSERT_EQ(qv::modelSettings[d].upDateCijk[changed], qv::abortMove == 0 ? 1 : 0) << d;
+                ASSERT_EQ(qv::modelSettings[d].upDateCijk[1 - changed], 0) << d;
             }
             check();
         }
