@@ -100,7 +100,9 @@ int Move_OmegaPur(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
     // Ny98: the Beta(a, b) prior of the purifying omega.
     const QvlFlt a = mp.ny98omega1Beta[0], b = mp.ny98omega1Beta[1];
     return SlideOmega(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0], 0, 0.0, v[1],
-                      [a, b](QvlFlt*, QvlFlt x, QvlFlt y) { return PowerRatio(a, y, x) + PowerRatio(b, 1.0 - y, 1.0 - x); });
+                      [a, b](QvlFlt*, QvlFlt x, QvlFlt y) {
+                          return PowerRatio(a, y, x) + PowerRatio(b, 1.0 - y, 1.0 - x);
+                      });
 }
 
 int Move_OmegaNeu(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {

@@ -34,51 +34,51 @@ std::vector<std::vector<QvlFlt>> ClassLikelihoods(const nuc4_test::TestTree& tre
                                                   const rate_refs::CodonTable& t, const std::vector<QvlFlt>& pi,
                                                   QvlFlt kappa, const std::vector<QvlFlt>& omegas,
                                                   const std::vector<QvlFlt>& probs) {
-    const int n = t.Size(), K = static_cast<int>(omegas.size()), numNodes = 2 * tree.numTaxa - 2;
+    using std::size_t;
+    const size_t n = static_cast<size_t>(t.Size()), K = omegas.size();
+    const size_t numNodes = static_cast<size_t>(2 * tree.numTaxa - 2), numTaxa = static_cast<size_t>(tree.numTaxa);
+    const int ni = t.Size();
     std::vector<qv_test::SquareMatrix> q;
     QvlFlt meanRate = 0.0;
-    for (int k = 0; k < K; k++) {
-        q.push_back(rate_refs::CodonRef(t, pi, rate_refs::HkyPairRates(kappa), omegas[static_cast<std::size_t>(k)],
-                                        false));
-        for (int i = 0; i < n; i++) meanRate -= probs[static_cast<std::size_t>(k)] * pi[static_cast<std::size_t>(i)] * q.back()[i][i];
+    for (size_t k = 0; k < K; k++) {
+        q.push_back(rate_refs::CodonRef(t, pi, rate_refs::HkyPairRates(kappa), omegas[k], false));
+        for (int i = 0; i < ni; i++) meanRate -= probs[k] * pi[static_cast<size_t>(i)] * q.back()[i][i];
     }
     // P[v][k]: the matrices of the branch below node v.
-    std::vector<std::vector<qv_test::SquareMatrix>> P(static_cast<std::size_t>(numNodes));
-    for (int v = 1; v < numNodes; v++)
-        for (int k = 0; k < K; k++) {
-            qv_test::SquareMatrix pm(n), f1(n), f2(n);
-            qv::TiProbsUsingPadeApprox(n, q[static_cast<std::size_t>(k)].get(),
-                                       3.0 * tree.length[static_cast<std::size_t>(v)] / meanRate, 1.0, pm.get(),
-                                       f1.get(), f2.get());
-            P[static_cast<std::size_t>(v)].push_back(pm);
+    std::vector<std::vector<qv_test::SquareMatrix>> P(numNodes);
+    for (size_t v = 1; v < numNodes; v++)
+        for (size_t k = 0; k < K; k++) {
+            qv_test::SquareMatrix pm(ni), f1(ni), f2(ni);
+            qv::TiProbsUsingPadeApprox(ni, q[k].get(), 3.0 * tree.length[v] / meanRate, 1.0, pm.get(), f1.get(),
+                                       f2.get());
+            P[v].push_back(pm);
         }
-    std::vector<std::vector<QvlFlt>> like(static_cast<std::size_t>(aln.NumChars()), std::vector<QvlFlt>(static_cast<std::size_t>(K)));
-    std::vector<std::vector<QvlFlt>> cl(static_cast<std::size_t>(numNodes), std::vector<QvlFlt>(static_cast<std::size_t>(n)));
-    for (int x = 0; x < aln.NumChars(); x++)
-        for (int k = 0; k < K; k++) {
-            for (int v = 0; v < tree.numTaxa; v++)
-                for (int i = 0; i < n; i++)
-                    cl[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)] =
-                        static_cast<QvlFlt>(aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >> i & 1);
+    std::vector<std::vector<QvlFlt>> like(static_cast<size_t>(aln.NumChars()), std::vector<QvlFlt>(K));
+    std::vector<std::vector<QvlFlt>> cl(numNodes, std::vector<QvlFlt>(n));
+    for (size_t x = 0; x < like.size(); x++)
+        for (size_t k = 0; k < K; k++) {
+            for (size_t v = 0; v < numTaxa; v++)
+                for (size_t i = 0; i < n; i++) cl[v][i] = static_cast<QvlFlt>(aln.sets[v][x] >> i & 1);
             auto below = [&](int child, int i) {
-                const qv_test::SquareMatrix& pm = P[static_cast<std::size_t>(child)][static_cast<std::size_t>(k)];
+                const qv_test::SquareMatrix& pm = P[static_cast<size_t>(child)][k];
                 QvlFlt s = 0.0;
-                for (int j = 0; j < n; j++) s += pm[i][j] * cl[static_cast<std::size_t>(child)][static_cast<std::size_t>(j)];
+                for (int j = 0; j < ni; j++) s += pm[i][j] * cl[static_cast<size_t>(child)][static_cast<size_t>(j)];
                 return s;
             };
-            for (int v : tree.postOrder)
-                for (int i = 0; i < n; i++)
-                    cl[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)] =
-                        below(tree.left[static_cast<std::size_t>(v)], i) * below(tree.right[static_cast<std::size_t>(v)], i);
-            // The root tip joins the top node through the top node's branch.
-            QvlFlt sum = 0.0;
-            const qv_test::SquareMatrix& pm = P[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(k)];
-            for (int i = 0; i < n; i++) {
-                QvlFlt toRoot = 0.0;
-                for (int j = 0; j < n; j++) toRoot += pm[i][j] * cl[0][static_cast<std::size_t>(j)];
-                sum += pi[static_cast<std::size_t>(i)] * cl[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(i)] * toRoot;
+            for (int v : tree.postOrder) {
+                const size_t l = static_cast<size_t>(v);
+                for (int i = 0; i < ni; i++)
+                    cl[l][static_cast<size_t>(i)] = below(tree.left[l], i) * below(tree.right[l], i);
             }
-            like[static_cast<std::size_t>(x)][static_cast<std::size_t>(k)] = sum;
+            // The root tip joins the top node through the top node's branch.
+            const size_t top = static_cast<size_t>(tree.top);
+            QvlFlt sum = 0.0;
+            for (int i = 0; i < ni; i++) {
+                QvlFlt toRoot = 0.0;
+                for (int j = 0; j < ni; j++) toRoot += P[top][k][i][j] * cl[0][static_cast<size_t>(j)];
+                sum += pi[static_cast<size_t>(i)] * cl[top][static_cast<size_t>(i)] * toRoot;
+            }
+            like[x][k] = sum;
         }
     return like;
 }
@@ -148,13 +148,16 @@ TEST_F(Ny98Likelihood, MixtureLogLikelihoods) {
     const std::string codon = "lset nucmodel=codon nst=2 omegavar=";
     const std::vector<QvlFlt> m10Omegas = {0.02, 0.2, 0.5, 0.9, 1.1, 1.6, 2.4, 6.0};
     const std::vector<QvlFlt> m10Probs = {0.15, 0.15, 0.15, 0.15, 0.1, 0.1, 0.1, 0.1};
+    const std::string equal = "prset statefreqpr=fixed(equal);", empirical = "prset statefreqpr=fixed(empirical);";
+    const std::vector<QvlFlt> m3 = {0.05, 0.6, 3.2}, m3Probs = {0.5, 0.3, 0.2};
+    const std::vector<QvlFlt> ny98 = {0.2, 1.0, 4.0}, ny98Probs = {0.6, 0.3, 0.1};
     const std::vector<LnLCase> cases = {
-        {"M3, equal frequencies", {codon + "m3;", "prset statefreqpr=fixed(equal);"}, {0.05, 0.6, 3.2}, {0.5, 0.3, 0.2}, false},
-        {"M3, empirical frequencies", {codon + "m3;", "prset statefreqpr=fixed(empirical);"}, {0.05, 0.6, 3.2}, {0.5, 0.3, 0.2}, false},
+        {"M3, equal frequencies", {codon + "m3;", equal}, m3, m3Probs, false},
+        {"M3, empirical frequencies", {codon + "m3;", empirical}, m3, m3Probs, false},
         {"M3, estimated frequencies", {codon + "m3;"}, {0.1, 0.1, 9.0}, {0.1, 0.2, 0.7}, true},
-        {"Ny98, equal frequencies", {codon + "ny98;", "prset statefreqpr=fixed(equal);"}, {0.2, 1.0, 4.0}, {0.6, 0.3, 0.1}, false},
-        {"Ny98, empirical frequencies", {codon + "ny98;", "prset statefreqpr=fixed(empirical);"}, {0.2, 1.0, 4.0}, {0.6, 0.3, 0.1}, false},
-        {"M10, 4 + 4 categories", {codon + "m10;", "prset statefreqpr=fixed(empirical);"}, m10Omegas, m10Probs, false},
+        {"Ny98, equal frequencies", {codon + "ny98;", equal}, ny98, ny98Probs, false},
+        {"Ny98, empirical frequencies", {codon + "ny98;", empirical}, ny98, ny98Probs, false},
+        {"M10, 4 + 4 categories", {codon + "m10;", empirical}, m10Omegas, m10Probs, false},
     };
     for (const LnLCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +178,9 @@ TEST_F(Ny98Likelihood, MixtureLogLikelihoods) {
 
 // One class of probability 1 is the model with a single omega.
 TEST_F(Ny98Likelihood, M3WithOneClassIsM0) {
-    ASSERT_NO_FATAL_FAILURE(BuildCodonRun({"lset nucmodel=codon nst=2 omegavar=m3;", "prset statefreqpr=fixed(empirical);"},
-                                          {0.1, 0.45, 2.5}, {0.0, 1.0, 0.0}, false));
+    ASSERT_NO_FATAL_FAILURE(BuildCodonRun(
+        {"lset nucmodel=codon nst=2 omegavar=m3;", "prset statefreqpr=fixed(empirical);"}, {0.1, 0.45, 2.5},
+        {0.0, 1.0, 0.0}, false));
     const QvlFlt m3 = FullLnL(0);
     qv::FreeLikelihoodStorage();
     qv::FreeChainMemory();

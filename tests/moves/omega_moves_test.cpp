@@ -128,7 +128,8 @@ void ExpectQuantilesMatch(const std::vector<double>& chain, std::vector<double> 
     const double n = static_cast<double>(chain.size());
     for (double q : {0.25, 0.5, 0.75, 0.9}) {
         const double x = draws[static_cast<std::size_t>(q * static_cast<double>(draws.size()))];
-        const double below = static_cast<double>(std::count_if(chain.begin(), chain.end(), [x](double v) { return v < x; }));
+        const auto count = std::count_if(chain.begin(), chain.end(), [x](double v) { return v < x; });
+        const double below = static_cast<double>(count);
         EXPECT_NEAR(below / n, q, 4.0 * std::sqrt(q * (1.0 - q) / n)) << what << ": quantile " << q;
     }
 }
