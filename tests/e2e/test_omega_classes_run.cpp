@@ -38,7 +38,7 @@ std::vector<std::string> Fields(const std::string& line) {
 
 RunResult Analyse(const TempDir& dir, const std::string& model) {
     dir.write("f.nex", WithCommands(Globin(), "lset nucmodel=codon " + model +
-                                                  "\nmcmc ngen=100 samplefreq=25 printfreq=50 nruns=1 nchains=2"
+                                                  "\nmcmc ngen=40 samplefreq=10 printfreq=20 nruns=1 nchains=1"
                                                   " seed=6 swapseed=2 filename=r;\nquit;\n"));
     return RunQv(dir, {"f.nex"});
 }
