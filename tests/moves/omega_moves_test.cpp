@@ -7,6 +7,7 @@
 
 #include "numerics/rate_categories.h"
 #include "numerics/special_functions.h"
+#include "tree/omega_prior_terms.h"
 
 #include <random>
 
@@ -271,6 +272,66 @@ TEST_F(OmegaMoves, M10ParametersKeepTheirBounds) {
             qv::DiscreteGamma(rates, s[kM10 + 6], s[kM10 + 7], kGamma, 0);
             for (int i = 0; i < kGamma; i++) ASSERT_DOUBLE_EQ(Vals(p)[kBeta + i], rates[i] + 1.0);
         });
+    }
+}
+
+// The log prior of the chain's state (which enters the swaps between
+// chains) changes by exactly the prior ratio each proposal gives.
+TEST_F(OmegaMoves, PriorRatiosAreDifferencesOfTheLogPrior) {
+    struct Case {
+        const char* name;
+        int id;
+        const char* variant;
+        std::vector<qv::MoveFxn> moves;
+        std::vector<QvlFlt> tuning;
+    };
+    const std::vector<Case> cases = {
+        {"Ny98, Beta and exponential priors", qv::OMEGA_NY98 + 2, "Ny98",
+         {qv::Move_OmegaPur, qv::Move_OmegaPos, qv::Move_OmegaCat}, {0.3, 2.0, 1.0}},
+        {"Ny98, uniform positive omega", qv::OMEGA_NY98 + 0, "Ny98", {qv::Move_OmegaPos}, {2.0}},
+        {"M3", qv::OMEGA_M3 + 0, "M3",
+         {qv::Move_OmegaPur, qv::Move_OmegaNeu, qv::Move_OmegaPos, qv::Move_OmegaCat}, {0.3, 1.0, 5.0, 1.0}},
+        {"M10, exponential priors", qv::OMEGA_M10 + 8, "Exponential",
+         {qv::Move_OmegaBeta_M, qv::Move_OmegaGamma_M, qv::Move_OmegaCat}, {1.5, 1.5, 1.0}},
+        {"M10, uniform priors", qv::OMEGA_M10 + 0, "Uniform", {qv::Move_OmegaBeta_M, qv::Move_OmegaGamma_M},
+         {1.5, 1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearParams();
+        Param* p = std::strcmp(c.variant, "Ny98") == 0 || std::strcmp(c.variant, "M3") == 0
+                       ? ThreeClassOmega(c.id, c.variant)
+                       : M10Omega(c.variant);
+        qv::ModelParams& mp = qv::modelParams[0];
+        mp.ny98omega1Beta[0] = 2.0;
+        mp.ny98omega1Beta[1] = 5.0;
+        mp.ny98omega3Exp = 0.7;
+        mp.m10betaExp = 0.4;
+        mp.m10gammaExp = 1.3;
+        const int alphas = c.id >= qv::OMEGA_M10 ? kM10 + 2 : 3;
+        const QvlFlt alpha[3] = {1.5, 0.8, 3.0};
+        for (int slot = 0; slot < 2; slot++)
+            for (int j = 0; j < (c.id >= qv::OMEGA_M10 ? 2 : 3); j++)
+                qv::GetParamSubVals(p, 0, slot)[alphas + j] = alpha[j];
+        auto lnPrior = [&] {
+            return qv::LnOmegaClassPrior(p->paramId, &mp, Vals(p), p->nValues, SubVals(p), p->nSubValues);
+        };
+        int seed = 17;
+        for (int i = 0; i < 600; i++) {
+            const std::size_t m = static_cast<std::size_t>(i) % c.moves.size();
+            const QvlFlt before = lnPrior();
+            CopyRows(0);
+            qv::state[0] ^= 1;
+            qv::abortMove = 0;
+            QvlFlt ratio = 0.0, proposal = 0.0, tuning = c.tuning[m];
+            ASSERT_EQ(c.moves[m](p, 0, &seed, &ratio, &proposal, &tuning), qv::NO_ERROR);
+            if (qv::abortMove == 1) {
+                qv::state[0] ^= 1;
+                continue;
+            }
+            const QvlFlt after = lnPrior();
+            ASSERT_NEAR(ratio, after - before, 1e-9 * (1.0 + std::fabs(after))) << "move " << m << " step " << i;
+        }
     }
 }
 
