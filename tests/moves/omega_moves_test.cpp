@@ -275,6 +275,32 @@ TEST_F(OmegaMoves, M10ParametersKeepTheirBounds) {
     }
 }
 
+// A gamma part outside the model ends the proposal at once: one draw for
+// the parameter, one for the multiplier, whatever the outcome, and an
+// aborted proposal leaves the state as it was.
+TEST_F(OmegaMoves, TheM10GammaMoveDrawsOnce) {
+    Param* p = M10Omega("Uniform");
+    int seed = 2024, aborted = 0;
+    for (int i = 0; i < 400; i++) {
+        CopyRows(0);
+        qv::state[0] ^= 1;
+        const std::vector<QvlFlt> before(SubVals(p), SubVals(p) + kM10 + 8);
+        int expected = seed;
+        qv::RandomNumber(&expected);
+        qv::RandomNumber(&expected);
+        qv::abortMove = 0;
+        QvlFlt ratio = 0.0, proposal = 0.0, lambda = 2.0 * std::log(200.0);
+        ASSERT_EQ(qv::Move_OmegaGamma_M(p, 0, &seed, &ratio, &proposal, &lambda), qv::NO_ERROR);
+        ASSERT_EQ(seed, expected);
+        if (qv::abortMove == 1) {
+            aborted++;
+            EXPECT_EQ(std::vector<QvlFlt>(SubVals(p), SubVals(p) + kM10 + 8), before);
+        }
+        ASSERT_LE(qv::QuantileGamma(0.95, SubVals(p)[kM10 + 6], SubVals(p)[kM10 + 7]), 100.0);
+    }
+    EXPECT_GT(aborted, 0);
+}
+
 // The log prior of the chain's state (which enters the swaps between
 // chains) changes by exactly the prior ratio each proposal gives.
 TEST_F(OmegaMoves, PriorRatiosAreDifferencesOfTheLogPrior) {
