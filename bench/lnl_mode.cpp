@@ -108,8 +108,9 @@ int BuildRun(const qv::NewickBuilder& newick, std::string* error) {
 void SetParameters(const LnlOptions& o) {
     qv::ModelSettings& m = qv::modelSettings[0];
     const bool nucleotides = m.dataType == qv::DNA || m.dataType == qv::RNA;
+    const bool codons = m.nucModelId == qv::NUCMODEL_CODON;
     std::vector<QvlFlt> freqs = o.freqs;
-    if (freqs.empty() && nucleotides) freqs.assign(4, 0.25);
+    if (freqs.empty() && nucleotides && !codons) freqs.assign(4, 0.25);
     std::vector<QvlFlt> rates = o.rates;
     if (rates.empty()) rates.assign(6, 1.0 / 6.0);
     for (int s = 0; s < 2; s++) {
@@ -125,6 +126,11 @@ void SetParameters(const LnlOptions& o) {
         if (m.correlation != nullptr) {
             qv::GetParamVals(m.correlation, 0, s)[0] = o.rho;
             qv::AutodGamma(qv::GetParamSubVals(m.correlation, 0, s), o.rho, m.numGammaCats);
+        }
+        if (m.omega != nullptr) {
+            std::copy(o.omegas.begin(), o.omegas.end(), qv::GetParamVals(m.omega, 0, s));
+            if (m.numOmegaCats > 1)
+                std::copy(o.omegaFreqs.begin(), o.omegaFreqs.end(), qv::GetParamSubVals(m.omega, 0, s));
         }
         m.upDateCijk[s] = 1;
     }
@@ -213,7 +219,7 @@ int RunLnlMode(int argc, char** argv) {
     const double seconds = Seconds(o.reps, FullLogLike);
 
     const qv::ModelSettings& m = qv::modelSettings[0];
-    const double updates = static_cast<double>(m.numChars) * m.numGammaCats * (qv::numLocalTaxa - 2);
+    const double updates = static_cast<double>(m.numChars) * m.numGammaCats * m.numOmegaCats * (qv::numLocalTaxa - 2);
     QuorvelPrint("data: %s (%d taxa, %d characters, %d site patterns)\n", o.data.c_str(), qv::numLocalTaxa,
                  qv::numLocalChar, m.numChars);
     // Four-state models use the four-state kernels, all others the n-state

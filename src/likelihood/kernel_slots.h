@@ -25,6 +25,8 @@
 //                              are not stored elsewhere
 //   kUpStates                  the states of the up pass when fixed (0: the
 //                              shape's)
+//   CatWeights(m, chain)       optional: the probability of each category
+//                              (equal categories without it)
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -167,6 +169,7 @@ struct KernelSlots {
         }
         args.treeScaler = TreeScalersOf(division, chain);
         args.weights = numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
+        if constexpr (requires { Family::CatWeights(m, chain); }) args.catWeights = Family::CatWeights(m, chain);
         SiteLikeResult result;
         const int status = Family::SiteLikelihood(args, &result);
         return DivisionLnL(status, result, division, lnL);

@@ -35,6 +35,9 @@ constexpr FamilySlots kNuc4Slots = {CondLikeDown_NUC4, CondLikeRoot_NUC4, CondLi
                                     CondLikeUp_NUC4};
 constexpr FamilySlots kGenSlots = {CondLikeDown_Gen, CondLikeRoot_Gen, CondLikeScaler_Gen, Likelihood_Gen,
                                    CondLikeUp_Gen};
+// Codons with several omega classes have no up pass.
+constexpr FamilySlots kNy98Slots = {CondLikeDown_NY98, CondLikeRoot_NY98, CondLikeScaler_NY98, Likelihood_NY98,
+                                    nullptr};
 
 void SetFamilySlots(ModelSettings& m, const FamilySlots& f) {
     m.CondLikeDown = f.down;
@@ -88,12 +91,21 @@ const char* FillGenSlots(ModelSettings& m) {
     return nullptr;
 }
 
+// Codons with several omega classes (NY98, M3, M10): one eigen system and
+// one matrix per class.
+const char* FillNy98Slots(ModelSettings& m) {
+    if (m.correlation != nullptr) return "the autocorrelated gamma model";
+    SetFamilySlots(m, kNy98Slots);
+    m.TiProbs = EigenTiProbs(m);
+    return nullptr;
+}
+
 const char* FillNucleotideSlots(ModelSettings& m) {
     switch (m.nucModelId) {
         case NUCMODEL_4BY4: return m.numModelStates <= 4 ? FillNuc4Slots(m) : FillGenSlots(m);
         case NUCMODEL_DOUBLET: return FillGenSlots(m);
         default:
-            if (m.numOmegaCats > 1) return "the codon models with several omega classes";
+            if (m.numOmegaCats > 1) return FillNy98Slots(m);
             return FillGenSlots(m);
     }
 }
@@ -122,7 +134,6 @@ bool IsKnownDataType(int type) {
 const char* MissingReport(const ModelSettings& m) {
     if (m.inferAncStates == 1 && (m.PrintAncStates == nullptr || m.CondLikeUp == nullptr)) return "ancestral states";
     if (m.inferSiteRates == 1 && m.PrintSiteRates == nullptr) return "site rates";
-    if (m.inferPosSel == 1) return "positive selection";
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "mcmc/diagnostics.h"
 #include "run/model_info.h"
 #include "mcmc/output_files.h"
+#include "mcmc/possel_columns.h"
 #include "run/run_output.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
@@ -94,7 +95,7 @@ int AddAncStateNames(int d) {
     return NO_ERROR;
 }
 
-int AddHeader() {
+int AddHeader(int chain) {
     if (Add(FormatString("[ID: %s]\n", stamp.c_str())) == ERROR || Add("Gen\t") == ERROR || Add("LnL\t") == ERROR)
         return ERROR;
     for (int i = 0; i < numParams; i++)
@@ -105,6 +106,7 @@ int AddHeader() {
         if (params[i].printParam == 1 && Add(params[i].paramName + "\t") == ERROR) return ERROR;
     for (int d = 0; d < numCurrentDivisions; d++)
         if (inferSiteRates == 1 && modelSettings[d].inferSiteRates == 1 && AddSiteRateNames(d) == ERROR) return ERROR;
+    if (inferPosSel == 1 && AddPosSelNames(chain) == ERROR) return ERROR;
     for (int d = 0; d < numCurrentDivisions; d++)
         if (inferAncStates == 1 && modelSettings[d].inferAncStates == 1 && AddAncStateNames(d) == ERROR) return ERROR;
     return Add("\n");
@@ -249,7 +251,7 @@ void WriteOut(FILE* fp) {
 
 int PrintStates(int curGen, int chain) {
     printString.clear();
-    if (curGen == 1 && AddHeader() == ERROR) return ERROR;
+    if (curGen == 1 && AddHeader(chain) == ERROR) return ERROR;
     if (Add(FormatString("%d\t", curGen)) == ERROR || Add(FormatString("%1.3lf\t", curLnL[chain])) == ERROR)
         return ERROR;
     for (int i = 0; i < numParams; i++)
@@ -263,6 +265,7 @@ int PrintStates(int curGen, int chain) {
     for (int i = 0; i < numParams; i++)
         if (params[i].printParam == 1 && AddParamValues(params[i], chain) == ERROR) return ERROR;
     if (inferSiteRates == 1 && AddSiteRates(chain) == ERROR) return ERROR;
+    if (inferPosSel == 1 && AddPosSelValues(chain) == ERROR) return ERROR;
     if (inferAncStates == 1 && AddAncStates(chain) == ERROR) return ERROR;
     return Add("\n");
 }
