@@ -74,14 +74,26 @@ int AddSiteRateNames(int d) {
     return NO_ERROR;
 }
 
-// The ancestral-state columns of division d: per active constraint, per
-// character and per state, as the lines write them.
-int AddAncStateNames(int d) {
+// Whether an interior node of the chain's tree of division d carries the
+// lock of a constraint. A constraint found uninformative for the tree (a
+// single taxon, or all taxa but one of an unrooted tree) locks no node.
+bool HasLockedNode(int d, int chain, int lockID) {
+    const Tree* t = GetTree(modelSettings[d].brlens, chain, state[chain]);
+    for (int i = 0; i < t->nIntNodes; i++)
+        if (t->intDownPass[i]->isLocked == 1 && t->intDownPass[i]->lockID == lockID) return true;
+    return false;
+}
+
+// The ancestral-state columns of division d: per constrained node, per
+// character and per state, as the lines write them. A constraint without a
+// node has no values, so it gets no columns.
+int AddAncStateNames(int d, int chain) {
     const ModelSettings& m = modelSettings[d];
     const int nConstraints = modelParams[d].numActiveConstraints;
     if (nConstraints <= 0 || m.StateCode == nullptr) return NO_ERROR;
     const std::vector<int> chars = IncludedCharsOfDivision(d);
     for (int k = 1; k <= nConstraints; k++) {
+        if (!HasLockedNode(d, chain, k - 1)) continue;
         for (int i : chars) {
             const int nStates = m.dataType == STANDARD ? stateSize[compCharPos[i]] : m.numStates;
             for (int s = 0; s < nStates; s++) {
@@ -108,7 +120,8 @@ int AddHeader(int chain) {
         if (inferSiteRates == 1 && modelSettings[d].inferSiteRates == 1 && AddSiteRateNames(d) == ERROR) return ERROR;
     if (inferPosSel == 1 && AddPosSelNames(chain) == ERROR) return ERROR;
     for (int d = 0; d < numCurrentDivisions; d++)
-        if (inferAncStates == 1 && modelSettings[d].inferAncStates == 1 && AddAncStateNames(d) == ERROR) return ERROR;
+        if (inferAncStates == 1 && modelSettings[d].inferAncStates == 1 && AddAncStateNames(d, chain) == ERROR)
+            return ERROR;
     return Add("\n");
 }
 

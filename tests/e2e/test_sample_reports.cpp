@@ -138,6 +138,38 @@ TEST(SampleReports, DivisionsWithoutOutputSaySoAndWriteNoColumns) {
     EXPECT_EQ(header.find("p(A)"), std::string::npos);
 }
 
+// A constraint on a single taxon locks no node of the tree: it has no
+// values, so it has no columns either, and the columns of the node that is
+// reported keep their values on every line.
+TEST(SampleReports, AConstraintWithoutANodeGetsNoColumns) {
+    TempDir dir;
+    dir.write("d.nex", WithCommands(Data(), "set autoclose=yes nowarn=yes;\n"
+                                           "constraint lone 1 = c; constraint de 1 = d e;\n"
+                                           "prset topologypr=constraints(lone,de);\n"
+                                           "report ancstates=yes;\n"
+                                           "mcmc ngen=400 samplefreq=20 nruns=1 nchains=1 seed=5 filename=r;\n"));
+    const RunResult r = RunQv(dir, {"d.nex"}, "", 60);
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    const std::vector<std::string> lines = Lines(dir.read("r.p"));
+    ASSERT_GT(lines.size(), 10u);
+    std::vector<std::string> header = Split(lines[1], '\t');
+    header.pop_back();
+    std::map<std::string, std::size_t> column;
+    for (std::size_t i = 0; i < header.size(); i++) column[header[i]] = i;
+    // One node: 24 characters of four states.
+    int stateColumns = 0;
+    for (const std::string& h : header) stateColumns += h.rfind("p(", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(stateColumns, 24 * 4);
+    ASSERT_TRUE(column.count("p(G){5@1}"));
+    for (std::size_t i = 2; i < lines.size(); i++) {
+        std::vector<std::string> f = Split(lines[i], '\t');
+        f.pop_back();
+        ASSERT_EQ(f.size(), header.size()) << lines[i];
+        // The G that d and e share shows at their node.
+        EXPECT_GT(std::stod(f[column["p(G){5@1}"]]), 0.5) << lines[i];
+    }
+}
+
 }  // namespace
 
 namespace {
