@@ -82,7 +82,7 @@ QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInva
     CLFlt weighted = 0.0f;
     for (int k = 0; k < numCats; k++) {
         sum += like[k];
-        weighted += static_cast<CLFlt>(like[k] * r[k]);
+        weighted = static_cast<CLFlt>(weighted + like[k] * r[k]);
     }
     if (!(sum > 0.0)) return 0.0;
     const QvlFlt inv = pInvar * likeI;
