@@ -280,7 +280,6 @@ TEST(UserStartTree, RootedAnalysesRefuseWhatTheyCannotStartFrom) {
     };
     const Case cases[] = {
         {"unrooted user tree", kUnrooted, "      User tree is unrooted but this analysis requires a rooted starting tree"},
-        {"rooted user tree", kRooted, "      Rooted user starting trees are not available yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
