@@ -310,6 +310,36 @@ TEST_F(RunTrees, CalibratedClockRunsGetTreesAtTheirAges) {
     qv::FreeChainMemory();
 }
 
+// The random resolution of the constraints in a calibrated run: the dated
+// constraint node keeps its age inside its bounds and every node stands at
+// least 0.01 above its children.
+TEST_F(RunTrees, CalibratedConstraintTreesKeepTheirBranchesApart) {
+    Load(SixTaxa());
+    ASSERT_EQ(Run("constraint c 100 = t1 t2 t3; calibrate c = uniform(2,4); calibrate t4 = fixed(1); "
+                  "prset brlenspr=clock:uniform topologypr=constraints(c);")
+                  .status,
+              qv::NO_ERROR);
+    Chains(1, 3);
+    const Captured c = BuildTrees();
+    ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+    for (int chain = 0; chain < 3; chain++) {
+        qv::Tree* t = qv::GetTreeFromIndex(0, chain, 0);
+        const qv::TreeNode* dated = nullptr;
+        for (int i = 0; i < t->nIntNodes; i++) {
+            const qv::TreeNode* p = t->intDownPass[i];
+            EXPECT_GE(p->nodeDepth - p->left->nodeDepth, 0.01 - 1e-12);
+            EXPECT_GE(p->nodeDepth - p->right->nodeDepth, 0.01 - 1e-12);
+            if (p->isLocked == 1) dated = p;
+        }
+        ASSERT_NE(dated, nullptr);
+        EXPECT_EQ(dated->isDated, 1);
+        EXPECT_GE(dated->nodeDepth / t->clockRate, 2.0 - 1e-9);
+        EXPECT_LE(dated->nodeDepth / t->clockRate, 4.0 + 1e-9);
+        EXPECT_NEAR(qvtest::NodeWithIndex(t, 3)->nodeDepth / t->clockRate, 1.0, 1e-12);
+    }
+    qv::FreeChainMemory();
+}
+
 TEST_F(RunTrees, TreeBlocksThatAreHeldAreRefused) {
     Load(SixTaxa());
     Chains(1, 1);
