@@ -5,6 +5,7 @@
 // theta, the birth-death rates). Means are compared within four Monte Carlo
 // standard errors estimated by batch means, since the samples of a chain are
 // correlated.
+#include "e2e/clock_runs.h"
 #include "e2e/harness.h"
 #include "e2e/tree_graph.h"
 #include "support/nuc4_reference.h"
@@ -28,13 +29,6 @@ using qvtest::Split;
 using qvtest::WithCommands;
 
 namespace {
-
-// A clock run stops at its move list while no proposal changes the topology
-// of a clock tree; the tests that need a clock run then have nothing to test.
-#define SKIP_WITHOUT_CLOCK_TOPOLOGY_MOVES(r)                                                                  \
-    if ((r).out.find("with extending SPR (clock)\" of parameter") != std::string::npos &&                    \
-        (r).out.find("is not available yet") != std::string::npos)                                            \
-    GTEST_SKIP() << "no clock topology move yet"
 
 // The columns and rows of a ".p" file.
 struct ParamSamples {

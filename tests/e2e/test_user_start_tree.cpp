@@ -3,6 +3,7 @@
 // left after deletion) by the double-precision reference, whatever rooting
 // the user tree went through; refusals of rooted analyses; perturbed
 // starting trees follow the seed.
+#include "e2e/clock_runs.h"
 #include "e2e/harness.h"
 #include "e2e/kernels.h"
 #include "e2e/tree_graph.h"
@@ -111,6 +112,44 @@ TEST(UserStartTree, EveryChainStartsWithTheLikelihoodOfTheUserTree) {
         aln.numTaxa = static_cast<int>(taxa.size());
         const double expected = nuc4_test::ReferenceLnL(graph.Reference(taxa), aln, FixedModel());
 
+        const std::vector<double> initial = qvtest::InitialLogLikelihoods(r);
+        ASSERT_EQ(initial.size(), 4u) << r.out;
+        for (double lnL : initial) EXPECT_NEAR(lnL, expected, nuc4_test::LnLTolerance(expected));
+    }
+}
+
+// A caterpillar of the lungfish taxa in matrix order with node heights
+// step, 2 step, ...: ultrametric unless a tip is lengthened by `extra`.
+std::string Caterpillar(double step, double extra) {
+    const std::vector<std::string> taxa = LungfishTaxa();
+    std::string text = "(" + taxa[0] + ":" + std::to_string(step + extra) + "," + taxa[1] + ":" + std::to_string(step) + ")";
+    for (std::size_t k = 2; k < taxa.size(); k++)
+        text = "(" + text + ":" + std::to_string(step) + "," + taxa[k] + ":" + std::to_string(step * static_cast<double>(k)) + ")";
+    return text;
+}
+
+// A clock analysis started from a rooted user tree: lengths that pass the
+// clock test stay (every chain starts with the likelihood of the user tree);
+// others give way to the lengths of the node levels (depth = level / 16).
+TEST(UserStartTree, ClockAnalysesKeepClockLengthsAndReplaceOthers) {
+    struct Case {
+        const char* what;
+        std::string user;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"clock lengths", Caterpillar(0.02, 0.0), Caterpillar(0.02, 0.0)},
+        {"lengths off the clock", Caterpillar(0.02, 0.01), Caterpillar(1.0 / 16.0, 0.0)},
+    };
+    const nuc4_test::Alignment aln = nuc4_test::ReadNexusMatrix(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const RunResult r = RunLungfish(dir, "usertree = " + c.user + ";\nprset brlenspr=clock:uniform;", kStartFromUserTree);
+        SKIP_WITHOUT_CLOCK_TOPOLOGY_MOVES(r);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        const double expected =
+            nuc4_test::ReferenceLnL(qvtest::TreeGraph(c.expected).Reference(LungfishTaxa()), aln, FixedModel());
         const std::vector<double> initial = qvtest::InitialLogLikelihoods(r);
         ASSERT_EQ(initial.size(), 4u) << r.out;
         for (double lnL : initial) EXPECT_NEAR(lnL, expected, nuc4_test::LnLTolerance(expected));
