@@ -2,13 +2,15 @@
 # Generations per second of a standard analysis: examples/lungfish.nex under
 # HKY+G4, 2 runs x 4 chains, through the real chain loop (sampling every 100
 # generations). Usage:
-#   bench/mcmc_bench.sh [QV_BINARY] [NGEN]
-# QV_BINARY defaults to build/qv, NGEN to 5000. Prefix "taskset -c N" for a
+#   bench/mcmc_bench.sh [QV_BINARY] [NGEN] [PRSET]
+# QV_BINARY defaults to build/qv, NGEN to 5000; PRSET, a prset command such
+# as "prset brlenspr=clock:uniform;", changes the analysis (none by default). Prefix "taskset -c N" for a
 # pinned core; QV_KERNEL=generic|sse2|avx2|avx512 forces a likelihood kernel.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 qv="$(realpath "${1:-$root/build/qv}")"
 ngen="${2:-5000}"
+prset="${3:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$root/examples/lungfish.nex" "$work/"
@@ -17,6 +19,7 @@ cat > "$work/bench.nex" <<NEXUS
 begin quorvel;
 execute lungfish.nex;
 lset nst=2 rates=gamma ngammacat=4;
+$prset
 mcmc ngen=$ngen samplefreq=100 printfreq=$ngen nruns=2 nchains=4 seed=1 swapseed=2 runidseed=3 filename=bench;
 quit;
 end;

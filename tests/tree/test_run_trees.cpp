@@ -285,27 +285,59 @@ TEST_F(RunTrees, ParsimonyDivisionUsesTheTopologyOfTheOthers) {
     EXPECT_EQ(modelSettings[1].brlens, brl);
 }
 
-TEST_F(RunTrees, RunsThatNeedLaterStartingTreesStopBeforeAllocating) {
-    struct Case {
-        const char* what;
-        const char* setUp;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"calibrated clock", "calibrate t1 = fixed(10); prset brlenspr=clock:uniform;",
-         "   Calibrated starting trees are not available yet\n"},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        Load(SixTaxa());
-        ASSERT_EQ(Run(k.setUp).status, qv::NO_ERROR);
-        Chains(1, 1);
-        const Captured c = BuildTrees();
-        EXPECT_EQ(c.status, qv::ERROR);
-        EXPECT_EQ(c.out.substr(c.out.size() - std::string(k.line).size()), k.line) << c.out;
-        EXPECT_EQ(qv::memAllocs[qv::ALLOC_MCMCTREES], 0);
-        qv::FreeChainMemory();
+// A calibrated clock run builds its trees: a tip fixed at age 10 sets the
+// clock rate to 0.1 and stands at depth 1.0, every ancestor at least 0.001
+// above its child.
+TEST_F(RunTrees, CalibratedClockRunsGetTreesAtTheirAges) {
+    Load(SixTaxa());
+    ASSERT_EQ(Run("calibrate t1 = fixed(10); prset brlenspr=clock:uniform;").status, qv::NO_ERROR);
+    Chains(1, 2);
+    const Captured c = BuildTrees();
+    ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+    EXPECT_EQ(qv::numCalibratedTrees, 1);
+    for (int chain = 0; chain < 2; chain++) {
+        qv::Tree* t = qv::GetTreeFromIndex(0, chain, 0);
+        EXPECT_EQ(t->isCalibrated, 1);
+        EXPECT_DOUBLE_EQ(t->clockRate, 0.1);
+        const qv::TreeNode* tip = qvtest::NodeWithIndex(t, 0);
+        EXPECT_EQ(tip->isDated, 1);
+        EXPECT_DOUBLE_EQ(tip->nodeDepth, 1.0);
+        for (const qv::TreeNode* p = tip; p->anc->anc != nullptr; p = p->anc) {
+            EXPECT_GE(p->anc->nodeDepth - p->nodeDepth, 0.001 - 1e-12);
+            EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+        }
     }
+    qv::FreeChainMemory();
+}
+
+// The random resolution of the constraints in a calibrated run: the dated
+// constraint node keeps its age inside its bounds and every node stands at
+// least 0.01 above its children.
+TEST_F(RunTrees, CalibratedConstraintTreesKeepTheirBranchesApart) {
+    Load(SixTaxa());
+    ASSERT_EQ(Run("constraint c 100 = t1 t2 t3; calibrate c = uniform(2,4); calibrate t4 = fixed(1); "
+                  "prset brlenspr=clock:uniform topologypr=constraints(c);")
+                  .status,
+              qv::NO_ERROR);
+    Chains(1, 3);
+    const Captured c = BuildTrees();
+    ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+    for (int chain = 0; chain < 3; chain++) {
+        qv::Tree* t = qv::GetTreeFromIndex(0, chain, 0);
+        const qv::TreeNode* dated = nullptr;
+        for (int i = 0; i < t->nIntNodes; i++) {
+            const qv::TreeNode* p = t->intDownPass[i];
+            EXPECT_GE(p->nodeDepth - p->left->nodeDepth, 0.01 - 1e-12);
+            EXPECT_GE(p->nodeDepth - p->right->nodeDepth, 0.01 - 1e-12);
+            if (p->isLocked == 1) dated = p;
+        }
+        ASSERT_NE(dated, nullptr);
+        EXPECT_EQ(dated->isDated, 1);
+        EXPECT_GE(dated->nodeDepth / t->clockRate, 2.0 - 1e-9);
+        EXPECT_LE(dated->nodeDepth / t->clockRate, 4.0 + 1e-9);
+        EXPECT_NEAR(qvtest::NodeWithIndex(t, 3)->nodeDepth / t->clockRate, 1.0, 1e-12);
+    }
+    qv::FreeChainMemory();
 }
 
 TEST_F(RunTrees, TreeBlocksThatAreHeldAreRefused) {
