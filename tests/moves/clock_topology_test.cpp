@@ -429,6 +429,84 @@ TEST_F(ClockTopologyMoves, ExtendingSprRatioIsTheRatioOfTheRooms) {
     }
 }
 
+// The clock LOCAL's proposal ratio, worked by hand from the densities of the
+// two new distances: below H_min u may take any pair of subtrees (density
+// 2/3 of the two draws; 1/3 when only u is drawn, with v the crown or dated),
+// above it the pair is forced (density 1). A move from a u below c's top
+// (old u.length > old c.length) to a u above all three subtrees gains ln 1.5
+// (ln 3), the reverse crossing ln(2/3) (ln 1/3). A locked u
+// keeps its pair; its second draw lies in the room below min(h_a, h_b) that
+// v's distance leaves, ln(m - x_v') - ln(m - x_v).
+TEST_F(ClockTopologyMoves, LocalRatiosFollowTheDensitiesOfTheDraws) {
+    const struct {
+        const char* what;
+        const char* newick;
+        std::vector<int> locked;  // the clade of a lock, if any
+    } cases[] = {
+        {"caterpillar", "((((1,2),3),4),5)", {}},
+        {"balanced", "(((1,2),(3,4)),((5,6),7))", {}},
+        {"locked cherry", "((((1,2),3),4),5)", {0, 1}},
+        {"locked inner clade", "(((1,2),3),(4,5))", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearParams();
+        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        Build(qvtest::CountTaxa(c.newick), c.newick, qv::BRLENS_CLOCK_UNIFORM,
+              c.locked.empty() ? qv::TOPOLOGY_CLOCK_UNIFORM : qv::TOPOLOGY_CLOCK_CONSTRAINED);
+        if (!c.locked.empty()) Lock(0, c.locked, 0);
+        std::set<long> seen;
+        int seed = 606;
+        for (int i = 0; i < 3000; i++) {
+            const Proposal r = ProposeOnce(qv::Move_LocalClock, LocalTuning, &seed);
+            ASSERT_EQ(r.status, qv::NO_ERROR);
+            if (r.aborted) {
+                qv::state[0] ^= 1;
+                continue;
+            }
+            Tree* t = ClockTree();
+            Tree* before = Before();
+            // u and v are the nodes whose depths changed, u the younger; with
+            // the crown as v only u changes.
+            std::vector<const TreeNode*> moved;
+            for (int k = 0; k < t->nIntNodes; k++)
+                if (t->intDownPass[k]->nodeDepth != before->nodes[t->intDownPass[k]->memoryIndex].nodeDepth)
+                    moved.push_back(t->intDownPass[k]);
+            if (moved.empty()) {
+                qv::state[0] ^= 1;
+                continue;
+            }
+            std::sort(moved.begin(), moved.end(),
+                      [](const TreeNode* x, const TreeNode* y) { return x->nodeDepth < y->nodeDepth; });
+            const TreeNode* uWas = &before->nodes[moved[0]->memoryIndex];
+            const TreeNode* vWas = uWas->anc;
+            const TreeNode* cWas = vWas->left == uWas ? vWas->right : vWas->left;
+            const bool crown = vWas->anc->anc == nullptr;
+            const TreeNode* rWas = crown ? vWas : vWas->anc;
+            const double hA = rWas->nodeDepth - uWas->left->nodeDepth;
+            const double hB = rWas->nodeDepth - uWas->right->nodeDepth;
+            const double hC = rWas->nodeDepth - cWas->nodeDepth;
+            const double hMin = std::min({hA, hB, hC});
+            const double d = rWas->nodeDepth - moved[0]->nodeDepth;
+            double expected = 0.0;
+            if (uWas->isLocked == 1) {
+                const double m = std::min(hA, hB);
+                if (!crown) expected = std::log(m - (rWas->nodeDepth - moved[1]->nodeDepth)) -
+                                       std::log(m - (rWas->nodeDepth - vWas->nodeDepth));
+            } else if (uWas->length > cWas->length && d < hMin) {
+                expected = std::log(crown ? 3.0 : 1.5);
+            } else if (cWas->length > uWas->length && d > hMin) {
+                expected = std::log(crown ? 1.0 / 3.0 : 2.0 / 3.0);
+            }
+            EXPECT_NEAR(r.lnProposal, expected, 1e-9);
+            seen.insert(std::lround(expected * 1000.0));
+            if (qv::RandomNumber(&seed) < 0.5) qv::state[0] ^= 1;
+            if (HasFailure()) return;
+        }
+        if (c.locked.empty()) { EXPECT_GE(seen.size(), 4u) << "every crossing case met"; }
+    }
+}
+
 // Trees in which no subtree can go (every attachment node dated, or only
 // the crown) and the clock LOCAL on two taxa refuse the proposal.
 TEST_F(ClockTopologyMoves, NoEligibleNodeAbortsTheProposal) {
