@@ -120,9 +120,9 @@ void SetUpMoveTypes() {
             DEVELOPER);
     FillRow(4, Move_BrLen, "mult", "(branch lengths) with multiplier",
             unrootedBrlens, 0.0, {{lambda, TwoLn(2.0), 1.0e-5, 1.0e7}});
-    FillRow(5, /* Move_Extinction */ nullptr, "slider", "(extinction rate) with sliding window",
+    FillRow(5, Move_Extinction, "slider", "(extinction rate) with sliding window",
             {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
-    FillRow(6, /* Move_Extinction_M */ nullptr, "mult", "(extinction rate) with multiplier",
+    FillRow(6, Move_Extinction_M, "mult", "(extinction rate) with multiplier",
             {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
     FillRow(7, /* Move_ExtSPR1 */ nullptr, "eSPR1", "(topology and branch lengths) with extending SPR1",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
@@ -146,7 +146,7 @@ void SetUpMoveTypes() {
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
     FillRow(16, Move_GammaShape_M, "mult", "(gamma shape) with multiplier",
             {SHAPE_UNIFORM, SHAPE_EXPONENTIAL}, 1.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
-    FillRow(17, /* Move_Growth */ nullptr, "slider", "(population growth) with sliding window",
+    FillRow(17, Move_Growth, "slider", "(population growth) with sliding window",
             {GROWTH_UNIFORM, GROWTH_EXPONENTIAL, GROWTH_NORMAL}, 1.0, {{window, 5.0, -1.0e4, 1.0e4}});
     FillRow(18, Move_Local, "LOCAL", "(topology and branch lengths) with LOCAL",
             nonclockTopologies, 5.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
@@ -158,7 +158,7 @@ void SetUpMoveTypes() {
             {TOPOLOGY_NONCLOCK_UNIFORM_HETERO}, 15.0, {{lambda, TwoLn(1.6), 1.0e-5, 1.0e7}});
     FillRow(22, Move_NodeSlider, "nslider", "(branch lengths) with nodeslider",
             unrootedBrlens, 0.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
-    FillRow(23, /* Move_NodeSliderClock */ nullptr, "cslider", "(branch lengths) with node slider (clock)",
+    FillRow(23, Move_NodeSliderClock, "cslider", "(branch lengths) with node slider (clock)",
             clockBrlens, 7.0, {{"window size", 0.05, 1.0e-8, 1.0e7}});
     FillRow(24, Move_Omega, "slider", "(omega) with sliding window",
             {OMEGA_DIRICHLET}, 1.0, {{window, 1.0, 0.0, 100.0}});
@@ -198,9 +198,9 @@ void SetUpMoveTypes() {
             {RATEMULT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-8, 1.0e7}});
     FillRow(39, Move_Revmat_Dir, "Dirichlet", "(revmat) with Dirichlet proposal",
             {REVMAT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-4, 1.0e4}});
-    FillRow(40, /* Move_Speciation */ nullptr, "slider", "(speciation rate) with sliding window",
+    FillRow(40, Move_Speciation, "slider", "(speciation rate) with sliding window",
             {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
-    FillRow(41, /* Move_Speciation_M */ nullptr, "mult", "(speciation rate) with multiplier",
+    FillRow(41, Move_Speciation_M, "mult", "(speciation rate) with multiplier",
             {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
     FillRow(42, Move_SPRClock, "cSPR", "(topology and branch lengths) with clock-constrained SPR",
             {TOPOLOGY_CLOCK_UNIFORM, TOPOLOGY_CALIBRATED_UNIFORM}, 0.0,
@@ -215,11 +215,11 @@ void SetUpMoveTypes() {
             {SWITCH_UNIFORM, SWITCH_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 1000.0}});
     FillRow(46, Move_SwitchRate_M, "mult", "(covarion switch rate) with multiplier",
             {SWITCH_UNIFORM, SWITCH_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
-    FillRow(47, /* Move_Theta */ nullptr, "slider", "(coalescence parameter) with sliding window",
+    FillRow(47, Move_Theta, "slider", "(coalescence parameter) with sliding window",
             {THETA_UNIFORM, THETA_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
     FillRow(48, Move_Tratio_Dir, "Dirichlet", "(tratio) with Dirichlet proposal",
             {TRATIO_BETA}, 1.0, {{"beta parameter", 50.0, 1.0e-4, 1.0e4}});
-    FillRow(49, /* Move_TreeHeight */ nullptr, "mult", "(tree height) with multiplier",
+    FillRow(49, Move_TreeHeight, "mult", "(tree height) with multiplier",
             clockBrlens, 7.0, {{lambda, TwoLn(1.05), 1.0e-5, 1.0e7}});
     FillRow(50, /* Move_UnrootedSlider */ nullptr, "bslider", "(topology and branch lengths) with branch slider",
             {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,

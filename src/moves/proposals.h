@@ -47,6 +47,24 @@ int Move_NNI(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* l
 int Move_NNI_Hetero(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
                     QvlFlt* mvp);
 
+// Node-depth proposals on clock trees.
+int Move_NodeSliderClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                         QvlFlt* mvp);
+int Move_TreeHeight(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                    QvlFlt* mvp);
+
+// Proposals on the parameters of the clock tree priors.
+int Move_Speciation(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                    QvlFlt* mvp);
+int Move_Speciation_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                      QvlFlt* mvp);
+int Move_Extinction(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                    QvlFlt* mvp);
+int Move_Extinction_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                      QvlFlt* mvp);
+int Move_Theta(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
+int Move_Growth(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
+
 // The rate multiplier of a division in the chain's current state: the single
 // value of its rate-multiplier parameter, or the value at the division's
 // position among the parameter's divisions; 0.0 when it is not listed.

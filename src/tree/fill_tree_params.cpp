@@ -48,19 +48,6 @@ int FinalTopologyId(int provisionalId, int nSubParams) {
     return nSubParams >= 2 ? base + 1 : base;
 }
 
-// Starting trees that need the calibration set-up of branch lengths are not
-// part of this program yet: such a run stops here, before anything is
-// allocated.
-int RefuseUnavailableStartingTrees() {
-    for (int i = 0; i < numParams; i++) {
-        if (params[i].paramType == PARAM_BRLENS && IsCalibratedBrlens(params[i])) {
-            QuorvelPrint("%s   Calibrated starting trees are not available yet\n", spacer);
-            return ERROR;
-        }
-    }
-    return NO_ERROR;
-}
-
 void CountTrees(int* nTrees, int* nCalibrated) {
     *nTrees = *nCalibrated = 0;
     for (int i = 0; i < numParams; i++) {
@@ -174,8 +161,6 @@ int BuildStartTrees(int* seed) {
 }  // namespace
 
 int FillTreeParams(int* seed) {
-    if (RefuseUnavailableStartingTrees() == ERROR) return ERROR;
-
     int nTrees = 0;
     CountTrees(&nTrees, &numCalibratedTrees);
     if (AllocateMcmcTrees(nTrees) == ERROR) return ERROR;

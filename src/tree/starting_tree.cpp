@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "base/bitsets.h"
+#include "tree/clock_brlens.h"
 #include "tree/constraint_tree.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr QvlFlt kConstraintDepthStep = 0.1;
 // Height of a rooted random tree per level of its top node.
 constexpr float kHeightPerLevel = 0.01f;
+// Shortest branches of calibrated random and constraint trees.
+constexpr QvlFlt kRandomCalibratedMinLength = 0.001;
+constexpr QvlFlt kConstraintCalibratedMinLength = 0.01;
 
 void ResetStartNodes(Tree* tree, int count) {
     for (int i = 0; i < count; i++) {
@@ -212,16 +216,27 @@ void SetConstraintClockLengths(Tree* tree) {
     }
 }
 
+int CalibratedLengths(Tree* tree, QvlFlt minLength) {
+    if (InitCalibratedBrlens(tree, minLength) == ERROR) {
+        QuorvelPrint("%s   Failed to build calibrated starting tree\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
 }  // namespace
 
 int BuildRandomTree(Tree* tree, int* seed) {
     AddRandomNodes(tree, seed);
     if (NumberRandomTree(tree, seed) == ERROR) return ERROR;
     if (LabelTaxa(tree) == ERROR) return ERROR;
-    if (tree->isRooted == 1)
-        SetRandomClockLengths(tree);
-    else
+    DateCalibratedTips(tree);
+    if (tree->isRooted == 0) {
         SetUnrootedLengths(tree, false);
+        return NO_ERROR;
+    }
+    SetRandomClockLengths(tree);
+    if (tree->isCalibrated == 1) return CalibratedLengths(tree, kRandomCalibratedMinLength);
     return NO_ERROR;
 }
 
@@ -255,10 +270,13 @@ int BuildRandomConstraintTree(Tree* tree, int* seed) {
     if (RandResolve(tree, &polyTree, seed) == ERROR) return ERROR;
     if (CopyToTreeFromPolyTree(tree, &polyTree) != 0) return ERROR;
 
-    if (tree->isRooted == 1)
-        SetConstraintClockLengths(tree);
-    else
+    if (tree->isRooted == 0) {
         SetUnrootedLengths(tree, true);
+        return NO_ERROR;
+    }
+    DateCalibratedTips(tree);
+    if (tree->isCalibrated == 1) return CalibratedLengths(tree, kConstraintCalibratedMinLength);
+    SetConstraintClockLengths(tree);
     return NO_ERROR;
 }
 
@@ -267,10 +285,6 @@ int BuildStartTree(Tree* tree, int* seed) {
     const int nNodes = tree->isRooted == 1 ? 2 * n : 2 * n - 2;
     if (n < (tree->isRooted == 1 ? 2 : 3) || tree->nNodes != nNodes || TreeNodeCapacity(tree) < nNodes) {
         QuorvelPrint("%s   Cannot build a starting tree of %d taxa\n", spacer, n);
-        return ERROR;
-    }
-    if (tree->isCalibrated == 1) {
-        QuorvelPrint("%s   Calibrated starting trees are not available yet\n", spacer);
         return ERROR;
     }
     ResetStartNodes(tree, std::min(2 * n, TreeNodeCapacity(tree)));

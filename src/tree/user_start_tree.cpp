@@ -7,6 +7,7 @@
 #include "numerics/random.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
+#include "tree/clock_brlens.h"
 #include "tree/constraint_tree.h"
 #include "tree/prune_tree.h"
 #include "tree/starting_tree.h"
@@ -29,6 +30,10 @@ using ScratchTree = std::unique_ptr<Tree, TreeDeleter>;
 // Branches around the node of an interchange: its two children, its
 // sibling, its own and its ancestor's.
 constexpr int kBranchesAround = 5;
+// Tolerance of the clock test of user lengths, and the shortest branch of a
+// calibrated tree whose lengths are set by age.
+constexpr QvlFlt kClockTolerance = 0.0001;
+constexpr QvlFlt kCalibratedMinLength = 0.001;
 
 // A scratch copy of the user tree, re-rooted at the outgroup for an unrooted
 // analysis and pruned of the deleted taxa, copied into the run record.
@@ -56,20 +61,6 @@ int CopyPrunedUserTree(Tree* tree, Tree* user) {
         return ERROR;
     }
     return NO_ERROR;
-}
-
-// In a calibrated tree, the tips of calibrated taxa carry their calibration.
-void DateCalibratedTips(Tree* tree) {
-    if (tree->isCalibrated != 1 || localTaxonCalibration == nullptr) return;
-    for (int i = 0; i < tree->nNodes; i++) {
-        TreeNode* p = tree->allDownPass[i];
-        if (p->left != nullptr || p->right != nullptr || p->anc == nullptr) continue;
-        Calibration* cal = localTaxonCalibration[p->index];
-        if (cal != nullptr && cal->prior != CAL_UNCONSTRAINED) {
-            p->isDated = 1;
-            p->calibration = cal;
-        }
-    }
 }
 
 inline bool IsPerturbable(const TreeNode* p) {
@@ -129,6 +120,29 @@ void InterchangeAround(TreeNode* p, int* seed) {
     RedrawLengths(branch, seed);
 }
 
+// The lengths of a rooted user tree: the user's own when they fit a clock
+// (and the calibrations), with the depths derived from them; else lengths
+// by level or by calibrated age.
+int SetRootedUserLengths(Tree* tree, bool userLengths) {
+    if (tree->isCalibrated == 1) {
+        if (userLengths && IsCalibratedClockSatisfied(tree, kClockTolerance) == 1) return NO_ERROR;
+        if (InitCalibratedBrlens(tree, kCalibratedMinLength) == ERROR) {
+            QuorvelPrint("%s   There has been an error when initializing calibrated clock branch lengths\n", spacer);
+            return ERROR;
+        }
+        return NO_ERROR;
+    }
+    if (userLengths && IsClockSatisfied(tree, kClockTolerance) == 1) {
+        SetClockDepthsFromLengths(tree);
+        return NO_ERROR;
+    }
+    if (InitClockBrlens(tree) == ERROR) {
+        QuorvelPrint("%s   There has been an error when initializing clock branch lengths\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
 }  // namespace
 
 UserStartTree DefinedUserTree() { return UserStartTree{isUserTreeDefined == 1 ? userTree : nullptr, userBrlensDef}; }
@@ -181,10 +195,7 @@ int BuildUserStartTree(Tree* tree, const UserStartTree& user, int nPerts, int* s
     if (user.brlensDef == 1) RaiseShortUserBrlens(tree);
     if (PerturbUserTree(tree, nPerts, seed) == ERROR) return ERROR;
 
-    if (tree->isRooted == 1) {
-        QuorvelPrint("%s   Rooted user starting trees are not available yet\n", spacer);
-        return ERROR;
-    }
+    if (tree->isRooted == 1) return SetRootedUserLengths(tree, user.brlensDef == 1);
     if (user.brlensDef != 1) {
         for (int i = 0; i < tree->nNodes; i++) {
             TreeNode* p = tree->allDownPass[i];

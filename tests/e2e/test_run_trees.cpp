@@ -67,8 +67,6 @@ TEST(RunTrees, StartingTreesThatCannotBeBuiltStopTheRunWithOneLine) {
     const Case cases[] = {
         {"user starting tree", "mcmcp startingtree=user\nmcmc nruns=1\nquit\n",
          "   A user tree has not been defined to start chain"},
-        {"calibrated clock", "calibrate Human = fixed(5)\nprset brlenspr=clock:uniform\nmcmc nruns=1\nquit\n",
-         "   Calibrated starting trees are not available yet"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

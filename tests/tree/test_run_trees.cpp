@@ -285,27 +285,29 @@ TEST_F(RunTrees, ParsimonyDivisionUsesTheTopologyOfTheOthers) {
     EXPECT_EQ(modelSettings[1].brlens, brl);
 }
 
-TEST_F(RunTrees, RunsThatNeedLaterStartingTreesStopBeforeAllocating) {
-    struct Case {
-        const char* what;
-        const char* setUp;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"calibrated clock", "calibrate t1 = fixed(10); prset brlenspr=clock:uniform;",
-         "   Calibrated starting trees are not available yet\n"},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        Load(SixTaxa());
-        ASSERT_EQ(Run(k.setUp).status, qv::NO_ERROR);
-        Chains(1, 1);
-        const Captured c = BuildTrees();
-        EXPECT_EQ(c.status, qv::ERROR);
-        EXPECT_EQ(c.out.substr(c.out.size() - std::string(k.line).size()), k.line) << c.out;
-        EXPECT_EQ(qv::memAllocs[qv::ALLOC_MCMCTREES], 0);
-        qv::FreeChainMemory();
+// A calibrated clock run builds its trees: a tip fixed at age 10 sets the
+// clock rate to 0.1 and stands at depth 1.0, every ancestor at least 0.001
+// above its child.
+TEST_F(RunTrees, CalibratedClockRunsGetTreesAtTheirAges) {
+    Load(SixTaxa());
+    ASSERT_EQ(Run("calibrate t1 = fixed(10); prset brlenspr=clock:uniform;").status, qv::NO_ERROR);
+    Chains(1, 2);
+    const Captured c = BuildTrees();
+    ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+    EXPECT_EQ(qv::numCalibratedTrees, 1);
+    for (int chain = 0; chain < 2; chain++) {
+        qv::Tree* t = qv::GetTreeFromIndex(0, chain, 0);
+        EXPECT_EQ(t->isCalibrated, 1);
+        EXPECT_DOUBLE_EQ(t->clockRate, 0.1);
+        const qv::TreeNode* tip = qvtest::NodeWithIndex(t, 0);
+        EXPECT_EQ(tip->isDated, 1);
+        EXPECT_DOUBLE_EQ(tip->nodeDepth, 1.0);
+        for (const qv::TreeNode* p = tip; p->anc->anc != nullptr; p = p->anc) {
+            EXPECT_GE(p->anc->nodeDepth - p->nodeDepth, 0.001 - 1e-12);
+            EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+        }
     }
+    qv::FreeChainMemory();
 }
 
 TEST_F(RunTrees, TreeBlocksThatAreHeldAreRefused) {

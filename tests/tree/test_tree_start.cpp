@@ -231,14 +231,10 @@ INSTANTIATE_TEST_SUITE_P(UnrootedAndRooted, StartTopologies,
                                            std::make_pair(4, BRLENS_CLOCK_UNIFORM)));
 
 TEST_F(RunTreesTest, RefusesWhatItCannotBuild) {
-    SetUpRun(5, BRLENS_CALIBRATED_UNIFORM);
+    SetUpRun(5, BRLENS_UNIFORM);
     int seed = 1;
-    std::string out = qvtest::Captured([&] { EXPECT_EQ(BuildStartTree(Record(), &seed), ERROR); });
-    EXPECT_EQ(out, "   Calibrated starting trees are not available yet\n");
-
-    ASSERT_EQ(SetRunTreeShape(0, BRLENS_UNIFORM, 1, relParts_), NO_ERROR);
     chainParams.startingTree = "User";
-    out = qvtest::Captured([&] { EXPECT_EQ(BuildStartTree(Record(), &seed), ERROR); });
+    std::string out = qvtest::Captured([&] { EXPECT_EQ(BuildStartTree(Record(), &seed), ERROR); });
     EXPECT_EQ(out, "   A user tree has not been defined to start chain\n");
     FreeMcmcTrees();
 

@@ -156,21 +156,25 @@ TEST_F(UserStartTreeTest, ConstraintCladesOfTheUserTreeAreLocked) {
 TEST_F(UserStartTreeTest, TipsOfCalibratedTaxaAreDatedInACalibratedTree) {
     SetUpRun(6, 5, {1}, BRLENS_CALIBRATED_UNIFORM);
     taxa_[3].calibration.prior = CAL_FIXED;
+    taxa_[3].calibration.age = 2.0;
     std::vector<Calibration*> local;
     for (int t = 0; t < 6; t++)
         if (taxa_[static_cast<std::size_t>(t)].isDeleted == 0) local.push_back(&taxa_[static_cast<std::size_t>(t)].calibration);
     qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
     qvtest::TreePtr user = qvtest::UserTreeOf("((1,2),((3,(4,5)),6))", 6);
     int seed = 1;
-    // The clock lengths of rooted user trees come later; the tips are dated
-    // before that.
-    const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), 0, 0, &seed), ERROR); });
-    EXPECT_EQ(out, "   Rooted user starting trees are not available yet\n");
+    // Without user lengths the tree gets the lengths of its calibrated ages.
+    const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), 0, 0, &seed), NO_ERROR); });
+    EXPECT_EQ(out, "");
+    EXPECT_DOUBLE_EQ(Record()->clockRate, 0.5);
     for (int i = 0; i < Record()->nNodes; i++) {
         const TreeNode* p = Record()->allDownPass[i];
         const bool dated = p->left == nullptr && p->index == 2;
         EXPECT_EQ(p->isDated, dated ? 1 : 0) << p->index;
         EXPECT_EQ(p->calibration, dated ? &taxa_[3].calibration : nullptr) << p->index;
+        if (dated) {
+            EXPECT_DOUBLE_EQ(p->nodeDepth / Record()->clockRate, 2.0);
+        }
     }
 }
 
@@ -191,8 +195,6 @@ TEST_F(UserStartTreeTest, RefusalsPrintTheirLinesAndFreeTheCopy) {
          "   A user tree has not been defined to start chain\n"},
         {"unrooted tree, rooted analysis", 6, "((1,2),(3,(4,5)),6)", BRLENS_CLOCK_UNIFORM, 5, {}, {}, 0,
          "   User tree is unrooted but this analysis requires a rooted starting tree\n"},
-        {"rooted tree, rooted analysis", 6, "((1,2),((3,(4,5)),6))", BRLENS_CLOCK_UNIFORM, 5, {}, {}, 0,
-         "   Rooted user starting trees are not available yet\n"},
         {"outgroup not in the tree", 6, "((1,2),(3,4),5)", BRLENS_EXPONENTIAL, 5, {}, {}, 0,
          "   Problem moving calculation root\n   Tree to be pruned does not include all taxa\n"
          "   Error in pruning user tree\n"},
@@ -295,6 +297,87 @@ TEST_F(UserStartTreeTest, ATreeWithoutLengthsIsPerturbedWithoutZeroParameters) {
             const TreeNode* p = Record()->allDownPass[i];
             EXPECT_EQ(p->length, p->anc == nullptr ? 0.0 : 0.10000000149011612);
         }
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A rooted user tree in a clock analysis keeps lengths that pass the clock
+// test, with depths derived from them; other lengths, or none, are replaced
+// by the lengths of the node levels.
+TEST_F(UserStartTreeTest, RootedUserTreesGetClockDepths) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int brlensDef;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"clock lengths", "((1:1,2:1):2,(3:2.5,4:2.5):0.5)", 1, true},
+        {"lengths off the clock", "((1:1,2:1.5):2,(3:2.5,4:2.5):0.5)", 1, false},
+        {"no lengths", "((1,2),(3,4))", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpRun(4, 3, {}, BRLENS_CLOCK_UNIFORM);
+        qvtest::TreePtr user = qvtest::UserTreeOf(c.text, 4);
+        int seed = 1;
+        const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
+        Tree* t = Record();
+        EXPECT_EQ(out, c.kept ? "" : "   Initializing branch lengths of clock-constrained tree\n");
+        EXPECT_DOUBLE_EQ(t->root->left->nodeDepth, c.kept ? 3.0 : 1.0);
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode* p = t->allDownPass[i];
+            if (p->left == nullptr && p->anc != nullptr) {
+                EXPECT_EQ(p->nodeDepth, 0.0);
+            }
+            if (p->anc != nullptr && p->anc->anc != nullptr) {
+                EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+            }
+        }
+        if (c.kept) {
+            EXPECT_DOUBLE_EQ(qvtest::NodeWithIndex(t, 0)->length, 1.0);
+        }
+        FreeMcmcTrees();
+    }
+}
+
+// A calibrated user tree whose lengths fit its calibrations keeps them and
+// takes the clock rate they imply; one that does not gets calibrated lengths.
+TEST_F(UserStartTreeTest, CalibratedUserTreesKeepFittingLengths) {
+    struct Case {
+        const char* what;
+        double age;  // of taxon 1, which stands 1 above the other tips
+        bool kept;
+    };
+    for (const Case& c : {Case{"fits", 2.0, true}, Case{"fixed age of zero", 0.0, false}}) {
+        SCOPED_TRACE(c.what);
+        SetUpRun(4, 3, {}, BRLENS_CALIBRATED_UNIFORM);
+        taxa_[0].calibration.prior = CAL_FIXED;
+        taxa_[0].calibration.age = c.age;
+        std::vector<Calibration*> local;
+        for (auto& taxon : taxa_) local.push_back(&taxon.calibration);
+        qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
+        qvtest::TreePtr user = qvtest::UserTreeOf("((1:1,2:2):1,(3:2.5,4:2.5):0.5)", 4);
+        int seed = 1;
+        std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), 1, 0, &seed), NO_ERROR); });
+        Tree* t = Record();
+        const TreeNode* tip = qvtest::NodeWithIndex(t, 0);
+        EXPECT_EQ(tip->isDated, 1);
+        if (c.kept) {
+            EXPECT_EQ(out, "");
+            EXPECT_DOUBLE_EQ(t->clockRate, 0.5);
+            EXPECT_DOUBLE_EQ(tip->length, 1.0);
+            EXPECT_DOUBLE_EQ(tip->nodeDepth / t->clockRate, 2.0);
+        } else {
+            EXPECT_EQ(out, "   Branch lengths do not satisfy the calibration(s)\n");
+            EXPECT_DOUBLE_EQ(tip->nodeDepth, 0.0);
+        }
+        FreeMcmcTrees();
     }
 }
 

@@ -1,0 +1,229 @@
+// Clock and calibrated branch lengths: lengths by level, lengths by
+// calibrated age, the clock test of given lengths and the clock rate and ages
+// derived from them.
+#include "include/records.h"
+#include "run/run_state.h"
+#include "tree/clock_brlens.h"
+#include "support/tree_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using qv::Calibration;
+using qv::Tree;
+using qv::TreeNode;
+using qvtest::MakeTree;
+using qvtest::NodeWithIndex;
+
+class ClockBrlens : public ::testing::Test {
+protected:
+    void SetUp() override { qv::echoQV = 1; }
+    void TearDown() override { qvtest::ResetProgram(); }
+
+    // A rooted tree with the given lengths by taxon (tips, index from 0) and
+    // by the sorted taxa of an interior node's clade.
+    static qvtest::TreePtr Rooted(const std::string& text, const std::map<std::vector<int>, double>& lengths) {
+        qvtest::TreePtr t = MakeTree(text, 1);
+        for (int i = 0; i < t->nNodes; i++) {
+            TreeNode* p = t->allDownPass[i];
+            if (p->anc == nullptr) continue;
+            const auto it = lengths.find(Clade(p));
+            p->length = it == lengths.end() ? 0.0 : it->second;
+        }
+        return t;
+    }
+
+    static std::vector<int> Clade(const TreeNode* p) {
+        if (p->left == nullptr) return {p->index};
+        std::vector<int> a = Clade(p->left), b = Clade(p->right);
+        a.insert(a.end(), b.begin(), b.end());
+        std::sort(a.begin(), a.end());
+        return a;
+    }
+
+    static TreeNode* NodeOf(Tree* t, const std::vector<int>& clade) {
+        for (int i = 0; i < t->nNodes; i++)
+            if (t->allDownPass[i]->anc != nullptr && Clade(t->allDownPass[i]) == clade) return t->allDownPass[i];
+        return nullptr;
+    }
+
+    static void Date(Tree* t, const std::vector<int>& clade, Calibration* cal) {
+        TreeNode* p = NodeOf(t, clade);
+        ASSERT_NE(p, nullptr);
+        p->isDated = 1;
+        p->calibration = cal;
+    }
+
+    static Calibration Fixed(double age) {
+        Calibration c{};
+        c.prior = qv::CAL_FIXED;
+        c.age = age;
+        c.min = c.max = c.offset = -1.0;
+        return c;
+    }
+    static Calibration Uniform(double min, double max) {
+        Calibration c{};
+        c.prior = qv::CAL_UNIFORM;
+        c.min = min;
+        c.max = max;
+        c.age = c.offset = -1.0;
+        return c;
+    }
+
+    static void ExpectLengthsFromDepths(const Tree* t) {
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode* p = t->allDownPass[i];
+            if (p->anc == nullptr) continue;
+            if (p->anc->anc == nullptr)
+                EXPECT_EQ(p->length, 0.0);
+            else
+                EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+        }
+    }
+
+    qvtest::ScopedValue<Calibration**> noTable_{qv::localTaxonCalibration, nullptr};
+};
+
+TEST_F(ClockBrlens, InitClockBrlensSpacesNodesByLevel) {
+    qvtest::TreePtr t = MakeTree("((1,2),3)", 1);
+    const std::string out = qvtest::Captured([&] { EXPECT_EQ(qv::InitClockBrlens(t.get()), qv::NO_ERROR); });
+    EXPECT_EQ(out, "   Initializing branch lengths of clock-constrained tree\n");
+    EXPECT_EQ(t->root->left->nodeDepth, 1.0);
+    EXPECT_EQ(NodeOf(t.get(), {0, 1})->nodeDepth, 0.5);
+    EXPECT_EQ(NodeWithIndex(t.get(), 2)->length, 1.0);
+    EXPECT_EQ(NodeWithIndex(t.get(), 0)->nodeDepth, 0.0);
+    ExpectLengthsFromDepths(t.get());
+
+    qvtest::TreePtr u = MakeTree("((1,2),3,4)", 0);
+    const std::string refused = qvtest::Captured([&] { EXPECT_EQ(qv::InitClockBrlens(u.get()), qv::ERROR); });
+    EXPECT_EQ(refused, "   Tree is unrooted\n");
+}
+
+// The cases of placing nodes at calibrated ages: the depths, the clock rate,
+// or the inconsistency that stops it.
+TEST_F(ClockBrlens, InitCalibratedBrlensCases) {
+    Calibration tipTen = Fixed(10.0), tipOne = Fixed(1.0), cherryOld = Uniform(3.0, 5.0),
+                cherryYoung = Fixed(0.5), cherryTight = Uniform(0.5, 1.0005);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::vector<int>, Calibration*>> dated;
+        bool ok;
+        double clockRate;
+        double cherryDepth;  // of the node of taxa 0 and 1
+        double tipDepth;     // of taxon 0
+    };
+    const Case cases[] = {
+        {"one tip fixed at 10", {{{0}, &tipTen}}, true, 0.1, 1.001, 1.0},
+        {"cherry no younger than its uniform minimum", {{{0}, &tipOne}, {{0, 1}, &cherryOld}}, true, 1.0 / 3.0, 1.0,
+         1.0 / 3.0},
+        {"fixed node not older than its child", {{{0}, &tipOne}, {{0, 1}, &cherryYoung}}, false, 0, 0, 0},
+        {"lifting reaches a uniform maximum", {{{0}, &tipOne}, {{0, 1}, &cherryTight}}, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TreePtr t = MakeTree("((1,2),3)", 1);
+        for (const auto& [clade, cal] : c.dated) Date(t.get(), clade, cal);
+        int status = qv::NO_ERROR;
+        const std::string out = qvtest::Captured([&] { status = qv::InitCalibratedBrlens(t.get(), 0.001); });
+        if (!c.ok) {
+            EXPECT_EQ(status, qv::ERROR);
+            EXPECT_EQ(out, "   Calibration inconsistency (check calibrated nodes)\n");
+            continue;
+        }
+        ASSERT_EQ(status, qv::NO_ERROR) << out;
+        EXPECT_NEAR(t->clockRate, c.clockRate, 1e-12);
+        EXPECT_NEAR(NodeOf(t.get(), {0, 1})->nodeDepth, c.cherryDepth, 1e-12);
+        EXPECT_NEAR(NodeWithIndex(t.get(), 0)->nodeDepth, c.tipDepth, 1e-12);
+        for (int i = 0; i < t->nIntNodes; i++) {
+            const TreeNode* p = t->intDownPass[i];
+            EXPECT_GE(p->nodeDepth - p->left->nodeDepth, 0.001 - 1e-12);
+            EXPECT_GE(p->nodeDepth - p->right->nodeDepth, 0.001 - 1e-12);
+        }
+        ExpectLengthsFromDepths(t.get());
+    }
+}
+
+TEST_F(ClockBrlens, IsClockSatisfiedCases) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::map<std::vector<int>, double> lengths;
+        int expected;
+    };
+    const Case cases[] = {
+        {"ultrametric", "((1,2),3)", {{{0}, 1.0}, {{1}, 1.0}, {{0, 1}, 1.0}, {{2}, 2.0}}, 1},
+        {"within tolerance", "((1,2),3)", {{{0}, 1.00005}, {{1}, 1.0}, {{0, 1}, 1.0}, {{2}, 2.0}}, 1},
+        {"one tip longer", "((1,2),3)", {{{0}, 1.0}, {{1}, 1.5}, {{0, 1}, 1.0}, {{2}, 2.0}}, 0},
+        {"all lengths zero", "((1,2),3)", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TreePtr t = Rooted(c.text, c.lengths);
+        EXPECT_EQ(qv::IsClockSatisfied(t.get(), 0.0001), c.expected);
+    }
+    qvtest::TreePtr u = MakeTree("((1,2),3,4)", 0);
+    EXPECT_EQ(qv::IsClockSatisfied(u.get(), 0.0001), 0);
+}
+
+// Lengths that pass the clock test keep; the depths come from them and the
+// lengths agree with the depths exactly.
+TEST_F(ClockBrlens, DepthsFromClockLengths) {
+    qvtest::TreePtr t = Rooted("((1,2),3)", {{{0}, 1.00004}, {{1}, 1.0}, {{0, 1}, 1.0}, {{2}, 2.0}, {{0, 1, 2}, 0.3}});
+    qv::SetClockDepthsFromLengths(t.get());
+    EXPECT_NEAR(NodeOf(t.get(), {0, 1})->nodeDepth, 1.00002, 1e-12);
+    EXPECT_NEAR(t->root->left->nodeDepth, (2.00002 + 2.0) / 2.0, 1e-12);
+    EXPECT_EQ(NodeWithIndex(t.get(), 0)->nodeDepth, 0.0);
+    EXPECT_EQ(t->root->left->length, 0.3);  // the crown's own length stays
+    for (int i = 0; i < t->nNodes - 2; i++) {
+        const TreeNode* p = t->allDownPass[i];
+        EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-15);
+    }
+}
+
+// Whether the user's lengths fit the calibrations, and the rate and ages
+// they give.
+TEST_F(ClockBrlens, IsCalibratedClockSatisfiedCases) {
+    Calibration two = Fixed(2.0), a = Uniform(1.0, 2.0), b = Uniform(3.0, 4.0), cherry = Uniform(0.0, 5.0);
+    struct Case {
+        const char* what;
+        std::map<std::vector<int>, double> lengths;
+        std::vector<std::pair<std::vector<int>, Calibration*>> dated;
+        int expected;
+        double clockRate;
+        double height;  // of the crown above the deepest tip
+    };
+    const std::map<std::vector<int>, double> ultrametric = {{{0}, 1.0}, {{1}, 1.0}, {{0, 1}, 1.0}, {{2}, 2.0}};
+    const std::map<std::vector<int>, double> tipOneHigher = {{{0}, 0.5}, {{1}, 1.5}, {{0, 1}, 1.0}, {{2}, 2.5}};
+    const Case cases[] = {
+        {"no calibrations", ultrametric, {}, 1, 1.0, 2.0},
+        {"dated tip one above the others", tipOneHigher, {{{0}, &two}}, 1, 0.5, 2.5},
+        {"same height, disjoint ranges", ultrametric, {{{0}, &a}, {{1}, &b}}, 0, 0, 0},
+        {"undated tips at different heights", tipOneHigher, {}, 0, 0, 0},
+        {"uniform interior node from age 0", ultrametric, {{{0, 1}, &cherry}}, 1, 1.0 / 5.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TreePtr t = Rooted("((1,2),3)", c.lengths);
+        for (const auto& [clade, cal] : c.dated) Date(t.get(), clade, cal);
+        int result = -1;
+        const std::string out = qvtest::Captured([&] { result = qv::IsCalibratedClockSatisfied(t.get(), 0.0001); });
+        EXPECT_EQ(result, c.expected);
+        if (c.expected == 0) {
+            EXPECT_EQ(out, "   Branch lengths do not satisfy the calibration(s)\n");
+            continue;
+        }
+        EXPECT_NEAR(t->clockRate, c.clockRate, 1e-12);
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode* p = t->allDownPass[i];
+            if (p->anc == nullptr) continue;
+            EXPECT_NEAR(p->age, p->nodeDepth / c.clockRate, 1e-12);
+        }
+        EXPECT_NEAR(t->root->left->nodeDepth, c.height, 1e-12);
+    }
+}
+
+}  // namespace
