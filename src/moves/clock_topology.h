@@ -6,6 +6,7 @@
 #include "include/param.h"
 #include "include/qv_types.h"
 #include "include/tree.h"
+#include "moves/clock_prior.h"
 
 namespace qv {
 
@@ -27,6 +28,12 @@ int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
 
 // The sibling of a node that has an ancestor with two children.
 inline TreeNode* SiblingOf(const TreeNode* p) { return p->anc->left == p ? p->anc->right : p->anc->left; }
+
+// A branch the clock topology moves refuse: shorter than the smallest room
+// or longer than the longest branch (moves/clock_prior.h).
+inline bool OutsideClockRange(const TreeNode* n) {
+    return n->length < CLOCK_EPSILON || n->length > CLOCK_MAX_BRLEN;
+}
 
 }  // namespace qv
 

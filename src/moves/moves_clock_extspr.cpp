@@ -13,7 +13,6 @@
 // locked).
 #include "moves/clock_topology.h"
 
-#include "include/param_ids.h"
 #include "tree/tree_utils.h"
 #include "moves/clock_prior.h"
 #include "moves/move_list.h"
@@ -43,8 +42,6 @@ bool UpBlocked(const TreeNode* v, const TreeNode* p) {
 
 // The walk turns at w instead of stepping down past it.
 bool TurnsAt(const TreeNode* w) { return w->anc->anc == nullptr || w->isDated == 1; }
-
-bool OutsideClockRange(const TreeNode* n) { return n->length < CLOCK_EPSILON || n->length > CLOCK_MAX_BRLEN; }
 
 }  // namespace
 

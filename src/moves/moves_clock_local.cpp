@@ -29,8 +29,6 @@ namespace {
 
 constexpr QvlFlt TIE_TOLERANCE = 1.0e-8;
 
-bool OutsideClockRange(const TreeNode* n) { return n->length < CLOCK_EPSILON || n->length > CLOCK_MAX_BRLEN; }
-
 // One of three by a uniform draw: below 0.33333333 the first, above
 // 0.66666666 the second, else the third.
 TreeNode* OneOfThree(TreeNode* first, TreeNode* second, TreeNode* third, int* seed) {
