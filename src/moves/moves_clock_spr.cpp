@@ -229,7 +229,7 @@ int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
         SetLengthFromDepths(move->right);
         // A share this small leaves no room worth a move; its reverse draw
         // is refused alike.
-        if (std::min(newShare, 1.0 - newShare) < MIN_SHARE) {
+        if (!(std::min(newShare, 1.0 - newShare) >= MIN_SHARE)) {
             abortMove = 1;
             return NO_ERROR;
         }
@@ -333,7 +333,7 @@ int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
         *lnProposalRatio += LnBetaDensity(backShare, alpha * currentShare, alpha * (1.0 - currentShare)) -
                             LnBetaDensity(newShare, alpha * oldShare, alpha * (1.0 - oldShare)) +
                             std::log(oldRoom) - std::log(newRoom);
-        refused = std::min(backShare, 1.0 - backShare) < MIN_SHARE;
+        refused = !(std::min(backShare, 1.0 - backShare) >= MIN_SHARE);
     }
 
     oldAttach->upDateTi = 1;
