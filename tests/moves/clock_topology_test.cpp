@@ -262,6 +262,61 @@ TEST_F(ClockTopologyMoves, ClockSprSamplesTheCoalescent) {
                "coalescent height");
 }
 
+// The two moves that keep the height, beside the height multiplier, sample
+// the coalescent (theta 1, 4 taxa): the height as above, the first
+// coalescence (the youngest node) Exp(12), each ranked history 1/18.
+TEST_F(ClockTopologyMoves, HeightKeepingMovesSampleTheCoalescentWithTheMultiplier) {
+    const struct {
+        const char* what;
+        qv::MoveFxn fxn;
+        QvlFlt* tuning;
+    } cases[] = {
+        {"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
+        {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
+    };
+    const double rates[3] = {12.0, 6.0, 2.0};
+    const auto heightCdf = [&](double x) {
+        double survive = 0.0;
+        for (int i = 0; i < 3; i++) {
+            double w = 1.0;
+            for (int j = 0; j < 3; j++)
+                if (j != i) w *= rates[j] / (rates[j] - rates[i]);
+            survive += w * std::exp(-rates[i] * x);
+        }
+        return 1.0 - survive;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearParams();
+        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        Build(4, "((1,2),(3,4))", qv::BRLENS_CLOCK_COALESCENCE, qv::TOPOLOGY_CLOCK_UNIFORM, 1.0);
+        std::snprintf(qv::modelParams[0].growthPr, qv::MODEL_TEXT_SIZE, "%s", "Fixed");
+        qv::modelParams[0].growthFix = 0.0;
+        std::vector<double> youngest;
+        Samples s;
+        int seed = 2024;
+        for (int i = 0; i < 4000; i++) {
+            for (int k = 0; k < 40; k++) {
+                const bool scale = qv::RandomNumber(&seed) < 0.5;
+                if (!StepChecked(scale ? ScaleHeight : c.fxn, c.tuning, &seed)) s.errors++;
+            }
+            Tree* t = ClockTree();
+            s.histories[RankedHistory(t)] += 1.0;
+            s.heights.push_back(qv::TreeHeight(t));
+            double y = s.heights.back();
+            for (int k = 0; k < t->nIntNodes; k++) y = std::min(y, t->intDownPass[k]->nodeDepth);
+            youngest.push_back(y);
+        }
+        EXPECT_EQ(s.errors, 0);
+        std::vector<double> counts;
+        for (const auto& [h, n] : s.histories) counts.push_back(n);
+        EXPECT_EQ(counts.size(), 18u);
+        ExpectChiSquare(counts, std::vector<double>(counts.size(), 1.0 / 18.0), "histories");
+        ExpectFits(s.heights, heightCdf, "coalescent height");
+        ExpectFits(youngest, ExponentialCdf(12.0), "first coalescence");
+    }
+}
+
 // The constraint {1,2,3} of 5 taxa allows 15 ranked histories (9 with the
 // crown (C,(4,5)), 6 with ((C,4),5) or ((C,5),4)); the moves keep the clade
 // locked and sample those 15 equally.
