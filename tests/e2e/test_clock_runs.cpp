@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -175,6 +176,51 @@ std::vector<double> TreeHeights(const std::string& treeFile) {
     std::vector<double> h;
     for (const std::string& t : TreeTexts(treeFile)) h.push_back(RootedTree(t).height());
     return h;
+}
+
+// The ranked labelled history of a tree: the clades it forms, in the order
+// of their heights (the whole tree last, left out).
+std::vector<std::vector<int>> History(const std::string& text) {
+    const RootedTree t(text);
+    std::vector<std::pair<double, std::vector<int>>> formed;
+    for (std::size_t v = 1; v < t.clade.size(); v++)
+        if (t.clade[v].size() > 1) formed.push_back({t.height(static_cast<int>(v)), t.clade[v]});
+    std::sort(formed.begin(), formed.end());
+    std::vector<std::vector<int>> history;
+    for (const auto& f : formed) history.push_back(f.second);
+    return history;
+}
+
+// The uniform clock prior through the default moves: the three rooted trees
+// of three taxa, and the 18 ranked labelled histories of four, are equally
+// probable (chi-square at p = 0.001).
+TEST(ClockRuns, UniformClockPriorMakesRankedHistoriesEquallyProbable) {
+    struct Case {
+        const char* data;
+        std::size_t histories;
+        double critical;  // chi-square, p = 0.001
+    };
+    const char* const threeTaxa =
+        "#NEXUS\nbegin data;\ndimensions ntax=3 nchar=4;\nformat datatype=dna;\nmatrix\n"
+        "a ACGT\nb ACGA\nc AGGA\n;\nend;\n";
+    for (const Case& c : {Case{threeTaxa, 3, 13.82}, Case{kFourTaxa, 18, 40.79}}) {
+        SCOPED_TRACE(c.histories);
+        TempDir dir;
+        const RunResult r = RunPrior(dir, c.data, "prset brlenspr=clock:uniform;", 400000);
+        SKIP_WITHOUT_CLOCK_TOPOLOGY_MOVES(r);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        std::map<std::vector<std::vector<int>>, double> counts;
+        double n = 0.0;
+        for (const std::string& t : TreeTexts(dir.read("q.t"))) {
+            counts[History(t)] += 1.0;
+            n += 1.0;
+        }
+        ASSERT_EQ(counts.size(), c.histories);
+        double chi2 = 0.0;
+        const double expected = n / static_cast<double>(c.histories);
+        for (const auto& [history, count] : counts) chi2 += (count - expected) * (count - expected) / expected;
+        EXPECT_LT(chi2, c.critical);
+    }
 }
 
 // Without data the tree height of the uniform clock prior follows the
