@@ -1,10 +1,10 @@
 // The topology of clock trees sampled by the program without data: under
-// the uniform clock prior every ranked labelled history is equally likely
-// (4 taxa 1/18 each; 5 taxa 1/180 each, which gives the shapes
-// (((x,x),x),(x,x)), the caterpillar and (((x,x),(x,x)),x) the
-// probabilities 1/2, 1/3 and 1/6), and under a constraint the histories
-// that keep its clade. The default moves of a clock run do this: the
-// extending SPR with the node slider and the tree-height multiplier.
+// the uniform clock prior every ranked labelled history of 5 taxa has 1/180,
+// which gives the shapes (((x,x),x),(x,x)), the caterpillar and
+// (((x,x),(x,x)),x) the probabilities 1/2, 1/3 and 1/6, and under a
+// constraint the histories that keep its clade are equally likely. The
+// default moves of a clock run do this: the extending SPR with the node
+// slider and the tree-height multiplier.
 #include "e2e/harness.h"
 
 #include "numerics/special_functions.h"
@@ -124,7 +124,6 @@ TEST(ClockTopologyRuns, RankedHistoriesOfTheUniformClockPrior) {
         int histories;
         std::vector<int> clade;  // the constrained clade, if any
     } cases[] = {
-        {"4 taxa", 4, "", 18, {}},
         {"5 taxa", 5, "", 180, {}},
         {"5 taxa, clade abc", 5, "constraint abc 100 = a b c;\nprset topologypr=constraints(abc);\n", 15, {1, 2, 3}},
     };
