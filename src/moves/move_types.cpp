@@ -2,6 +2,7 @@
 #include "moves/move_types.h"
 
 #include "include/param_ids.h"
+#include "moves/clock_topology.h"
 #include "moves/proposals.h"
 
 #include <cmath>
@@ -127,7 +128,7 @@ void SetUpMoveTypes() {
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
     FillRow(8, /* Move_ExtSPR2 */ nullptr, "eSPR2", "(topology and branch lengths) with extending SPR2",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(9, /* Move_ExtSPRClock */ nullptr, "ceSPR",
+    FillRow(9, Move_ExtSPRClock, "ceSPR",
             "(topology and branch lengths) with extending SPR (clock)",
             clockTopologies, 10.0, {{"extension probability", 0.7, 1.0e-5, 0.99999}});
     FillRow(10, /* Move_ExtSS */ nullptr, "eSS", "(topology and branch lengths) with extending SS",
@@ -149,7 +150,7 @@ void SetUpMoveTypes() {
             {GROWTH_UNIFORM, GROWTH_EXPONENTIAL, GROWTH_NORMAL}, 1.0, {{window, 5.0, -1.0e4, 1.0e4}});
     FillRow(18, Move_Local, "LOCAL", "(topology and branch lengths) with LOCAL",
             nonclockTopologies, 5.0, {{lambda, TwoLn(1.1), 1.0e-5, 1.0e7}});
-    FillRow(19, /* Move_LocalClock */ nullptr, "cLOCAL",
+    FillRow(19, Move_LocalClock, "cLOCAL",
             "(topology and branch lengths) with clock-constrained LOCAL*", clockTopologies, 0.0, {});
     FillRow(20, Move_NNI, "pNNI", "(parsimony topology) with NNI",
             {TOPOLOGY_PARSIMONY_UNIFORM, TOPOLOGY_PARSIMONY_CONSTRAINED}, 10.0, {});
@@ -201,7 +202,7 @@ void SetUpMoveTypes() {
             {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
     FillRow(41, Move_Speciation_M, "mult", "(speciation rate) with multiplier",
             {SPECIATION_UNIFORM, SPECIATION_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
-    FillRow(42, /* Move_SPRClock */ nullptr, "cSPR", "(topology and branch lengths) with clock-constrained SPR",
+    FillRow(42, Move_SPRClock, "cSPR", "(topology and branch lengths) with clock-constrained SPR",
             {TOPOLOGY_CLOCK_UNIFORM, TOPOLOGY_CALIBRATED_UNIFORM}, 0.0,
             {{dirichlet, 10.0, 1.0e-5, 1.0e4}, {"exponential parameter", 10.0, 1.0e-5, 1.0e4}}, DEVELOPER);
     FillRow(43, Move_Statefreqs, "Dirichlet", "(state frequencies) with Dirichlet proposal",

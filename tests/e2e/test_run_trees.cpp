@@ -51,11 +51,13 @@ TEST(RunTrees, DisregardedConstraintsAreReportedOnceAndTheRunGoesOn) {
 }
 
 TEST(RunTrees, ClockTreesPassTheTreeStep) {
-    const RunResult r = RunStewart("prset brlenspr=clock:birthdeath\nmcmc nruns=1 nchains=3\nquit\n");
+    const RunResult r = RunStewart(
+        "prset brlenspr=clock:birthdeath\nmcmc nruns=1 nchains=3 ngen=100 samplefreq=100 printfreq=100\nno\nquit\n");
     const std::string next = LineAfter(r, "   Division 1 has 98 unique site patterns");
     EXPECT_EQ(next.find("starting trees"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("MCMC trees"), std::string::npos) << r.out;
-    EXPECT_TRUE(r.hasLine(kMcmcError));
+    EXPECT_FALSE(r.hasLine(kMcmcError)) << r.out;
+    EXPECT_NE(r.out.find("Analysis completed in"), std::string::npos) << r.out;
 }
 
 TEST(RunTrees, StartingTreesThatCannotBeBuiltStopTheRunWithOneLine) {

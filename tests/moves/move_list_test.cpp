@@ -186,12 +186,14 @@ struct Refusal {
 
 TEST_F(MoveList, RefusesRunsItCannotSample) {
     const Refusal cases[] = {
-        {"a clock topology, whose moves are not built", qv::PARAM_TOPOLOGY, qv::TOPOLOGY_CLOCK_UNIFORM,
+        {"a clock topology whose extending SPR has no function", qv::PARAM_TOPOLOGY, qv::TOPOLOGY_CLOCK_UNIFORM,
          "   The move \"(topology and branch lengths) with extending SPR (clock)\" of parameter 2 is not "
          "available yet\n"},
         {"a parameter whose only moves have rate 0 and nothing else", qv::PARAM_BRLENS, qv::BRLENS_EXPONENTIAL,
          "   No move has a proposal rate above zero, so the run cannot sample\n"},
     };
+    // A row without a function stands for a move not built yet.
+    qv::moveTypes[9].moveFxn = nullptr;
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         ClearParams();

@@ -1,0 +1,72 @@
+// The topology proposals of clock trees: the extending SPR, the clock LOCAL
+// and the clock SPR. Each is a MoveFxn under the proposal contract
+// (moves/move_list.h) and follows the clock-tree rules of moves/clock_prior.h.
+#pragma once
+
+#include "include/param.h"
+#include "include/qv_types.h"
+#include "include/tree.h"
+#include "moves/clock_prior.h"
+
+namespace qv {
+
+// Prunes a subtree with its attachment node, walks the attachment point
+// along the tree with the extension probability mvp[0] and regrafts it at a
+// uniform height on the branch where the walk stops. Locks travel with the
+// clade they mark; dated nodes keep their depths and clades.
+int Move_ExtSPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                     QvlFlt* mvp);
+// Redraws the depths of a node and its ancestor and may exchange which of
+// the three subtrees around them hangs from which.
+int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                    QvlFlt* mvp);
+// Moves a subtree along the path between two drawn path ends by an
+// exponential distance (rate mvp[1]) and redistributes the depth of its top
+// node with a Dirichlet draw (parameter mvp[0]). Unconstrained clock trees.
+int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                  QvlFlt* mvp);
+
+// The sibling of a node that has an ancestor with two children.
+inline TreeNode* SiblingOf(const TreeNode* p) { return p->anc->left == p ? p->anc->right : p->anc->left; }
+
+// A branch the clock topology moves refuse: shorter than the smallest room
+// or longer than the longest branch (moves/clock_prior.h).
+inline bool OutsideClockRange(const TreeNode* n) {
+    return n->length < CLOCK_EPSILON || n->length > CLOCK_MAX_BRLEN;
+}
+
+}  // namespace qv
+
+namespace qv {
+
+// The working quantities of the clock SPR, as its diagnostic dump prints
+// them. Node quantities are null until the move has set them.
+struct SprClockState {
+    TreeNode* nodeToMove = nullptr;
+    TreeNode* nodeToDetach = nullptr;
+    TreeNode* oldAttachmentNode = nullptr;
+    int nTipsOnSideA = 0;
+    int nTipsOnSideB = 0;
+    QvlFlt pathLength = 0.0;
+    QvlFlt pathLengthA = 0.0;
+    QvlFlt baseOfPath = 0.0;
+    QvlFlt pathLengthB = 0.0;
+    bool sideBUnbounded = false;  // pathEndB is the root node
+    TreeNode* pathEndA = nullptr;
+    TreeNode* pathEndB = nullptr;
+    QvlFlt oldCeiling = 0.0;
+    QvlFlt newCeiling = 0.0;
+    bool distanceDrawn = false;
+    bool towardsA = false;
+    QvlFlt distance = 0.0;
+    QvlFlt oldAttachmentDepth = 0.0;
+    QvlFlt newAttachmentDepth = 0.0;
+    TreeNode* newAttachmentNode = nullptr;
+};
+
+// The diagnostic dump of the clock SPR on standard output: "Before:", the
+// tree before the move (ShowNodes), the working quantities and, after
+// pathEndB, the index and mark of every node of the current tree.
+void ShowSprClockState(TreeNode* rootBefore, const Tree* current, const SprClockState& q);
+
+}  // namespace qv
