@@ -128,7 +128,9 @@ bool PathBreaksLock(const TbrCut& cut, TreeNode* r, bool inside) {
             if (n->isLocked == 1) return true;
         return false;
     }
+    // The tree is still whole: below, d's child on our side is q itself.
     RootWalk w = cut.root;
+    if (!w.up) w.prev = cut.q;
     bool qLocked = cut.q->isLocked == 1;
     if (w.cur->marked == 0) return false;
     for (;;) {
