@@ -71,16 +71,16 @@ protected:
 };
 
 // Each move alone, without data: the 15 topologies of 5 taxa 1/15 each, each
-// branch Exp(10), and the tree length (7 branches) with mean 0.7 within four
-// Monte Carlo standard errors of nearly independent samples.
+// branch Exp(10), and the tree length (7 branches) Gamma(7, 10), its mean 0.7
+// within four Monte Carlo standard errors of nearly independent samples.
 TEST_F(TopologyVariants, EachMoveAloneSamplesThePriorOfFiveTaxa) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.name);
         Rebuild(5, kFiveTaxa);
         std::vector<MoveUse> uses = {{v.fxn, topology_, {0.8, 2.0 * std::log(1.6)}, 1.0}};
         std::map<std::set<std::vector<int>>, double> topologies;
-        std::vector<double> lengths;
-        double sum = 0.0, sumSq = 0.0;
+        std::vector<double> lengths, treeLengths;
+        double sum = 0.0;
         const int samples = 4000;
         Sample(uses, samples, 150, 4242, [&] {
             Tree* t = TreeOf();
@@ -88,13 +88,17 @@ TEST_F(TopologyVariants, EachMoveAloneSamplesThePriorOfFiveTaxa) {
             AppendLengths(t, lengths);
             const double len = TreeLengthOf(t);
             sum += len;
-            sumSq += len * len;
+            treeLengths.push_back(len);
         });
         ExpectUniform(topologies, 15, v.name);
         ExpectFits(lengths, ExponentialCdf(10.0), std::string(v.name) + " branch lengths");
         // Gamma(7, 10): mean 0.7, standard deviation sqrt(7) / 10.
         const double se = std::sqrt(7.0) / 10.0 / std::sqrt(static_cast<double>(samples));
         EXPECT_NEAR(sum / samples, 0.7, 4.0 * se) << v.name << " tree length";
+        // The tree length fits Gamma(7, 10) only if the lengths are independent.
+        const double lnGamma7 = qv::LnGamma(7.0);
+        ExpectFits(treeLengths, [lnGamma7](double x) { return qv::IncompleteGamma(10.0 * x, 7.0, lnGamma7); },
+                   std::string(v.name) + " tree length");
     }
 }
 
@@ -111,25 +115,40 @@ TEST_F(TopologyVariants, EachMoveAloneSamplesTheTopologiesOfSixTaxa) {
     }
 }
 
-// With the clade of taxa 1 and 2 constrained: the 3 topologies that hold it,
-// 1/3 each, and the lock on the clade after every sample.
+// With constraints: the topologies that hold the constrained clades, each
+// equally likely, and every lock on its clade after every sample. On six
+// taxa the random SPR variants meet targets they can reach only through a
+// locked node, and abort.
 TEST_F(TopologyVariants, EachMoveAloneSamplesTheConstrainedPrior) {
-    for (const Variant& v : kVariants) {
-        SCOPED_TRACE(v.name);
-        Rebuild(5, kFiveTaxa, qv::TOPOLOGY_NONCLOCK_CONSTRAINED);
-        Lock(0, {1, 2}, 0);
-        std::vector<MoveUse> uses = {{v.fxn, topology_, {0.8, 2.0 * std::log(1.6)}, 1.0}};
-        std::map<std::set<std::vector<int>>, double> topologies;
-        std::vector<double> lengths;
-        Sample(uses, 3000, 200, 515, [&] {
-            Tree* t = TreeOf();
-            topologies[Topology(t)] += 1.0;
-            AppendLengths(t, lengths);
-            ExpectLocks(t, {{1, 2}});
-        });
-        if (HasFailure()) return;
-        ExpectUniform(topologies, 3, v.name);
-        ExpectFits(lengths, ExponentialCdf(10.0), std::string(v.name) + " branch lengths");
+    const struct {
+        const char* what;
+        int taxa;
+        const char* newick;
+        std::vector<std::vector<int>> clades;
+        int topologies;
+        bool lengths;
+    } cases[] = {
+        {"clade of taxa 1 and 2", 5, kFiveTaxa, {{1, 2}}, 3, true},
+        {"clade of three, six taxa", 6, "(((2,3),4),(5,6),1)", {{1, 2, 3}}, 9, false},
+    };
+    for (const auto& c : cases) {
+        for (const Variant& v : kVariants) {
+            SCOPED_TRACE(std::string(v.name) + ", " + c.what);
+            Rebuild(c.taxa, c.newick, qv::TOPOLOGY_NONCLOCK_CONSTRAINED);
+            for (std::size_t k = 0; k < c.clades.size(); k++) Lock(0, c.clades[k], static_cast<int>(k));
+            std::vector<MoveUse> uses = {{v.fxn, topology_, {0.8, 2.0 * std::log(1.6)}, 1.0}};
+            std::map<std::set<std::vector<int>>, double> topologies;
+            std::vector<double> lengths;
+            Sample(uses, 3000, c.lengths ? 200 : 50, 515, [&] {
+                Tree* t = TreeOf();
+                topologies[Topology(t)] += 1.0;
+                if (c.lengths) AppendLengths(t, lengths);
+                ExpectLocks(t, c.clades);
+            });
+            if (HasFailure()) return;
+            ExpectUniform(topologies, c.topologies, v.name);
+            if (c.lengths) ExpectFits(lengths, ExponentialCdf(10.0), std::string(v.name) + " branch lengths");
+        }
     }
 }
 
@@ -178,6 +197,162 @@ TEST_F(TopologyVariants, ProposalsKeepTreesWellFormedFlaggedAndLocked) {
             }
             if (tr.taxa > 4) { EXPECT_GT(changed, 100); }
         }
+    }
+}
+
+// With a walk that stops at once (extension probability near 0) or a failed
+// move-probability draw (move probability near 0) the topology stays, the
+// down passes are those of the old tree, exactly `changed` lengths differ
+// (eSS: p's branch and at most one neighbour) and the log proposal ratio is
+// the sum of the multiplier terms ln(new / old): the start and end terms in
+// ln(1 - pExt) cancel and no count term arises.
+TEST_F(TopologyVariants, WithoutStepsOnlyTheMultipliedLengthsChange) {
+    const struct {
+        const char* name;
+        qv::MoveFxn fxn;
+        int changed;  // -1: at most two
+        int permuted;  // the shuffled lengths of eTBR4
+    } cases[] = {
+        {"eTBR1", qv::Move_ExtTBR1, 3, 0}, {"eTBR2", qv::Move_ExtTBR2, 3, 0}, {"eTBR3", qv::Move_ExtTBR3, 3, 0},
+        {"eTBR4", qv::Move_ExtTBR4, 3, 5}, {"eSPR1", qv::Move_ExtSPR1, 3, 0}, {"eSPR2", qv::Move_ExtSPR2, 2, 0},
+        {"eSS", qv::Move_ExtSS, -1, 0},    {"rSPR1", qv::Move_RanSPR1, 3, 0}, {"rSPR2", qv::Move_RanSPR2, 3, 0},
+        {"rSPR3", qv::Move_RanSPR3, 3, 0}, {"rSPR4", qv::Move_RanSPR4, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild(7, kSevenTaxa);
+        // Distinct lengths, so that a moved value shows.
+        for (int s = 0; s < 2; s++) {
+            Tree* t = qv::GetTreeFromIndex(0, 0, s);
+            for (int k = 0; k < t->nNodes; k++) t->nodes[k].length = 0.05 + 0.01 * k;
+        }
+        QvlFlt tuning[2] = {1.0e-5, 2.0 * std::log(1.6)};
+        int seed = 1234;
+        for (int i = 0; i < 300; i++) {
+            const Proposal r = ProposeOnce(c.fxn, tuning, &seed);
+            ASSERT_FALSE(r.aborted);
+            Tree* after = TreeOf();
+            Tree* before = Before();
+            EXPECT_EQ(Topology(after), Topology(before));
+            for (int k = 0; k < after->nNodes; k++)
+                EXPECT_EQ(after->allDownPass[k]->memoryIndex, before->allDownPass[k]->memoryIndex);
+            std::vector<double> oldLengths, newLengths;
+            int changed = 0;
+            double lnRatio = 0.0;
+            for (int k = 0; k < after->nNodes; k++) {
+                const double x = before->nodes[k].length, y = after->nodes[k].length;
+                if (after->nodes[k].anc == nullptr) continue;
+                oldLengths.push_back(x);
+                newLengths.push_back(y);
+                if (x != y) {
+                    changed++;
+                    lnRatio += std::log(y / x);
+                }
+            }
+            if (c.permuted > 0) {
+                // Five lengths shuffled, three of them multiplied: the other
+                // values are all still there.
+                std::sort(oldLengths.begin(), oldLengths.end());
+                std::sort(newLengths.begin(), newLengths.end());
+                std::vector<double> kept;
+                std::set_intersection(oldLengths.begin(), oldLengths.end(), newLengths.begin(), newLengths.end(),
+                                      std::back_inserter(kept));
+                EXPECT_EQ(static_cast<int>(kept.size()), static_cast<int>(oldLengths.size()) - 3);
+                EXPECT_LE(changed, c.permuted);
+            } else if (c.changed < 0) {
+                EXPECT_GE(changed, 1);
+                EXPECT_LE(changed, 2);
+                EXPECT_NEAR(r.lnProposal, lnRatio, 1e-12);
+            } else {
+                EXPECT_EQ(changed, c.changed);
+                EXPECT_NEAR(r.lnProposal, lnRatio, 1e-12);
+            }
+            qv::state[0] ^= i % 2;  // accept every other proposal
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// rSPR1 never takes a target next to the cut branch, so with the move
+// probability near 1 every proposal changes the topology. rSPR2 to rSPR4
+// change it too whenever their side has a candidate, which it always has here.
+TEST_F(TopologyVariants, RandomSprWithATargetAlwaysChangesTheTopology) {
+    for (qv::MoveFxn fxn : {qv::Move_RanSPR1, qv::Move_RanSPR2, qv::Move_RanSPR3, qv::Move_RanSPR4}) {
+        Rebuild(8, "(((((2,3),4),5),(6,7)),8,1)");
+        QvlFlt tuning[2] = {0.99999, 2.0 * std::log(1.6)};
+        int seed = 77;
+        int kept = 0;
+        for (int i = 0; i < 2000; i++) {
+            const std::set<std::vector<int>> old = Topology(TreeOf());
+            ProposeOnce(fxn, tuning, &seed);
+            if (Topology(TreeOf()) == old) kept++;
+        }
+        EXPECT_LE(kept, 2);
+    }
+}
+
+// The count term of rSPR3, against the candidate branches counted here from
+// scratch: branches 2 to 5 branches away from the cut branch (its
+// neighbours 1 away), each branch once. With lambda at its floor the
+// multipliers add almost nothing, so the log proposal ratio is
+// ln(old count / new count) for the cut branch of the move.
+class DistanceCounts : public TopologyVariants {
+protected:
+    // Branch of node n: (n, n->anc). Distance in nodes between two nodes.
+    static int NodeDistance(const TreeNode* u, const TreeNode* v) {
+        std::map<const TreeNode*, int> depthU;
+        int k = 0;
+        for (const TreeNode* n = u; n != nullptr; n = n->anc) depthU[n] = k++;
+        k = 0;
+        for (const TreeNode* n = v; n != nullptr; n = n->anc, k++)
+            if (depthU.count(n) != 0) return depthU[n] + k;
+        return -1;
+    }
+    // Branches 2..5 away from the branch above p.
+    static int CountCandidates(Tree* t, const TreeNode* p) {
+        int count = 0;
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode* n = t->allDownPass[i];
+            if (n->anc == nullptr || n == p) continue;
+            int best = 1000;
+            for (const TreeNode* u : {n, static_cast<const TreeNode*>(n->anc)})
+                for (const TreeNode* v : {p, static_cast<const TreeNode*>(p->anc)}) best = std::min(best, NodeDistance(u, v) + 1);
+            if (best >= 2 && best <= 5) count++;
+        }
+        return count;
+    }
+};
+
+TEST_F(DistanceCounts, RandomSpr3CountTermMatchesCandidatesCountedFromScratch) {
+    const char* trees[] = {"((((((2,3),4),5),6),7),(8,9),1)", "(((2,3),(4,5)),((6,7),(8,9)),1)"};
+    for (const char* newick : trees) {
+        SCOPED_TRACE(newick);
+        Rebuild(9, newick);
+        QvlFlt tuning[2] = {0.99999, 1.0e-8};
+        int seed = 4711;
+        int checked = 0;
+        for (int i = 0; i < 400; i++) {
+            const Proposal r = ProposeOnce(qv::Move_RanSPR3, tuning, &seed);
+            Tree* before = Before();
+            Tree* after = TreeOf();
+            if (Topology(before) == Topology(after)) continue;
+            // The cut branch: an interior p whose clade stays and whose count
+            // ratio explains the term.
+            bool explained = false;
+            for (int k = 0; k < before->nIntNodes && !explained; k++) {
+                const TreeNode* p = before->intDownPass[k];
+                if (p->anc->anc == nullptr) continue;
+                const TreeNode* pAfter = &after->nodes[p->memoryIndex];
+                if (Clade(p) != Clade(pAfter) || pAfter->anc->anc == nullptr) continue;
+                const double term = std::log(static_cast<double>(CountCandidates(before, p)) /
+                                             static_cast<double>(CountCandidates(after, pAfter)));
+                explained = std::fabs(r.lnProposal - term) < 1e-6;
+            }
+            EXPECT_TRUE(explained) << "proposal " << i << ": ln proposal ratio " << r.lnProposal;
+            checked++;
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(checked, 300);
     }
 }
 
