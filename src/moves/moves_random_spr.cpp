@@ -80,9 +80,9 @@ TreeNode* DrawTarget(Tree* t, TreeNode* p, int* seed, Eligible eligible) {
 
 // x = the distance of each node's branch from the cut branch, counted in
 // branches (the cut branch 0, its four neighbours 1). A node's branch is the
-// one to its ancestor; below q that is the branch toward the root tip, so q
-// and its ancestors count one more than their depth below p, and their other
-// children share their value. The root tip has no branch of its own (its
+// one to its ancestor; from q down that is the branch toward the root tip,
+// so q and its ancestors count their depth below p (q 1, q's ancestor 2, ...)
+// and their other children share their value. The root tip has no branch of its own (its
 // neighbour's branch is the one above it) and gets -1.
 void SetCutDistances(Tree* t, TreeNode* p) {
     for (int i = 0; i < t->nNodes; i++) {

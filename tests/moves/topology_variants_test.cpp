@@ -291,6 +291,71 @@ TEST_F(TopologyVariants, RandomSprWithATargetAlwaysChangesTheTopology) {
     }
 }
 
+// rSPR3 and rSPR4 reach the branch above the root tip too: q then becomes
+// the root tip's neighbour.
+TEST_F(TopologyVariants, RandomSprReachesTheBranchAboveTheRootTip) {
+    for (qv::MoveFxn fxn : {qv::Move_RanSPR3, qv::Move_RanSPR4}) {
+        Rebuild(7, kSevenTaxa);
+        QvlFlt tuning[2] = {0.99999, 2.0 * std::log(1.6)};
+        int seed = 5;
+        int reached = 0;
+        for (int i = 0; i < 2000; i++) {
+            const int before = TreeOf()->root->left->memoryIndex;
+            ProposeOnce(fxn, tuning, &seed);
+            if (TreeOf()->root->left->memoryIndex != before) reached++;
+        }
+        EXPECT_GT(reached, 20);
+    }
+}
+
+// Hand-worked stop terms. With lambda at its floor the multipliers add less
+// than 1e-8, so the log proposal ratio is k ln(1 - pExt) for a whole k: 0 on
+// four taxa and on the balanced tree of five (no start or end branch is ever
+// open there: a and b are tips, and a root-side branch ends at the root tip or
+// at a tip), within -2..2 for the two walks of the extending TBR variants,
+// -1..1 for one walk, and 0 for the moves without such terms.
+TEST_F(TopologyVariants, StopTermsAreWholeMultiplesOfTheStopLogarithm) {
+    const struct {
+        const char* name;
+        qv::MoveFxn fxn;
+        int taxa;
+        const char* newick;
+        int maxK;
+    } cases[] = {
+        {"eTBR1, 4 taxa", qv::Move_ExtTBR1, 4, kFourTaxa, 0},
+        {"eTBR4, 5 taxa", qv::Move_ExtTBR4, 5, kFiveTaxa, 0},
+        {"eSPR1, 5 taxa", qv::Move_ExtSPR1, 5, kFiveTaxa, 0},
+        {"eTBR2, 7 taxa", qv::Move_ExtTBR2, 7, kSevenTaxa, 2},
+        {"eTBR3, 7 taxa", qv::Move_ExtTBR3, 7, kSevenTaxa, 2},
+        {"eSPR1, 7 taxa", qv::Move_ExtSPR1, 7, kSevenTaxa, 1},
+        {"eSPR2, 7 taxa", qv::Move_ExtSPR2, 7, kSevenTaxa, 1},
+        {"eSS, 7 taxa", qv::Move_ExtSS, 7, kSevenTaxa, 0},
+        {"rSPR1, 7 taxa", qv::Move_RanSPR1, 7, kSevenTaxa, 0},
+        {"rSPR2, 7 taxa", qv::Move_RanSPR2, 7, kSevenTaxa, 0},
+    };
+    const double lnStop = std::log(0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild(c.taxa, c.newick);
+        QvlFlt tuning[2] = {0.5, 1.0e-8};
+        int seed = 31;
+        std::set<int> seen;
+        for (int i = 0; i < 1000; i++) {
+            const Proposal r = ProposeOnce(c.fxn, tuning, &seed);
+            const double k = r.lnProposal / lnStop;
+            const int whole = static_cast<int>(std::lround(k));
+            EXPECT_NEAR(k, whole, 1e-7) << r.lnProposal;
+            EXPECT_LE(std::abs(whole), c.maxK);
+            seen.insert(whole);
+            if (HasFailure()) return;
+        }
+        // Where terms can arise, both signs do.
+        if (c.maxK > 0) {
+            EXPECT_GT(seen.count(1) + seen.count(-1), 0u);
+        }
+    }
+}
+
 // The count term of rSPR3, against the candidate branches counted here from
 // scratch: branches 2 to 5 branches away from the cut branch (its
 // neighbours 1 away), each branch once. With lambda at its floor the
