@@ -12,6 +12,8 @@
 #include "numerics/random.h"
 #include "tree/tree_utils.h"
 
+#include <cmath>
+
 namespace qv {
 
 namespace {
@@ -27,9 +29,24 @@ struct SwapWalk {
 
 bool OpenChild(const TreeNode* n) { return n != nullptr && n->isLocked == 0; }
 
+// The directions a walk from p could take, in their order: p's left child,
+// its right child, down from q, and up into q's other child.
+int OpenDirections(const TreeNode* p, Direction open[4]) {
+    const TreeNode* q = p->anc;
+    const TreeNode* c = nullptr;
+    if (q->anc != nullptr) c = q->left == p ? q->right : q->left;
+    int n = 0;
+    if (OpenChild(p->left)) open[n++] = Direction::Left;
+    if (OpenChild(p->right)) open[n++] = Direction::Right;
+    if (q->anc != nullptr && q->isLocked == 0) open[n++] = Direction::Down;
+    if (OpenChild(c)) open[n++] = Direction::Up;
+    return n;
+}
+
 // Into p's subtree through its child x: p's subtree is rerooted along the
-// walk and re-enters q's slot at the last node passed.
-void WalkSubtree(SwapWalk& s, TreeNode* x, bool xIsLeft, QvlFlt extensionProb, const LengthChanges& lc) {
+// walk and re-enters q's slot at the last node passed, from which the reverse
+// walk starts. Returns that node (p when the walk took no step).
+TreeNode* WalkSubtree(SwapWalk& s, TreeNode* x, bool xIsLeft, QvlFlt extensionProb, const LengthChanges& lc) {
     TreeNode* p = s.p;
     const QvlFlt pLength = p->length;
     TreeNode* prev = p;
@@ -55,7 +72,7 @@ void WalkSubtree(SwapWalk& s, TreeNode* x, bool xIsLeft, QvlFlt extensionProb, c
         prev = cur;
         cur = cur->anc;
     }
-    if (s.steps == 0) return;
+    if (s.steps == 0) return p;
     prev->anc = s.q;
     prev->length = pLength;
     ReplaceChild(s.q, p, prev);
@@ -66,6 +83,7 @@ void WalkSubtree(SwapWalk& s, TreeNode* x, bool xIsLeft, QvlFlt extensionProb, c
         p->right = cur;
     lc.Multiply(cur);
     lc.Multiply(prev);
+    return prev;
 }
 
 // The end of a root-side walk that went up: p and the node reached exchange
@@ -182,11 +200,7 @@ int Move_ExtSS(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt*
     if (q->anc != nullptr) s.c = q->left == p ? q->right : q->left;
 
     Direction open[4];
-    int n = 0;
-    if (OpenChild(p->left)) open[n++] = Direction::Left;
-    if (OpenChild(p->right)) open[n++] = Direction::Right;
-    if (q->anc != nullptr && q->isLocked == 0) open[n++] = Direction::Down;
-    if (OpenChild(s.c)) open[n++] = Direction::Up;
+    const int n = OpenDirections(p, open);
     Direction dir = Direction::None;
     if (n > 0) {
         int k = static_cast<int>(n * RandomNumber(seed));
@@ -194,11 +208,20 @@ int Move_ExtSS(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt*
         dir = open[k];
     }
 
+    // The node the reverse move starts from: the last node passed in p's
+    // subtree, else p.
+    TreeNode* reverseStart = p;
     if (dir == Direction::Left || dir == Direction::Right) {
         const bool left = dir == Direction::Left;
-        WalkSubtree(s, left ? p->left : p->right, left, extensionProb, lc);
+        reverseStart = WalkSubtree(s, left ? p->left : p->right, left, extensionProb, lc);
     } else if (dir == Direction::Down || dir == Direction::Up) {
         if (!WalkFromQ(s, dir == Direction::Down, extensionProb, lc)) return NO_ERROR;
+    }
+    if (s.steps > 0) {
+        // The reverse move picks its direction among those open at its start
+        // in the new tree; locks can make their number differ from n.
+        Direction reverseOpen[4];
+        *lnProposalRatio += std::log(static_cast<QvlFlt>(n) / OpenDirections(reverseStart, reverseOpen));
     }
 
     if (s.steps == 0) {

@@ -54,7 +54,8 @@ TEST_F(TopologyVariants, EachMoveAloneSamplesTheTopologiesOfSixTaxa) {
 // With constraints: the topologies that hold the constrained clades, each
 // equally likely, and every lock on its clade after every sample. On six
 // taxa the random SPR variants meet targets they can reach only through a
-// locked node, and abort.
+// locked node, and abort; with two clades the locks open fewer directions to
+// the subtree swapper at some nodes than at others.
 TEST_F(TopologyVariants, EachMoveAloneSamplesTheConstrainedPrior) {
     const struct {
         const char* what;
@@ -66,6 +67,7 @@ TEST_F(TopologyVariants, EachMoveAloneSamplesTheConstrainedPrior) {
     } cases[] = {
         {"clade of taxa 1 and 2", 5, kFiveTaxa, {{1, 2}}, 3, true},
         {"clade of three, six taxa", 6, "(((2,3),4),(5,6),1)", {{1, 2, 3}}, 9, false},
+        {"two clades, six taxa", 6, "(((2,3),4),(5,6),1)", {{1, 2}, {4, 5}}, 3, false},
     };
     for (const auto& c : cases) {
         for (const Variant& v : kVariants) {
