@@ -4,6 +4,7 @@
 #include "base/print.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -83,7 +84,8 @@ bool IsAminoAcidModel(const std::string& model) { return FindAaModel(model) != n
 
 void PrintLnlUsage(const char* lead) {
     QuorvelPrint("%sqv-bench lnl DATA.nex TREE.nwk [--model M] [--kappa K] [--rates AC,AG,AT,CG,CT,GT]\n", lead);
-    QuorvelPrint("                [--freqs F1,F2,...] [--alpha A] [--ncat N] [--pinvar P] [--reps N] [--verbose]\n");
+    QuorvelPrint("                [--freqs F1,F2,...] [--alpha A] [--ncat N] [--pinvar P] [--adgamma RHO]\n");
+    QuorvelPrint("                [--reps N] [--verbose]\n");
     QuorvelPrint("  Models of nucleotide data: jc, f81, hky (kappa), gtr (six exchangeabilities).\n");
     QuorvelPrint("  Models of amino-acid data: poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev,\n");
     QuorvelPrint("  vt, blosum (fixed rates and frequencies), equalin and gtr (estimated frequencies;\n");
@@ -92,6 +94,8 @@ void PrintLnlUsage(const char* lead) {
     QuorvelPrint("  Defaults: hky, kappa 2, exchangeabilities 1, equal frequencies, one rate category\n");
     QuorvelPrint("  (alpha 0.5 when ncat > 1), no invariable sites, 100 evaluations. --verbose shows\n");
     QuorvelPrint("  the program's own messages while the run is built.\n");
+    QuorvelPrint("  --adgamma RHO: autocorrelated gamma rates (--ncat 2 or more) with correlation RHO\n");
+    QuorvelPrint("  in [-1, 1]; also times the forward recursion alone, as after a move of RHO.\n");
 }
 
 bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
@@ -145,6 +149,12 @@ bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
                 *error = "--pinvar takes a number from 0 to below 1, not " + Quoted(v);
                 return false;
             }
+        } else if (a == "--adgamma") {
+            if (!ParseNumber(v, &o->rho) || o->rho < -1.0 || o->rho > 1.0) {
+                *error = "--adgamma takes a correlation from -1 to 1, not " + Quoted(v);
+                return false;
+            }
+            o->adgamma = true;
         } else if (a == "--reps") {
             if (!IsWholeNumber(v, 1.0, 1.0e9, &o->reps)) {
                 *error = "--reps takes a whole number from 1 to 1000000000, not " + Quoted(v);
@@ -159,6 +169,10 @@ bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
 
 bool CheckLnlModel(const LnlOptions& o, int dataType, std::string* error) {
     const AaModel* aa = FindAaModel(o.model);
+    if (o.adgamma && (o.ncat < 2 || o.pinvar > 0.0)) {
+        *error = "--adgamma needs --ncat 2 or more and no --pinvar";
+        return false;
+    }
     if (IsNucleotideData(dataType)) {
         if (!IsNucleotideModel(o.model)) {
             *error = "the model " + o.model + " is a model of amino-acid data, and \"" + o.data +
@@ -210,7 +224,9 @@ std::vector<std::string> LnlModelCommands(const LnlOptions& o, int dataType) {
     }
     const bool gamma = o.ncat > 1, inv = o.pinvar > 0.0;
     if (gamma) c.push_back("lset ngammacat=" + std::to_string(o.ncat) + ";");
-    if (gamma || inv)
+    if (o.adgamma)
+        c.push_back("lset rates=adgamma;");
+    else if (gamma || inv)
         c.push_back(std::string("lset rates=") + (gamma && inv ? "invgamma" : gamma ? "gamma" : "propinv") + ";");
     return c;
 }
@@ -224,6 +240,11 @@ std::string LnlModelName(const LnlOptions& o, int dataType) {
     }
     if (o.pinvar > 0.0) name += "+I";
     if (o.ncat > 1) name += "+G" + std::to_string(o.ncat);
+    if (o.adgamma) {
+        char rho[32];
+        std::snprintf(rho, sizeof rho, "%g", o.rho);
+        name += std::string(", autocorrelated with rho ") + rho;
+    }
     if (dataType == qv::PROTEIN) name += " (amino acids)";
     return name;
 }

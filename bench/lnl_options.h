@@ -21,6 +21,8 @@ struct LnlOptions {
     qv::QvlFlt alpha = 0.5;
     int ncat = 1;
     qv::QvlFlt pinvar = 0.0;
+    bool adgamma = false;  // autocorrelated gamma rates, correlation rho
+    qv::QvlFlt rho = 0.0;
     int reps = 100;
     bool verbose = false;
 };

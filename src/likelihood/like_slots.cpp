@@ -6,6 +6,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/state_codes.h"
+#include "likelihood/adgamma.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/nuc4_slots.h"
 #include "likelihood/report_printers.h"
@@ -51,8 +52,8 @@ CondLikeFxn EigenTiProbs(const ModelSettings& m) { return m.nCijkParts > 1 ? TiP
 // one and two substitution rates, the eigen system for six rates and the
 // mixed models. Returns null when the slots are filled, else what is missing.
 const char* FillNuc4Slots(ModelSettings& m) {
-    if (m.correlation != nullptr) return "the autocorrelated gamma model";
     SetFamilySlots(m, kNuc4Slots);
+    if (m.correlation != nullptr) m.Likelihood = Likelihood_Adgamma;
     if (m.nst == 1)
         m.TiProbs = TiProbs_Fels;
     else if (m.nst == 2)
@@ -69,8 +70,10 @@ const char* FillNuc4Slots(ModelSettings& m) {
 // nucleotide and amino-acid covarion models, doublets, codons with one
 // omega and the amino-acid models.
 const char* FillGenSlots(ModelSettings& m) {
-    if (m.correlation != nullptr) return "the autocorrelated gamma model";
     SetFamilySlots(m, kGenSlots);
+    // Doublets never get here with a correlation (CheckAdgammaDivision),
+    // and codons have none.
+    if (m.correlation != nullptr) m.Likelihood = Likelihood_Adgamma;
     m.TiProbs = EigenTiProbs(m);
     // Only amino-acid models without the covarion model report ancestral
     // states and site rates; covarion, doublet and codon divisions have no
@@ -133,6 +136,7 @@ int SetLikeFunctions() {
             QuorvelPrint("%s   ERROR: Data should be one of these types!\n", spacer);
             return ERROR;
         }
+        if (CheckAdgammaDivision(d) == ERROR) return ERROR;
         if (const char* missing = FillDivisionSlots(m)) {
             ClearSlots(m);
             QuorvelPrint("%s   Division %d: likelihoods of %s are not available yet\n", spacer, d + 1, missing);

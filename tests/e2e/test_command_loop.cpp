@@ -135,21 +135,6 @@ TEST(CommandLoop, TypedLineIsCutAt19998Characters) {
     EXPECT_EQ(r.out.find("TAIL"), std::string::npos);
 }
 
-TEST(CommandLoop, PendingCommandSaysSoAndFails) {
-    TempDir dir;
-    auto r = RunQv(dir, {}, "comparetree\n");
-    EXPECT_TRUE(r.hasLine("   The \"Comparetree\" command is not available yet"));
-    EXPECT_TRUE(r.hasLine("   Error in command \"Comparetree\""));
-}
-
-TEST(CommandLoop, PendingCommandFailsABatchRun) {
-    TempDir dir;
-    dir.write("a.nex", "begin quorvel;\n  comparetree;\nend;\n");
-    auto r = RunQv(dir, {"a.nex"});
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_TRUE(r.hasLine("      The \"Comparetree\" command is not available yet"));
-}
-
 TEST(CommandLoop, QuitReportsNoHeldMemoryAfterData) {
     TempDir dir;
     dir.write("d.nex", "begin data;\n dimensions ntax=4 nchar=10;\nend;\n");

@@ -62,8 +62,8 @@ struct Refusal {
 // no slot.
 TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
     const std::vector<Refusal> cases = {
-        {"datatype=dna", kDna, {"lset rates=adgamma;"}, {},
-         "   Division 1: likelihoods of the autocorrelated gamma model are not available yet\n"},
+        {"datatype=dna", kDna, {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=adgamma;"}, {},
+         "   Division 1: the autocorrelated gamma model is not available for doublets\n"},
         {"datatype=dna", kDna, {"lset parsmodel=yes;"}, {},
          "   Division 1: likelihoods of the parsimony model are not available yet\n"},
         {"datatype=dna", kDna, {"lset nucmodel=codon omegavar=ny98;"}, {},
@@ -72,8 +72,8 @@ TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
          "   Division 1: likelihoods of restriction-site data are not available yet\n"},
         {"datatype=standard", {"010210", "011010", "100101", "110021"}, {}, {},
          "   Division 1: likelihoods of standard (morphological) data are not available yet\n"},
-        {"datatype=dna", kDna, {"lset applyto=(2) rates=adgamma;"}, {1, 1, 1, 2, 2, 2},
-         "   Division 2: likelihoods of the autocorrelated gamma model are not available yet\n"},
+        {"datatype=dna", kDna, {"pairs 5:6;", "lset applyto=(2) nucmodel=doublet rates=adgamma;"}, {1, 1, 1, 1, 2, 2},
+         "   Division 2: the autocorrelated gamma model is not available for doublets\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
