@@ -5,6 +5,7 @@
 // mean 0.7 (seven branches, each Exp(10)); with the clade of a and b
 // constrained, the 3 topologies that hold it 1/3 each and no other.
 #include "e2e/harness.h"
+#include "e2e/newick_splits.h"
 
 #include "numerics/special_functions.h"
 
@@ -42,40 +43,12 @@ const Row kMoves[] = {
     {"random SPR2", 35},    {"random SPR3", 36},    {"random SPR4", 37},
 };
 
-// The nontrivial splits of a Newick text of numbered taxa, each as the side
-// without taxon 1.
-std::set<std::set<int>> Splits(const std::string& newick, int nTaxa) {
-    std::vector<std::set<int>> open;
-    std::vector<std::set<int>> clades;
-    for (std::size_t i = 0; i < newick.size(); i++) {
-        const char ch = newick[i];
-        if (ch == '(') {
-            open.emplace_back();
-        } else if (ch == ')') {
-            std::set<int> clade = open.back();
-            open.pop_back();
-            if (!open.empty()) open.back().insert(clade.begin(), clade.end());
-            clades.push_back(clade);
-        } else if (ch == ':') {
-            while (i + 1 < newick.size() && newick[i + 1] != ',' && newick[i + 1] != ')') i++;
-        } else if (ch >= '0' && ch <= '9') {
-            int taxon = 0;
-            while (i < newick.size() && newick[i] >= '0' && newick[i] <= '9') taxon = taxon * 10 + (newick[i++] - '0');
-            i--;
-            if (!open.empty()) open.back().insert(taxon);
-        }
-    }
+// The topology of a Newick text of numbered taxa: its nontrivial splits,
+// each as the side without taxon 1.
+std::set<std::set<int>> Topology(const std::string& newick, int nTaxa) {
     std::set<std::set<int>> splits;
-    for (const std::set<int>& clade : clades) {
-        std::set<int> side;
-        if (clade.count(1) != 0) {
-            for (int t = 1; t <= nTaxa; t++)
-                if (clade.count(t) == 0) side.insert(t);
-        } else {
-            side = clade;
-        }
-        if (side.size() >= 2 && static_cast<int>(side.size()) <= nTaxa - 2) splits.insert(side);
-    }
+    for (const auto& [side, length] : qvtest::NewickSplits(newick, nTaxa).Read())
+        if (side.size() >= 2) splits.insert(side);
     return splits;
 }
 
@@ -132,7 +105,7 @@ void ExpectPrior(const Row& move, bool constrained) {
     const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
     ASSERT_GT(trees.size(), 3000u);
     for (const std::string& t : trees) {
-        const std::set<std::set<int>> s = Splits(t, 5);
+        const std::set<std::set<int>> s = Topology(t, 5);
         // The clade of a and b, as the side without taxon 1: c, d and e.
         if (constrained) { EXPECT_EQ(s.count({3, 4, 5}), 1u) << t; }
         counts[s] += 1.0;
