@@ -127,6 +127,44 @@ TEST_F(TopologyVariants, WithoutStepsOnlyTheMultipliedLengthsChange) {
     }
 }
 
+// On this constrained tree no walk of the subtree swapper can take a step:
+// the tip of taxon 2 has its ancestor and its sibling locked (both
+// directions blocked), and every other node can only walk onto a tip, onto
+// the root tip or into a locked clade. So every proposal keeps the topology
+// and rescales p's branch and at most one neighbouring branch.
+TEST_F(TopologyVariants, SubtreeSwapperWithEveryWalkBlockedOnlyRescales) {
+    Rebuild(5, "(((3,4),2),5,1)", qv::TOPOLOGY_NONCLOCK_CONSTRAINED);
+    Lock(0, {2, 3}, 0);
+    Lock(0, {1, 2, 3}, 1);
+    QvlFlt tuning[2] = {0.99999, 2.0 * std::log(1.6)};
+    int seed = 88;
+    std::set<int> rescaledAlone;
+    for (int i = 0; i < 2000; i++) {
+        const Proposal r = ProposeOnce(qv::Move_ExtSS, tuning, &seed);
+        ASSERT_FALSE(r.aborted);
+        Tree* after = TreeOf();
+        Tree* before = Before();
+        EXPECT_EQ(Topology(after), Topology(before));
+        ExpectLocks(after, {{2, 3}, {1, 2, 3}});
+        std::vector<int> changed;
+        double lnRatio = 0.0;
+        for (int k = 0; k < after->nNodes; k++) {
+            if (before->nodes[k].length == after->nodes[k].length) continue;
+            changed.push_back(after->nodes[k].index);
+            lnRatio += std::log(after->nodes[k].length / before->nodes[k].length);
+        }
+        ASSERT_GE(changed.size(), 1u);
+        ASSERT_LE(changed.size(), 2u);
+        EXPECT_NEAR(r.lnProposal, lnRatio, 1e-12);
+        if (changed.size() == 1) rescaledAlone.insert(changed[0]);
+        qv::state[0] ^= i % 2;
+    }
+    // Alone, without a second branch: only a p whose chosen neighbour is
+    // absent (a tip's child) or the root tip; the blocked tip of taxon 2
+    // (node 1) is among them.
+    EXPECT_EQ(rescaledAlone.count(1), 1u);
+}
+
 // rSPR1 never takes a target next to the cut branch, so with the move
 // probability near 1 every proposal changes the topology. rSPR2 to rSPR4
 // change it too whenever their side has a candidate, which it always has here.
