@@ -1,4 +1,4 @@
-// The pieces of the extending TBR that its variants share: the cut of an
+// What the extending TBR and its variants share: the cut of an
 // interior branch, the two extending walks with their stop terms, and the
 // closing of both sides. Node roles: p is the upper end of the cut branch and
 // q = p's ancestor its lower end; a and b are p's children (a on the side a
