@@ -4,6 +4,7 @@
 #include "include/param_ids.h"
 #include "moves/clock_topology.h"
 #include "moves/proposals.h"
+#include "moves/topology_variants.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -124,25 +125,25 @@ void SetUpMoveTypes() {
             {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 1.0, {{window, 1.0, 1.0e-5, 100.0}});
     FillRow(6, Move_Extinction_M, "mult", "(extinction rate) with multiplier",
             {EXTINCTION_UNIFORM, EXTINCTION_EXPONENTIAL}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
-    FillRow(7, /* Move_ExtSPR1 */ nullptr, "eSPR1", "(topology and branch lengths) with extending SPR1",
+    FillRow(7, Move_ExtSPR1, "eSPR1", "(topology and branch lengths) with extending SPR1",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(8, /* Move_ExtSPR2 */ nullptr, "eSPR2", "(topology and branch lengths) with extending SPR2",
+    FillRow(8, Move_ExtSPR2, "eSPR2", "(topology and branch lengths) with extending SPR2",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
     FillRow(9, Move_ExtSPRClock, "ceSPR",
             "(topology and branch lengths) with extending SPR (clock)",
             clockTopologies, 10.0, {{"extension probability", 0.7, 1.0e-5, 0.99999}});
-    FillRow(10, /* Move_ExtSS */ nullptr, "eSS", "(topology and branch lengths) with extending SS",
+    FillRow(10, Move_ExtSS, "eSS", "(topology and branch lengths) with extending SS",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
     FillRow(11, Move_ExtTBR, "eTBR", "(topology and branch lengths) with extending TBR",
             nonclockTopologies, 15.0,
             {{"extension probability", 0.8, 1.0e-5, 0.99}, {lambda, TwoLn(1.6), 1.0e-5, 1.0e7}});
-    FillRow(12, /* Move_ExtTBR1 */ nullptr, "eTBR1", "(topology and branch lengths) with extending TBR1",
+    FillRow(12, Move_ExtTBR1, "eTBR1", "(topology and branch lengths) with extending TBR1",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(13, /* Move_ExtTBR2 */ nullptr, "eTBR2", "(topology and branch lengths) with extending TBR2",
+    FillRow(13, Move_ExtTBR2, "eTBR2", "(topology and branch lengths) with extending TBR2",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(14, /* Move_ExtTBR3 */ nullptr, "eTBR3", "(topology and branch lengths) with extending TBR3",
+    FillRow(14, Move_ExtTBR3, "eTBR3", "(topology and branch lengths) with extending TBR3",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
-    FillRow(15, /* Move_ExtTBR4 */ nullptr, "eTBR4", "(topology and branch lengths) with extending TBR4",
+    FillRow(15, Move_ExtTBR4, "eTBR4", "(topology and branch lengths) with extending TBR4",
             nonclockTopologies, 0.0, {extension, devLambda}, DEVELOPER);
     FillRow(16, Move_GammaShape_M, "mult", "(gamma shape) with multiplier",
             {SHAPE_UNIFORM, SHAPE_EXPONENTIAL}, 1.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
@@ -186,13 +187,13 @@ void SetUpMoveTypes() {
             DEVELOPER, 1);
     FillRow(33, Move_Pinvar, "slider", "(prop. invar. sites) with sliding window",
             {PINVAR_UNIFORM}, 1.0, {{window, 0.1, 0.001, 0.999}});
-    FillRow(34, /* Move_RanSPR1 */ nullptr, "rSPR1", "(topology and branch lengths) with random SPR1",
+    FillRow(34, Move_RanSPR1, "rSPR1", "(topology and branch lengths) with random SPR1",
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
-    FillRow(35, /* Move_RanSPR2 */ nullptr, "rSPR2", "(topology and branch lengths) with random SPR2",
+    FillRow(35, Move_RanSPR2, "rSPR2", "(topology and branch lengths) with random SPR2",
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
-    FillRow(36, /* Move_RanSPR3 */ nullptr, "rSPR3", "(topology and branch lengths) with random SPR3",
+    FillRow(36, Move_RanSPR3, "rSPR3", "(topology and branch lengths) with random SPR3",
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
-    FillRow(37, /* Move_RanSPR4 */ nullptr, "rSPR4", "(topology and branch lengths) with random SPR4",
+    FillRow(37, Move_RanSPR4, "rSPR4", "(topology and branch lengths) with random SPR4",
             nonclockTopologies, 0.0, {moveProb, devLambda}, DEVELOPER);
     FillRow(38, Move_RateMult_Dir, "Dirichlet", "(rate multiplier) with Dirichlet proposal",
             {RATEMULT_DIRICHLET}, 1.0, {{dirichlet, 500.0, 1.0e-8, 1.0e7}});
