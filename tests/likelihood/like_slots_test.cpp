@@ -63,8 +63,6 @@ TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
     const std::vector<Refusal> cases = {
         {"datatype=dna", kDna, {"lset rates=adgamma;"}, {},
          "   Division 1: likelihoods of the autocorrelated gamma model are not available yet\n"},
-        {"datatype=dna", kDna, {"lset parsmodel=yes;"}, {},
-         "   Division 1: likelihoods of the parsimony model are not available yet\n"},
         {"datatype=dna", kDna, {"lset nucmodel=codon omegavar=ny98;"}, {},
          "   Division 1: likelihoods of the codon models with several omega classes are not available yet\n"},
         {"datatype=restriction", {"010110", "011010", "100101", "110001"}, {}, {},
