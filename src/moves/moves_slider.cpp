@@ -256,7 +256,7 @@ int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio
     }
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode* p = t->allDownPass[i];
-        if (p == v || p == w || p->left == nullptr || p->x == 0) continue;
+        if (p == v || p == w || p->left == nullptr || p->right == nullptr || p->x == 0) continue;
         if (p->left->x == p->x && p->right->x == p->x) {
             p->marked = 0;
             p->y = 1;
