@@ -6,6 +6,7 @@
 // no likelihood, the prior each proposal must sample.
 #include "pars_fixture.h"
 
+#include "mcmc/free_chain.h"
 #include "numerics/special_functions.h"
 #include "support/tree_test_support.h"
 
@@ -294,6 +295,65 @@ TEST_F(ParsMoves, RegraftLengthsOfASingleTipAreTheLengthsOfTheRegraftedTrees) {
         a->anc = nullptr;
         a->right = nullptr;
     }
+}
+
+// ---- The SPR state sets and the refusal of codon data ----
+
+TEST_F(ParsMoves, SprSetsCopyTheFullMatrixAndGoWithTheRun) {
+    Start(5, kFiveTaxa, kFiveRows, kFiveWeights);
+    ASSERT_EQ(qv::memAllocs[qv::ALLOC_SPR_PARSSETS], 1);
+    const int J = qv::parsMatrixRowSize;
+    EXPECT_EQ(std::vector<qv::SafeLong>(qv::sprParsMatrix, qv::sprParsMatrix + 5 * J),
+              std::vector<qv::SafeLong>(qv::parsMatrix, qv::parsMatrix + 5 * J));
+    for (int t = 0; t < 5; t++)
+        EXPECT_EQ(std::vector<qv::SafeLong>(qv::sprParsPtr[0][t], qv::sprParsPtr[0][t] + J),
+                  std::vector<qv::SafeLong>(qv::parsMatrix + t * J, qv::parsMatrix + (t + 1) * J));
+    qv::echoQV = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qv::InitSprParsSets(), qv::ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "   Allocating space for SPR parsimony sets\n"
+              "   Space for SPR parsimony state sets not free in InitSprParsSets\n");
+    qv::echoQV = 0;
+    qv::FreeChainMemory();
+    EXPECT_EQ(qv::memAllocs[qv::ALLOC_SPR_PARSSETS], 0);
+    EXPECT_EQ(qv::sprParsSets, nullptr);
+}
+
+TEST_F(ParsMoves, OnlyARunWithABiasedSprGetsTheSprSets) {
+    Start(5, kFiveTaxa, kFiveRows, kFiveWeights);
+    qv::FreeSprParsSets();
+    std::vector<qv::Move> list(1);
+    list[0].parm = topology_;
+    qv::moves = list.data();
+    qv::numMoves = 1;
+    list[0].moveFxn = qv::Move_UnrootedSlider;
+    EXPECT_EQ(qv::InitSprParsSetsOfRun(), qv::NO_ERROR);
+    EXPECT_EQ(qv::memAllocs[qv::ALLOC_SPR_PARSSETS], 0);
+    list[0].moveFxn = qv::Move_BiasedSpr;
+    EXPECT_EQ(qv::InitSprParsSetsOfRun(), qv::NO_ERROR);
+    EXPECT_EQ(qv::memAllocs[qv::ALLOC_SPR_PARSSETS], 1);
+
+    // A codon division under a parsimony-biased proposal is refused; the
+    // slider reads no state sets.
+    qv::modelSettings[0].nucModelId = qv::NUCMODEL_CODON;
+    for (qv::MoveFxn f : {qv::Move_BiasedSpr, qv::Move_ParsEraser1, qv::Move_UnrootedSlider}) {
+        list[0].moveFxn = f;
+        qv::echoQV = 1;
+        testing::internal::CaptureStdout();
+        const int status = qv::CheckParsimonyMoveDivisions();
+        const std::string out = testing::internal::GetCapturedStdout();
+        qv::echoQV = 0;
+        if (f == qv::Move_UnrootedSlider) {
+            EXPECT_EQ(status, qv::NO_ERROR);
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_EQ(status, qv::ERROR);
+            EXPECT_EQ(out, "   Division 1: parsimony-biased proposals cannot be used with codon data\n");
+        }
+    }
+    qv::moves = nullptr;
+    qv::numMoves = 0;
 }
 
 // ---- The proposals ----
