@@ -9,6 +9,7 @@
 #include "likelihood/gen_slots.h"
 #include "likelihood/nuc4_slots.h"
 #include "likelihood/pars_like.h"
+#include "likelihood/report_printers.h"
 #include "likelihood/tiprobs_gen.h"
 #include "run/model_info.h"
 #include "run/run_steps.h"
@@ -60,8 +61,8 @@ const char* FillNuc4Slots(ModelSettings& m) {
     else
         m.TiProbs = EigenTiProbs(m);
     m.StateCode = StateCode_NUC4;
-    // The per-sample printers of ancestral states and site rates come with
-    // the output of those reports, which the run refuses until then.
+    m.PrintAncStates = PrintAncStates_NUC4;
+    m.PrintSiteRates = PrintSiteRates_Gen;
     return nullptr;
 }
 
@@ -72,8 +73,16 @@ const char* FillGenSlots(ModelSettings& m) {
     if (m.correlation != nullptr) return "the autocorrelated gamma model";
     SetFamilySlots(m, kGenSlots);
     m.TiProbs = EigenTiProbs(m);
-    if (m.dataType == PROTEIN) m.StateCode = StateCode_AA;
-    else if (m.nucModelId == NUCMODEL_4BY4) m.StateCode = StateCode_NUC4;
+    // Only amino-acid models without the covarion model report ancestral
+    // states and site rates; covarion, doublet and codon divisions have no
+    // printers, so no up pass and no state letters either.
+    if (m.dataType == PROTEIN && m.numModelStates == m.numStates) {
+        m.StateCode = StateCode_AA;
+        m.PrintAncStates = PrintAncStates_Gen;
+        m.PrintSiteRates = PrintSiteRates_Gen;
+    } else {
+        m.CondLikeUp = nullptr;
+    }
     return nullptr;
 }
 
@@ -128,8 +137,8 @@ bool IsKnownDataType(int type) {
 
 // Report settings whose per-sample output is not built.
 const char* MissingReport(const ModelSettings& m) {
-    if (m.inferAncStates == 1) return "ancestral states";
-    if (m.inferSiteRates == 1) return "site rates";
+    if (m.inferAncStates == 1 && (m.PrintAncStates == nullptr || m.CondLikeUp == nullptr)) return "ancestral states";
+    if (m.inferSiteRates == 1 && m.PrintSiteRates == nullptr) return "site rates";
     if (m.inferPosSel == 1) return "positive selection";
     return nullptr;
 }

@@ -137,17 +137,17 @@ TEST(CommandLoop, TypedLineIsCutAt19998Characters) {
 
 TEST(CommandLoop, PendingCommandSaysSoAndFails) {
     TempDir dir;
-    auto r = RunQv(dir, {}, "props\n");
-    EXPECT_TRUE(r.hasLine("   The \"Props\" command is not available yet"));
-    EXPECT_TRUE(r.hasLine("   Error in command \"Props\""));
+    auto r = RunQv(dir, {}, "comparetree\n");
+    EXPECT_TRUE(r.hasLine("   The \"Comparetree\" command is not available yet"));
+    EXPECT_TRUE(r.hasLine("   Error in command \"Comparetree\""));
 }
 
 TEST(CommandLoop, PendingCommandFailsABatchRun) {
     TempDir dir;
-    dir.write("a.nex", "begin quorvel;\n  props;\nend;\n");
+    dir.write("a.nex", "begin quorvel;\n  comparetree;\nend;\n");
     auto r = RunQv(dir, {"a.nex"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_TRUE(r.hasLine("      The \"Props\" command is not available yet"));
+    EXPECT_TRUE(r.hasLine("      The \"Comparetree\" command is not available yet"));
 }
 
 TEST(CommandLoop, QuitReportsNoHeldMemoryAfterData) {

@@ -51,8 +51,6 @@ TEST(LikelihoodSetup, ModelsWithoutLikelihoodStopTheRunWithOneLine) {
     } cases[] = {
         {"lungfish.nex", "lset rates=adgamma\nmcmc\n",
          "   Division 1: likelihoods of the autocorrelated gamma model are not available yet"},
-        {"lungfish.nex", "report ancstates=yes\nmcmc\n",
-         "   Division 1: reporting ancestral states is not available yet"},
         {"lungfish.nex", "lset augment=yes\nmcmc\n",
          "   Data augmentation (Augment=Yes) is not supported; set Augment=No with lset"},
     };

@@ -5,6 +5,7 @@
 
 #include "interpreter/state_codes.h"
 #include "likelihood/nuc4_slots.h"
+#include "likelihood/report_printers.h"
 
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ TEST_F(LikeSlots, FourStateNucleotideDivisionsGetTheNuc4Functions) {
         EXPECT_EQ(m.TiProbs, nst[0] == '1' ? qv::TiProbs_Fels : qv::TiProbs_Hky);
         EXPECT_EQ(m.CondLikeUp, qv::CondLikeUp_NUC4);
         EXPECT_EQ(m.StateCode, qv::StateCode_NUC4);
-        EXPECT_EQ(m.PrintAncStates, nullptr);
-        EXPECT_EQ(m.PrintSiteRates, nullptr);
+        EXPECT_EQ(m.PrintAncStates, qv::PrintAncStates_NUC4);
+        EXPECT_EQ(m.PrintSiteRates, qv::PrintSiteRates_Gen);
         qv::FreeChainMemory();
         qv::FreeMatrix();
     }
@@ -71,10 +72,6 @@ TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
          "   Division 1: likelihoods of standard (morphological) data are not available yet\n"},
         {"datatype=dna", kDna, {"lset applyto=(2) rates=adgamma;"}, {1, 1, 1, 2, 2, 2},
          "   Division 2: likelihoods of the autocorrelated gamma model are not available yet\n"},
-        {"datatype=dna", kDna, {"report ancstates=yes;"}, {},
-         "   Division 1: reporting ancestral states is not available yet\n"},
-        {"datatype=dna", kDna, {"lset rates=gamma;", "report siterates=yes;"}, {},
-         "   Division 1: reporting site rates is not available yet\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);
