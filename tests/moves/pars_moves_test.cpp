@@ -410,6 +410,28 @@ TEST_F(ParsMoves, TheEraserAbortsOnTreesOfFewerThanSevenTaxa) {
     EXPECT_EQ(qvtest::WriteNewick(TreeOf(), true), before);
 }
 
+// Constant (or missing) data: the subtree has no parsimony change, and the
+// beta draws fall back to their flat centre instead of dividing by a zero
+// sum of parsimony branch lengths.
+TEST_F(ParsMoves, TheEraserOnDataWithoutChangeDrawsFiniteLengths) {
+    StartByTaxon(7, kSevenTaxa, std::vector<std::vector<qv::SafeLong>>(7, {A, 15}), {150, 50});
+    int seed = 12, proposed = 0;
+    for (int i = 0; i < 40; i++) {
+        const Proposal r = ProposeOnce(qv::Move_ParsEraser1, nullptr, &seed);
+        if (!r.aborted) {
+            proposed++;
+            EXPECT_TRUE(std::isfinite(r.lnProposal));
+            EXPECT_TRUE(std::isfinite(r.lnPrior));
+            for (int k = 0; k < TreeOf()->nNodes; k++) {
+                const TreeNode* p = TreeOf()->allDownPass[k];
+                if (p->anc != nullptr) { EXPECT_TRUE(std::isfinite(p->length) && p->length > 0.0); }
+            }
+        }
+        qv::state[0] ^= 1;
+    }
+    EXPECT_GT(proposed, 30);
+}
+
 // The prior of five taxa: the 15 topologies 1/15 each and the tree length
 // Gamma(7, 10), whatever the data make of the bias. A wide multiplier lets
 // the lengths mix within the thinning.
