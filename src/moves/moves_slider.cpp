@@ -326,12 +326,7 @@ int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio
     }
 
     *lnProposalRatio += std::log(1.0 - std::exp(-lambda * L)) - std::log(1.0 - std::exp(-lambda * (lOther + d)));
-    if (topologyChanged) {
-        GetDownPass(t);
-        // The walk may reshape the part of the tree near the root tip; every
-        // interior node is recomputed.
-        TouchAllTreeNodes(t);
-    }
+    if (topologyChanged) GetDownPass(t);
     if (prior.exponential) *lnPriorRatio += LnBrlensPrior(t, prior);
     return NO_ERROR;
 }

@@ -206,4 +206,25 @@ TEST(ParsimonyMovesPrior, ParsimonyEraserAloneSamplesThePriorOfSevenTaxa) {
     EXPECT_NEAR(mean, 1.1, 4.0 * BatchMeansError(s.lengths, 0.3317 / std::sqrt(n)));
 }
 
+// With the likelihood on, the three proposals together mark every node
+// whose likelihood changes: the self-check recomputes the chain in every
+// generation and would stop the run on a difference. The run releases the
+// parsimony and SPR state sets with the rest.
+TEST(ParsimonyMovesPrior, WithDataEveryChangedNodeIsRecomputed) {
+    ScopedEnvironment level("QV_USERLEVEL", "3");
+    TempDir dir;
+    dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex", "lungfish.nex");
+    dir.write("run.nex", "#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute lungfish.nex;\n"
+                         "lset nst=2 rates=gamma;\nprops;\nmcmc ngen=1500 samplefreq=100 printfreq=500 nchains=2 "
+                         "nruns=1 filename=r diagnfreq=500 seed=9;\nend;\n");
+    const RunResult r = RunQv(dir, {"run.nex"}, "52\n4\n1\n\n\n33\n1\n\n\n51\n1\n\n\n0\n", 280);
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_TRUE(r.hasLine("      Allocating space for SPR parsimony sets")) << r.out;
+    EXPECT_EQ(r.out.find("Likelihood check failed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    for (const char* move : {"with biased SPR", "with parsimony eraser 1", "with branch slider"})
+        EXPECT_NE(r.out.find(std::string("33.33 %   param. 4 (topology and branch lengths) ") + move), std::string::npos)
+            << move;
+}
+
 }  // namespace
