@@ -258,6 +258,35 @@ TEST_F(ParsLike, IncrementalLengthEqualsTheFullCountAfterManyProposals) {
     }
 }
 
+// A change below a node whose sets come out the same stops the pass there:
+// the nodes above keep their copies, and the length is still exact.
+TEST_F(ParsLike, APassStopsAtTheFirstMarkedNodeWhoseSetsStay) {
+    ASSERT_NO_FATAL_FAILURE(BuildPars(liketest::ReadFile(liketest::ExamplePath("lungfish.nex"))));
+    FullLnL(0);
+    const double length = StoredLength();
+    StartMove(0);
+    for (int d = 0; d < qv::numCurrentDivisions; d++) qv::modelSettings[d].touched = 1;
+    qv::Tree* t = TreeOf(0);
+    // A node with two tip children, marked with the path to the top as a
+    // branch-length proposal at one of its tips marks it.
+    qv::TreeNode* cherry = nullptr;
+    for (int i = 0; i < t->nIntNodes && cherry == nullptr; i++) {
+        qv::TreeNode* p = t->intDownPass[i];
+        if (p->left->left == nullptr && p->right->left == nullptr && p->anc->anc != nullptr) cherry = p;
+    }
+    ASSERT_NE(cherry, nullptr);
+    for (qv::TreeNode* q = cherry; q->anc != nullptr; q = q->anc) q->upDateCl = 1;
+    const int cherryBit = qv::DivisionBit(cherry->clSpace, 0);
+    const int topBit = qv::DivisionBit(t->root->left->clSpace, 0);
+    const QvlFlt lnL = qv::LogLike(0);
+    EXPECT_NE(qv::DivisionBit(cherry->clSpace, 0), cherryBit);  // recomputed into its other copy
+    EXPECT_EQ(qv::DivisionBit(t->root->left->clSpace, 0), topBit);  // untouched above the stop
+    EXPECT_EQ(StoredLength(), length);
+    const Reference ref = Count(t, 4);
+    EXPECT_EQ(StoredLength(), ref.length);
+    EXPECT_NEAR(lnL, ref.lnL, 1e-9 * std::fabs(ref.lnL));
+}
+
 TEST_F(ParsLike, CodonDivisionsAreRefusedAtSetUp) {
     Load(Rows("datatype=dna", {"ATGAAA", "ATGAAC", "ATGCAA", "ATGAGA"}));
     ASSERT_EQ(Run("lset nucmodel=codon parsmodel=yes;").status, qv::NO_ERROR);
