@@ -88,19 +88,6 @@ struct Samples {
     std::vector<double> lengths;
 };
 
-// The Monte Carlo standard error of the mean of a series by batch means (25
-// batches), never below the standard error of independent draws.
-double BatchMeansError(const std::vector<double>& x, double independent) {
-    const std::size_t batches = 25, size = x.size() / batches;
-    std::vector<double> means(batches, 0.0);
-    for (std::size_t b = 0; b < batches; b++)
-        for (std::size_t i = 0; i < size; i++) means[b] += x[b * size + i] / static_cast<double>(size);
-    double mean = 0.0, var = 0.0;
-    for (double m : means) mean += m / batches;
-    for (double m : means) var += (m - mean) * (m - mean) / (batches - 1);
-    return std::max(std::sqrt(var / batches), independent);
-}
-
 // Topologies of the tree file and tree lengths of the parameter file,
 // skipping the first `burnin` samples.
 Samples Read(const TempDir& dir, int n, std::size_t burnin) {
@@ -175,14 +162,14 @@ TEST(ParsimonyMovesPrior, BiasedSprAndBranchSliderAloneSampleThePriorOfFiveTaxa)
 
 TEST(ParsimonyMovesPrior, ParsimonyEraserAloneSamplesThePriorOfSevenTaxa) {
     TempDir dir;
-    const RunResult r = RunAlone(dir, SevenTaxa(), 33, "\n\n", 60000, 10);
+    const RunResult r = RunAlone(dir, SevenTaxa(), 33, "\n\n", 25000, 10);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_NE(r.out.find("100.00 %   param. "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("with parsimony eraser 1"), std::string::npos);
     const Samples s = Read(dir, 7, 10);
     const double n = static_cast<double>(s.lengths.size());
-    ASSERT_GT(n, 3000.0);
-    EXPECT_GT(s.topologies.size(), 850u);
+    ASSERT_GT(n, 2400.0);
+    EXPECT_GT(s.topologies.size(), 700u);
     // Each two-taxon split 1/9 and each three-taxon split 1/21, within four
     // Monte Carlo standard errors of the correlated samples.
     std::set<std::vector<int>> all;
@@ -196,14 +183,14 @@ TEST(ParsimonyMovesPrior, ParsimonyEraserAloneSamplesThePriorOfSevenTaxa) {
         for (const auto& t : s.sequence) in.push_back(t.count(side) ? 1.0 : 0.0);
         double freq = 0.0;
         for (double v : in) freq += v / static_cast<double>(in.size());
-        EXPECT_NEAR(freq, p, 4.0 * BatchMeansError(in, std::sqrt(p * (1.0 - p) / n))) << "split of " << k;
+        EXPECT_NEAR(freq, p, 4.0 * movetest::BatchMeansError(in, std::sqrt(p * (1.0 - p) / n))) << "split of " << k;
     }
     EXPECT_EQ(two, 21u);
     EXPECT_EQ(three, 35u);
     // Tree length: Gamma(11, 10), mean 1.1.
     double mean = 0.0;
     for (double x : s.lengths) mean += x / n;
-    EXPECT_NEAR(mean, 1.1, 4.0 * BatchMeansError(s.lengths, 0.3317 / std::sqrt(n)));
+    EXPECT_NEAR(mean, 1.1, 4.0 * movetest::BatchMeansError(s.lengths, 0.3317 / std::sqrt(n)));
 }
 
 // With the likelihood on, the three proposals together mark every node

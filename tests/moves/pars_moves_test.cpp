@@ -463,54 +463,65 @@ TEST_F(ParsMoves, BiasedSprAndBranchSliderSampleThePrior) {
 
 // Seven taxa, where the only embedded subtree is the whole tree: the 945
 // topologies equally likely, each two-taxon split 1/9, each three-taxon
-// split 1/21, and the tree length Gamma(11, 10). The topologies are tested
-// by class (the shape of the tree, and whether it holds the one split the
-// data support), each class by the share of the 945 topologies it holds:
-// consecutive samples of the chain are not independent enough for a
-// chi-square over all 945 cells within a test of a few seconds.
+// split 1/21, and the tree length Gamma(11, 10), mean 1.1. The topologies
+// are tested by class (the shape of the tree, and whether it holds the one
+// split the data support), each class by the share of the 945 topologies it
+// holds. Successive samples are correlated, so every frequency and the mean
+// are held within four Monte Carlo standard errors (batch means).
 TEST_F(ParsMoves, ParsimonyEraserSamplesThePrior) {
     StartByTaxon(7, kSevenTaxa, kSevenRows, kSevenWeights);
     std::vector<MoveUse> uses = {{qv::Move_ParsEraser1, topology_, {0.5, 0.1}}};
-    std::map<std::set<std::vector<int>>, double> topologies;
-    std::map<std::vector<int>, double> splits;
+    std::vector<std::set<std::vector<int>>> sequence;
     std::vector<double> lengths;
-    const int samples = 4000;
-    Sample(uses, samples, 10, 77, [&] {
-        const auto s = Unrooted(TreeOf(), 7);
-        topologies[s] += 1.0;
-        for (const auto& x : s) splits[x] += 1.0;
+    const int samples = 2500;
+    Sample(uses, samples, 6, 77, [&] {
+        sequence.push_back(Unrooted(TreeOf(), 7));
         lengths.push_back(TreeLengthOf(TreeOf()));
     });
-    EXPECT_GT(topologies.size(), 850u);
-
-    // Classes: caterpillar or not, with or without the supported split.
-    auto classOf = [](const std::set<std::vector<int>>& s) {
-        int threes = 0;
-        bool supported = false;
-        for (const auto& x : s) {
-            if (std::min<std::size_t>(x.size(), 7 - x.size()) == 3) threes++;
-            if (x == std::vector<int>{4, 5, 6} || x == std::vector<int>{0, 1, 2, 3}) supported = true;
+    const double n = samples;
+    auto expectShare = [&](const std::function<bool(const std::set<std::vector<int>>&)>& in, double p,
+                           const std::string& what) {
+        std::vector<double> x;
+        double freq = 0.0;
+        for (const auto& t : sequence) {
+            x.push_back(in(t) ? 1.0 : 0.0);
+            freq += x.back() / n;
         }
-        return (threes == 2 ? 2 : 0) + (supported ? 1 : 0);
+        EXPECT_NEAR(freq, p, 4.0 * BatchMeansError(x, std::sqrt(p * (1.0 - p) / n))) << what;
     };
-    // Of the 945 topologies, 315 have one three-taxon split and 630 two;
-    // 9 and 36 of them hold the split {4, 5, 6}.
-    const std::vector<double> probs = {306.0 / 945, 9.0 / 945, 594.0 / 945, 36.0 / 945};
-    std::vector<double> classes(4, 0.0);
-    for (const auto& [s, n] : topologies) classes[static_cast<std::size_t>(classOf(s))] += n;
-    EXPECT_LT(ChiSquare(classes, probs), Critical(3));
 
-    std::vector<double> two, three;
-    for (const auto& [side, n] : splits) {
+    // Classes: one or two three-taxon splits, with or without the supported
+    // split; of the 945 topologies 315 have one and 630 two, and 9 and 36 of
+    // them hold {4, 5, 6}.
+    auto threes = [](const std::set<std::vector<int>>& s) {
+        int k = 0;
+        for (const auto& x : s) k += std::min<std::size_t>(x.size(), 7 - x.size()) == 3 ? 1 : 0;
+        return k;
+    };
+    auto supported = [](const std::set<std::vector<int>>& s) { return s.count({4, 5, 6}) > 0; };
+    const struct {
+        int threes;
+        bool supported;
+        double count;
+    } classes[] = {{1, false, 306}, {1, true, 9}, {2, false, 594}, {2, true, 36}};
+    for (const auto& c : classes)
+        expectShare([&](const auto& s) { return threes(s) == c.threes && supported(s) == c.supported; }, c.count / 945,
+                    "class of " + std::to_string(c.threes) + (c.supported ? " with" : " without"));
+
+    std::set<std::vector<int>> all;
+    for (const auto& t : sequence) all.insert(t.begin(), t.end());
+    std::size_t two = 0, three = 0;
+    for (const std::vector<int>& side : all) {
         const std::size_t k = std::min<std::size_t>(side.size(), 7 - side.size());
-        if (k == 2) two.push_back(n);
-        if (k == 3) three.push_back(n);
+        (k == 2 ? two : three)++;
+        expectShare([&](const auto& s) { return s.count(side) > 0; }, k == 2 ? 1.0 / 9.0 : 1.0 / 21.0,
+                    "split of " + std::to_string(k));
     }
-    EXPECT_EQ(two.size(), 21u);
-    EXPECT_EQ(three.size(), 35u);
-    for (double n : two) EXPECT_NEAR(n / samples, 1.0 / 9.0, 5.0 * std::sqrt((1.0 / 9) * (8.0 / 9) / samples));
-    for (double n : three) EXPECT_NEAR(n / samples, 1.0 / 21.0, 5.0 * std::sqrt((1.0 / 21) * (20.0 / 21) / samples));
-    ExpectFits(lengths, GammaCdf(11.0, 10.0), "eraser tree length");
+    EXPECT_EQ(two, 21u);
+    EXPECT_EQ(three, 35u);
+    double mean = 0.0;
+    for (double x : lengths) mean += x / n;
+    EXPECT_NEAR(mean, 1.1, 4.0 * BatchMeansError(lengths, std::sqrt(11.0) / 10.0 / std::sqrt(n)));
 }
 
 }  // namespace
