@@ -200,10 +200,20 @@ TEST(ParsimonyMovesPrior, ParsimonyEraserAloneSamplesThePriorOfSevenTaxa) {
 TEST(ParsimonyMovesPrior, WithDataEveryChangedNodeIsRecomputed) {
     ScopedEnvironment level("QV_USERLEVEL", "3");
     TempDir dir;
-    dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex", "lungfish.nex");
-    dir.write("run.nex", "#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute lungfish.nex;\n"
-                         "lset nst=2 rates=gamma;\nprops;\nmcmc ngen=1500 samplefreq=100 printfreq=500 nchains=2 "
-                         "nruns=1 filename=r diagnfreq=500 seed=9;\nend;\n");
+    const std::string data =
+        "#NEXUS\nbegin data;\ndimensions ntax=8 nchar=60;\nformat datatype=dna;\nmatrix\n"
+        "a CGATAATGTCTTTCCCTAACGGAGTTCTTCGAACTCGTGTTGTCGAGCGACGGAAGTAGA\n"
+        "b CGATAAAGCATTTCCCTAGCAGAGTTCTTCGAACTCGTGGTATCGAGCGACGGAATTAGA\n"
+        "c CGATAAAGCATTTCCCTAGCAGAGTTCGTCGAACTCGTGTTGTCGAGCGACGGAAATAGG\n"
+        "d ATGGAATGCCTTTCCCTAACAGAGGTTTTGGACCTGGTGCTGTCGAGCGACGGAATTAGA\n"
+        "e TCGTAATGCCTTTCCCTAACAGAGGTTTTCGACGTGGGGTTGTGGAGTGACGGAATTAGA\n"
+        "f TAGTAATGCCTTTCCCTAACAGAGGTTTTCGACGTGGGGTTGTAGAGCGACGGAATTAGA\n"
+        "g CCGTAAAGCCTGTCCCTAATAGAGTTTTTCGAACTCGTGTTGTCGAGCGACGGAGTTAGA\n"
+        "h CCGTAAGGCCTTTCCGTAACACAGTTTTCCGAACTCCTGTTATCGAGCGACGGAATTAGA\n"
+        ";\nend;\n";
+    dir.write("run.nex", WithCommands(data, "set autoclose=yes nowarn=yes;\nlset nst=2 rates=gamma;\nprops;\n"
+                                            "mcmc ngen=3000 samplefreq=100 printfreq=1000 nchains=2 nruns=1 "
+                                            "filename=r diagnfreq=1000 seed=9;\n"));
     const RunResult r = RunQv(dir, {"run.nex"}, "52\n4\n1\n\n\n33\n1\n\n\n51\n1\n\n\n0\n", 280);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_TRUE(r.hasLine("      Allocating space for SPR parsimony sets")) << r.out;
