@@ -63,46 +63,6 @@ int Command(const std::string& line) {
     return qv::ParseCommand(line.c_str());
 }
 
-// The steps of the run set-up of mcmc, with the trees made from the Newick
-// text instead of the starting trees.
-int BuildRun(const qv::NewickBuilder& newick, std::string* error) {
-    int seed = 1;
-    qv::numLocalChains = 1;
-    if (qv::CheckModel() == qv::ERROR || qv::SetAARates() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
-        return qv::ERROR;
-    qv::numLocalTaxa = qv::NumNonExcludedTaxa();
-    qv::numLocalChar = qv::NumNonExcludedChar();
-    if (qv::numLocalTaxa <= 0 || qv::CompressData() == qv::ERROR || qv::AddDummyChars() == qv::ERROR ||
-        qv::ProcessStdChars() == qv::ERROR || qv::SetChainParams() == qv::ERROR ||
-        qv::FillNormalParams(&seed) == qv::ERROR)
-        return qv::ERROR;
-
-    const qv::Param* brlens = qv::modelSettings[0].brlens;
-    for (int i = 0; i < qv::numParams; i++) qv::params[i].treeIndex = 0;
-    if (brlens == nullptr || qv::AllocateMcmcTrees(1) == qv::ERROR ||
-        qv::SetRunTreeShape(0, brlens->paramId, brlens->nRelParts, brlens->relParts) == qv::ERROR) {
-        *error = "the model has no unrooted tree";
-        return qv::ERROR;
-    }
-    auto taxonOf = [](const std::string& label) {
-        char name[qv::TREE_LABEL_LENGTH];
-        for (int t = 0; t < qv::numLocalTaxa; t++)
-            if (qv::GetLocalTaxonLabel(t, name) == qv::NO_ERROR && label == name) return t;
-        return -1;
-    };
-    for (int s = 0; s < 2; s++)
-        if (!bench::HangUnrooted(newick, qv::numLocalTaxa, qv::localOutGroup, taxonOf, qv::GetTreeFromIndex(0, 0, s),
-                                 error))
-            return qv::ERROR;
-
-    if (qv::SetLikeFunctions() == qv::ERROR || qv::FillNumSitesOfPat() == qv::ERROR ||
-        qv::CreateParsMatrix() == qv::ERROR || qv::SetUpTermState() == qv::ERROR ||
-        qv::InitTermCondLikes() == qv::ERROR || qv::InitInvCondLikes() == qv::ERROR ||
-        qv::InitChainCondLikes() == qv::ERROR || qv::InitParsSets() == qv::ERROR)
-        return qv::ERROR;
-    return qv::NO_ERROR;
-}
-
 // The model parameters of the command line, in both slots of chain 0, and
 // the eigen systems marked for a rebuild.
 void SetParameters(const LnlOptions& o) {
@@ -175,6 +135,50 @@ int Fail(const std::string& what) {
 
 }  // namespace
 
+namespace bench {
+
+// The steps of the run set-up of mcmc, with the trees made from the Newick
+// text instead of the starting trees.
+int BuildBenchRun(const qv::NewickBuilder& newick, std::string* error) {
+    int seed = 1;
+    qv::numLocalChains = 1;
+    if (qv::CheckModel() == qv::ERROR || qv::SetAARates() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
+        return qv::ERROR;
+    qv::numLocalTaxa = qv::NumNonExcludedTaxa();
+    qv::numLocalChar = qv::NumNonExcludedChar();
+    if (qv::numLocalTaxa <= 0 || qv::CompressData() == qv::ERROR || qv::AddDummyChars() == qv::ERROR ||
+        qv::ProcessStdChars() == qv::ERROR || qv::SetChainParams() == qv::ERROR ||
+        qv::FillNormalParams(&seed) == qv::ERROR)
+        return qv::ERROR;
+
+    const qv::Param* brlens = qv::modelSettings[0].brlens;
+    for (int i = 0; i < qv::numParams; i++) qv::params[i].treeIndex = 0;
+    if (brlens == nullptr || qv::AllocateMcmcTrees(1) == qv::ERROR ||
+        qv::SetRunTreeShape(0, brlens->paramId, brlens->nRelParts, brlens->relParts) == qv::ERROR) {
+        *error = "the model has no unrooted tree";
+        return qv::ERROR;
+    }
+    auto taxonOf = [](const std::string& label) {
+        char name[qv::TREE_LABEL_LENGTH];
+        for (int t = 0; t < qv::numLocalTaxa; t++)
+            if (qv::GetLocalTaxonLabel(t, name) == qv::NO_ERROR && label == name) return t;
+        return -1;
+    };
+    for (int s = 0; s < 2; s++)
+        if (!bench::HangUnrooted(newick, qv::numLocalTaxa, qv::localOutGroup, taxonOf, qv::GetTreeFromIndex(0, 0, s),
+                                 error))
+            return qv::ERROR;
+
+    if (qv::SetLikeFunctions() == qv::ERROR || qv::FillNumSitesOfPat() == qv::ERROR ||
+        qv::CreateParsMatrix() == qv::ERROR || qv::SetUpTermState() == qv::ERROR ||
+        qv::InitTermCondLikes() == qv::ERROR || qv::InitInvCondLikes() == qv::ERROR ||
+        qv::InitChainCondLikes() == qv::ERROR || qv::InitParsSets() == qv::ERROR)
+        return qv::ERROR;
+    return qv::NO_ERROR;
+}
+
+}  // namespace bench
+
 int RunLnlMode(int argc, char** argv) {
     LnlOptions o;
     std::string error;
@@ -205,7 +209,7 @@ int RunLnlMode(int argc, char** argv) {
     }
     for (const std::string& c : bench::LnlModelCommands(o, qv::dataType))
         if (Command(c) == qv::ERROR) return Fail("the program refused \"" + c + "\" (--verbose shows why)");
-    if (BuildRun(newick, &error) == qv::ERROR) {
+    if (bench::BuildBenchRun(newick, &error) == qv::ERROR) {
         ReleaseRun();
         return Fail(error.empty() ? std::string("could not build the run (--verbose shows why)") : o.tree + ": " + error);
     }

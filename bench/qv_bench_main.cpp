@@ -11,6 +11,9 @@
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
 //       code, evaluated repeatedly (lnl_mode.cpp).
+//   qv-bench pars DATA.nex TREE.nwk [--reps N]
+//       the Fitch length of the tree under the parsimony model, in full and
+//       after a proposal near the tips (pars_mode.cpp).
 #include "base/kernel_registry.h"
 #include "base/print.h"
 #include "bin_kernel_mode.h"
@@ -18,6 +21,7 @@
 #include "kernel_timing.h"
 #include "lnl_mode.h"
 #include "lnl_options.h"
+#include "pars_mode.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/nuc4_kernels.h"
 
@@ -110,6 +114,7 @@ void PrintUsage() {
     QuorvelPrint("  count from 2 to %d for the n-state kernels, bin for the binary kernels\n", qv::GEN_MAX_STATES);
     QuorvelPrint("  (default 4,20,61).\n");
     bench::PrintLnlUsage("       ");
+    QuorvelPrint("       qv-bench pars DATA.nex TREE.nwk [--reps N] [--verbose]\n");
 }
 
 // "4,20,61,bin": every count from 2 to GEN_MAX_STATES, at least one item;
@@ -184,6 +189,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "kernel") == 0) return RunKernelModes(argc, argv);
     if (std::strcmp(argv[1], "lnl") == 0) return RunLnlMode(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "pars") == 0) return RunParsMode(argc - 1, argv + 1);
     PrintUsage();
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "likelihood/adgamma.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/nuc4_slots.h"
+#include "likelihood/pars_like.h"
 #include "likelihood/report_printers.h"
 #include "likelihood/tiprobs_gen.h"
 #include "run/model_info.h"
@@ -110,10 +111,29 @@ const char* FillNucleotideSlots(ModelSettings& m) {
     }
 }
 
+// Under the parsimony model the Likelihood slot is the only one. A codon
+// character takes two words of state sets, which no parsimony calculator
+// reads; such divisions are refused (see SetLikeFunctions).
+void FillParsimonySlots(ModelSettings& m) {
+    if (m.dataType == STANDARD && m.numModelStates > 2) {
+        m.Likelihood = Likelihood_ParsStd;
+        return;
+    }
+    if (m.dataType == STANDARD) m.numStates = 2;
+    m.Likelihood = Likelihood_Pars;
+}
+
+bool IsCodonDivision(const ModelSettings& m) {
+    return (m.dataType == DNA || m.dataType == RNA) && m.nucModelId == NUCMODEL_CODON;
+}
+
 // The slots of one division by the first matching row of the table:
 // parsimony model first, then the data type.
 const char* FillDivisionSlots(ModelSettings& m) {
-    if (m.parsModelId == 1) return "the parsimony model";
+    if (m.parsModelId == 1) {
+        FillParsimonySlots(m);
+        return nullptr;
+    }
     switch (m.dataType) {
         case DNA:
         case RNA: return FillNucleotideSlots(m);
@@ -148,6 +168,10 @@ int SetLikeFunctions() {
             return ERROR;
         }
         if (CheckAdgammaDivision(d) == ERROR) return ERROR;
+        if (m.parsModelId == 1 && IsCodonDivision(m)) {
+            QuorvelPrint("%s   Division %d: the parsimony model cannot be used with codon data\n", spacer, d + 1);
+            return ERROR;
+        }
         if (const char* missing = FillDivisionSlots(m)) {
             ClearSlots(m);
             QuorvelPrint("%s   Division %d: likelihoods of %s are not available yet\n", spacer, d + 1, missing);

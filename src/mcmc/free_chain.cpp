@@ -16,6 +16,7 @@
 #include "tree/run_trees.h"
 #include "run/std_chars.h"
 #include "moves/move_list.h"
+#include "moves/pars_tools.h"
 
 #include <cstdlib>
 
@@ -79,7 +80,7 @@ const RunBlock kRunBlocks[] = {
     {ALLOC_TERMCONDLIKES, FreeTermCondLikes},
     {ALLOC_INVCONDLIKES, FreeInvCondLikes},
     {ALLOC_PARSSETS, FreeParsSets},
-    {ALLOC_SPR_PARSSETS, nullptr},
+    {ALLOC_SPR_PARSSETS, FreeSprParsSets},
     {ALLOC_COMPMATRIX, FreeCompMatrix},
     {ALLOC_NUMSITESOFPAT, FreeNumSitesOfPat},
     {ALLOC_COMPCOLPOS, FreeCompColPos},

@@ -14,6 +14,7 @@
 #include "run/dummy_chars.h"
 #include "run/expanded_models.h"
 #include "mcmc/free_chain.h"
+#include "moves/pars_tools.h"
 #include "run/initial_values.h"
 #include "mcmc/run_interrupt.h"
 #include "run/run_output.h"
@@ -68,10 +69,11 @@ int CountLocalData() {
 int BuildRun(int* seed) {
     if (CompressData() == ERROR || AddDummyChars() == ERROR || ProcessStdChars() == ERROR ||
         SetChainParams() == ERROR || FillNormalParams(seed) == ERROR || FillTreeParams(seed) == ERROR ||
-        SetMoves() == ERROR || SetLikeFunctions() == ERROR || FillNumSitesOfPat() == ERROR)
+        SetMoves() == ERROR || CheckParsimonyMoveDivisions() == ERROR || SetLikeFunctions() == ERROR ||
+        FillNumSitesOfPat() == ERROR)
         return ERROR;
     if (CreateParsMatrix() == ERROR || SetUpTermState() == ERROR || InitTermCondLikes() == ERROR ||
-        InitInvCondLikes() == ERROR || InitChainCondLikes() == ERROR || InitParsSets() == ERROR)
+        InitInvCondLikes() == ERROR || InitChainCondLikes() == ERROR || InitSprParsSetsOfRun() == ERROR || InitParsSets() == ERROR)
         return ERROR;
     return NO_ERROR;
 }

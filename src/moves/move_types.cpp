@@ -115,7 +115,7 @@ void SetUpMoveTypes() {
     FillRow(2, Move_Beta, "multiplier", "(symmetric Dirichlet/Beta) with multiplier",
             {SYMPI_UNIFORM, SYMPI_EXPONENTIAL, SYMPI_UNIFORM_MS, SYMPI_EXPONENTIAL_MS}, 1.0,
             {{lambda, TwoLn(1.5), 0.001, 100.0}});
-    FillRow(3, /* Move_BiasedSpr */ nullptr, "bSPR", "(topology and branch lengths) with biased SPR",
+    FillRow(3, Move_BiasedSpr, "bSPR", "(topology and branch lengths) with biased SPR",
             {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
             {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}, {"parsimony warp parameter", 1.0, 1.0e-8, 1.0e7}},
             DEVELOPER);
@@ -181,7 +181,7 @@ void SetUpMoveTypes() {
     FillRow(31, Move_OmegaPur, "slider", "(omega 1/-) with sliding window",
             Join({OffsetIds(OMEGA_NY98, 0, 5), OffsetIds(OMEGA_M3, 0, 1)}),
             1.0, {{window, 0.1, 1.0e-5, 1.0}});
-    FillRow(32, /* Move_ParsEraser1 */ nullptr, "pEraser1",
+    FillRow(32, Move_ParsEraser1, "pEraser1",
             "(topology and branch lengths) with parsimony eraser 1", {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
             {{"Dirichlet parameter (alphaPi)", 0.5, 1.0e-5, 1.0e4}, {"parsimony warp factor", 0.1, 1.0e-5, 0.99999}},
             DEVELOPER, 1);
@@ -222,7 +222,7 @@ void SetUpMoveTypes() {
             {TRATIO_BETA}, 1.0, {{"beta parameter", 50.0, 1.0e-4, 1.0e4}});
     FillRow(49, Move_TreeHeight, "mult", "(tree height) with multiplier",
             clockBrlens, 7.0, {{lambda, TwoLn(1.05), 1.0e-5, 1.0e7}});
-    FillRow(50, /* Move_UnrootedSlider */ nullptr, "bslider", "(topology and branch lengths) with branch slider",
+    FillRow(50, Move_UnrootedSlider, "bslider", "(topology and branch lengths) with branch slider",
             {TOPOLOGY_NONCLOCK_UNIFORM}, 0.0,
             {{"multiplier tuning parameter (lambda_m)", TwoLn(1.1), 1.0e-8, 1.0e7},
              {"exponential parameter (lambda_e)", 10.0, 1.0e-5, 1.0e4}},

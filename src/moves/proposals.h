@@ -78,6 +78,14 @@ int Move_Extinction_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, 
 int Move_Theta(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
 int Move_Growth(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
 
+// Topology proposals biased by parsimony or sliding a subtree along a path.
+int Move_ParsEraser1(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                     QvlFlt* mvp);
+int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                   QvlFlt* mvp);
+int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                        QvlFlt* mvp);
+
 // The rate multiplier of a division in the chain's current state: the single
 // value of its rate-multiplier parameter, or the value at the division's
 // position among the parameter's divisions; 0.0 when it is not listed.

@@ -64,8 +64,6 @@ TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
     const std::vector<Refusal> cases = {
         {"datatype=dna", kDna, {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=adgamma;"}, {},
          "   Division 1: the autocorrelated gamma model is not available for doublets\n"},
-        {"datatype=dna", kDna, {"lset parsmodel=yes;"}, {},
-         "   Division 1: likelihoods of the parsimony model are not available yet\n"},
         {"datatype=restriction", {"010110", "011010", "100101", "110001"}, {}, {},
          "   Division 1: likelihoods of restriction-site data are not available yet\n"},
         {"datatype=standard", {"010210", "011010", "100101", "110021"}, {}, {},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -71,6 +72,21 @@ inline std::function<double(double)> ExponentialCdf(double rate, double lo = 0.0
 
 inline std::function<double(double)> BetaCdf(double a, double b) {
     return [a, b](double x) { return qv::IncompleteBetaFunction(a, b, x); };
+}
+
+// The Monte Carlo standard error of the mean of a correlated series by
+// batch means (25 batches), never below `independent`, the standard error of
+// as many independent draws.
+inline double BatchMeansError(const std::vector<double>& x, double independent) {
+    const std::size_t batches = 25, size = x.size() / batches;
+    if (size == 0) return independent;
+    std::vector<double> means(batches, 0.0);
+    for (std::size_t b = 0; b < batches; b++)
+        for (std::size_t i = 0; i < size; i++) means[b] += x[b * size + i] / static_cast<double>(size);
+    double mean = 0.0, var = 0.0;
+    for (double m : means) mean += m / static_cast<double>(batches);
+    for (double m : means) var += (m - mean) * (m - mean) / static_cast<double>(batches - 1);
+    return std::max(std::sqrt(var / static_cast<double>(batches)), independent);
 }
 
 }  // namespace movetest

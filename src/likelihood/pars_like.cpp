@@ -1,0 +1,190 @@
+// Fitch lengths of the divisions under the parsimony model.
+#include "likelihood/pars_like.h"
+
+#include "base/print.h"
+#include "base/settings.h"
+#include "include/model_settings.h"
+#include "interpreter/data.h"
+#include "likelihood/fitch_step.h"
+#include "likelihood/like_storage.h"
+#include "likelihood/loglike.h"
+#include "run/compress.h"
+#include "run/model_info.h"
+#include "run/run_state.h"
+
+#include <cmath>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+bool IsTopOfUnrooted(const Tree* t, const TreeNode* p) {
+    return t->isRooted == 0 && p->anc != nullptr && p->anc->anc == nullptr;
+}
+
+const CLFlt* DivisionWeights(const ModelSettings& m, int whichSitePats) {
+    return numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
+}
+
+CLFlt* NodeLengthOf(const ModelSettings& m, const TreeNode* p, int chain, int copy) {
+    return &parsNodeLen[chain][m.parsNodeLenStart + copy * parsNodeLenRowSize + p->index];
+}
+
+// Continuous characters take two binary words each, both with the
+// character's weight; the vector step needs one weight per word, so they
+// take this plain loop.
+float FitchDownPairs(const SafeLong* L, const SafeLong* R, SafeLong* N, const CLFlt* w, int numChars,
+                     const SafeLong* old, SafeLong* changed) {
+    float len = 0.0f;
+    SafeLong ch = 0;
+    for (int j = 0; j < 2 * numChars; j++) {
+        SafeLong x = L[j] & R[j];
+        if (x == 0) {
+            x = L[j] | R[j];
+            len += w[j / 2];
+        }
+        N[j] = x;
+        ch |= x ^ old[j];
+    }
+    *changed = ch;
+    return len;
+}
+
+float FitchTopPairs(const SafeLong* L, const SafeLong* R, const SafeLong* A, SafeLong* N, const CLFlt* w,
+                    int numChars) {
+    float len = 0.0f;
+    for (int j = 0; j < 2 * numChars; j++) {
+        SafeLong x = L[j] & R[j];
+        if (x == 0) {
+            x = L[j] | R[j];
+            len += w[j / 2];
+        }
+        N[j] = x;
+        if ((x & A[j]) == 0) len += w[j / 2];
+    }
+    return len;
+}
+
+// Marks the nodes of the single updated path: from the top down, a node
+// whose sets are recomputed, whose ancestor is marked and which has a child
+// that is not recomputed. Above a marked node whose sets stay the same,
+// nothing else can change.
+void MarkUpdatedPath(Tree* t) {
+    t->root->marked = 1;
+    for (int i = t->nIntNodes - 1; i >= 0; i--) {
+        TreeNode* p = t->intDownPass[i];
+        p->marked = p->upDateCl == 1 && p->anc != nullptr && p->anc->marked == 1 &&
+                            (p->left->upDateCl == 0 || p->right->upDateCl == 0)
+                        ? 1
+                        : 0;
+    }
+}
+
+// Scratch of the per-character lengths of multistate standard divisions,
+// kept from call to call and grown to the largest division seen.
+std::vector<CLFlt>& StdScratch() {
+    static std::vector<CLFlt> lengths;
+    return lengths;
+}
+
+}  // namespace
+
+SafeLong* ParsSetsOf(const TreeNode* p, int division, int chain, int copy) {
+    return parsPtr[chain][p->index] + modelSettings[division].parsMatrixStart +
+           static_cast<long>(copy) * parsMatrixRowSize;
+}
+
+SafeLong* CurrentParsSets(const TreeNode* p, int division, int chain) {
+    return ParsSetsOf(p, division, chain, DivisionBit(p->clSpace, division));
+}
+
+int Likelihood_Pars(TreeNode*, int division, int chain, QvlFlt* lnL, int whichSitePats) {
+    ModelSettings& m = modelSettings[division];
+    Tree* t = DivisionTree(division, chain);
+    const int copy = 2 * chain + state[chain];
+    const int numChars = m.numChars;
+    const bool pairs = m.dataType == CONTINUOUS;
+    const int numWords = pairs ? 2 * numChars : numChars;
+    const CLFlt* w = DivisionWeights(m, whichSitePats);
+    float length = static_cast<float>(m.parsLength[copy]);
+
+    MarkUpdatedPath(t);
+    for (int i = 0; i < t->nIntNodes; i++) {
+        TreeNode* p = t->intDownPass[i];
+        if (p->upDateCl != 1) continue;
+        const SafeLong* L = CurrentParsSets(p->left, division, chain);
+        const SafeLong* R = CurrentParsSets(p->right, division, chain);
+        const SafeLong* O = CurrentParsSets(p, division, chain);
+        const float oldLength = *NodeLengthOf(m, p, chain, DivisionBit(p->clSpace, division));
+        FlipDivisionBit(p->clSpace, division);
+        const int b = DivisionBit(p->clSpace, division);
+        SafeLong* N = ParsSetsOf(p, division, chain, b);
+        float len = 0.0f;
+        SafeLong changed = 0;
+        const bool top = IsTopOfUnrooted(t, p);
+        if (top) {
+            const SafeLong* A = CurrentParsSets(p->anc, division, chain);
+            len = pairs ? FitchTopPairs(L, R, A, N, w, numChars) : FitchTop(L, R, A, N, w, numWords);
+        } else {
+            len = pairs ? FitchDownPairs(L, R, N, w, numChars, O, &changed)
+                        : FitchDown(L, R, N, w, numWords, O, &changed);
+        }
+        *NodeLengthOf(m, p, chain, b) = len;
+        length = length - oldLength + len;
+        if (!top && p->marked == 1 && changed == 0) break;
+    }
+
+    float weights = 0.0f;
+    for (int j = 0; j < numChars; j++) weights += pairs ? 2.0f * w[j] : w[j];
+    const int k = pairs ? 2 : m.numStates;
+    *lnL = -static_cast<QvlFlt>(weights + length) * std::log(static_cast<QvlFlt>(k));
+    m.parsLength[copy] = length;
+    return NO_ERROR;
+}
+
+int Likelihood_ParsStd(TreeNode*, int division, int chain, QvlFlt* lnL, int whichSitePats) {
+    ModelSettings& m = modelSettings[division];
+    Tree* t = DivisionTree(division, chain);
+    const int numChars = m.numChars;
+    const CLFlt* w = DivisionWeights(m, whichSitePats);
+    std::vector<CLFlt>& len = StdScratch();
+    len.assign(static_cast<std::size_t>(numChars), 0.0f);
+
+    for (int i = 0; i < t->nIntNodes; i++) {
+        TreeNode* p = t->intDownPass[i];
+        const SafeLong* L = CurrentParsSets(p->left, division, chain);
+        const SafeLong* R = CurrentParsSets(p->right, division, chain);
+        FlipDivisionBit(p->clSpace, division);
+        SafeLong* N = CurrentParsSets(p, division, chain);
+        const SafeLong* A = IsTopOfUnrooted(t, p) ? CurrentParsSets(p->anc, division, chain) : nullptr;
+        for (int j = 0; j < numChars; j++) {
+            SafeLong x = L[j] & R[j];
+            if (x == 0) {
+                x = L[j] | R[j];
+                len[static_cast<std::size_t>(j)] += w[j];
+            }
+            N[j] = x;
+            if (A != nullptr && (x & A[j]) == 0) len[static_cast<std::size_t>(j)] += w[j];
+        }
+    }
+
+    QvlFlt sum = 0.0;
+    float length = 0.0f;
+    for (int j = 0; j < numChars; j++) {
+        const CLFlt lw = len[static_cast<std::size_t>(j)] + w[j];
+        sum += static_cast<QvlFlt>(lw) * std::log(static_cast<QvlFlt>(m.stateSize[j]));
+        length += len[static_cast<std::size_t>(j)];
+    }
+    *lnL = -sum;
+    m.parsLength[2 * chain + state[chain]] = length;
+    return NO_ERROR;
+}
+
+int Likelihood_ParsCodon(TreeNode*, int, int, QvlFlt* lnL, int) {
+    *lnL = 0.0;
+    QuorvelPrint("%s   Parsimony calculator for codons not yet implemented\n", spacer);
+    return ERROR;
+}
+
+}  // namespace qv
