@@ -20,6 +20,7 @@
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
+using qvtest::ScopedEnvironment;
 using qvtest::TempDir;
 using qvtest::WithCommands;
 
@@ -152,6 +153,50 @@ TEST(ClockTopologyRuns, RankedHistoriesOfTheUniformClockPrior) {
         for (const auto& [h, k] : counts) n.push_back(k);
         ExpectFits(n, std::vector<double>(n.size(), 1.0 / c.histories), "histories");
         if (c.taxa == 5 && c.clade.empty()) ExpectFits(shapes, {0.5, 1.0 / 3.0, 1.0 / 6.0}, "shapes");
+    }
+}
+
+// The clock LOCAL (rate 0 by default) and the clock SPR (a developer-level
+// move), each as the only topology move beside the node slider and the
+// tree-height multiplier, switched on through props at the developer level
+// (all rows numbered by table row + 1: 20 clock LOCAL, 43 clock SPR, 24 node
+// slider (clock), 50 tree height, 52 zero all).
+TEST(ClockTopologyRuns, EachClockTopologyMoveAloneThroughProps) {
+    ScopedEnvironment level("QV_USERLEVEL", "3");
+    const struct {
+        const char* what;
+        const char* row;
+        const char* name;
+        int samplefreq;
+    } cases[] = {{"clock LOCAL", "20", "with clock-constrained LOCAL", 100},
+                 {"clock SPR", "43", "with clock-constrained SPR", 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("f.nex", WithCommands(Matrix(5), "prset brlenspr=clock:uniform;\nprops;\n"
+                                                   "mcmc ngen=" + std::to_string(4000 * c.samplefreq) +
+                                                   " samplefreq=" + std::to_string(c.samplefreq) +
+                                                   " printfreq=10000000 nruns=1 nchains=1 seed=5 swapseed=7 "
+                                                   "data=no filename=q;\nquit;\n"));
+        const std::string answers = std::string("52\n") + c.row + "\n1\n\n\n24\n1\n\n\n50\n1\n\n\n0\n";
+        const RunResult r = RunQv(dir, {"f.nex"}, answers, 240);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        const std::size_t list = r.out.find("The MCMC sampler will use the following moves:");
+        ASSERT_NE(list, std::string::npos) << r.out;
+        const std::string moves = r.out.substr(list, r.out.find("\n\n", list) - list);
+        EXPECT_EQ(moves.find("extending SPR (clock)"), std::string::npos) << moves;
+        EXPECT_NE(moves.find(c.name), std::string::npos) << moves;
+        std::map<std::vector<std::vector<int>>, double> counts;
+        std::vector<double> shapes(3, 0.0);
+        const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
+        ASSERT_GE(trees.size(), 4000u);
+        for (const std::string& t : trees) {
+            const auto h = History(t);
+            counts[h] += 1.0;
+            shapes[static_cast<std::size_t>(Shape5(h))] += 1.0;
+        }
+        EXPECT_EQ(static_cast<int>(counts.size()), 180);
+        ExpectFits(shapes, {0.5, 1.0 / 3.0, 1.0 / 6.0}, "shapes");
     }
 }
 
