@@ -25,6 +25,10 @@
 //                              are not stored elsewhere
 //   kUpStates                  the states of the up pass when fixed (0: the
 //                              shape's)
+// and may give
+//   kTipsGiveValues = true     every tip, simple or not, enters through its
+//                              values (families without tip state offsets;
+//                              PrepareTip is then never called)
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -79,6 +83,15 @@ void UpPassBlocks(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const No
     }
 }
 
+// Whether a family's tips always give their values (see above).
+template <class Family>
+constexpr bool TipsGiveValues() {
+    if constexpr (requires { Family::kTipsGiveValues; })
+        return Family::kTipsGiveValues;
+    else
+        return false;
+}
+
 template <class Family>
 struct KernelSlots {
     using Operand = typename Family::Operand;
@@ -90,12 +103,17 @@ struct KernelSlots {
         const ModelSettings& m = modelSettings[division];
         Operand op;
         op.tiP = CurrentTiProbs(through, division, chain);
-        if (useTips && IsSimpleTip(q, m)) {
-            op.tipState = TipStatesOf(q, m);
-            Family::PrepareTip(op, slot);
-        } else {
-            op.cl = NeighbourCondLikes(q, division, chain);
+        if constexpr (!TipsGiveValues<Family>()) {
+            if (useTips && IsSimpleTip(q, m)) {
+                op.tipState = TipStatesOf(q, m);
+                Family::PrepareTip(op, slot);
+                return op;
+            }
         }
+        (void)m;
+        (void)slot;
+        (void)useTips;
+        op.cl = NeighbourCondLikes(q, division, chain);
         return op;
     }
 

@@ -24,6 +24,44 @@ namespace {
 constexpr int kAbsent = 1;   // state 0
 constexpr int kPresent = 2;  // state 1
 
+bool Contradicts(int d, int oldCol);
+
+// Under Variable coding a standard character of k > 2 states is observable
+// unless all taxa share one of its k states: it gets the k constant
+// patterns of its own model. One entry per set of such dummies: the
+// original character whose model they take and k. With equal state
+// frequencies every character of one number of states and type shares one
+// set; with estimated frequencies each character has its own.
+struct MultistateDummies {
+    int character;
+    int k;
+};
+
+std::vector<MultistateDummies> MultistateDummiesOf(int d) {
+    std::vector<MultistateDummies> sets;
+    const ModelParams& mp = modelParams[d];
+    if (mp.dataType != STANDARD || !Is(mp.parsModel, "No") || !Is(mp.coding, "Variable")) return sets;
+    const ModelSettings& m = modelSettings[d];
+    std::vector<std::pair<int, int>> seen;  // (k, type) with equal frequencies
+    for (int cc = m.compCharStart; cc < m.compCharStop; cc++) {
+        const int oldCol = m.compMatrixStart + (cc - m.compCharStart) * m.nCharsPerSite;
+        const int c = origChar[oldCol];
+        if (c < 0) continue;
+        const int k = charInfo[c].numStates, type = charInfo[c].ctype;
+        if (k <= 2 || k > MAX_CODING_STATES || (type != UNORDERED && type != ORDERED)) continue;
+        if (Contradicts(d, oldCol)) continue;
+        if (HasEqualStdFreqs(d)) {
+            const std::pair<int, int> key{k, type};
+            bool known = false;
+            for (const auto& s : seen) known = known || s == key;
+            if (known) continue;
+            seen.push_back(key);
+        }
+        sets.push_back({c, k});
+    }
+    return sets;
+}
+
 // Number of dummy patterns of division d.
 int DummyCount(int d) {
     const ModelParams& mp = modelParams[d];
@@ -31,7 +69,11 @@ int DummyCount(int d) {
     const bool restriction = mp.dataType == RESTRICTION;
     const bool standard = mp.dataType == STANDARD;
     if ((restriction || standard) && Is(mp.coding, "Informative")) return 2 + 2 * numLocalTaxa;
-    if ((restriction || standard) && Is(mp.coding, "Variable")) return 2;
+    if ((restriction || standard) && Is(mp.coding, "Variable")) {
+        int count = 2;
+        for (const MultistateDummies& set : MultistateDummiesOf(d)) count += set.k;
+        return count;
+    }
     if (restriction && (Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites"))) return 1;
     return 0;
 }
@@ -47,12 +89,14 @@ struct NewData {
 };
 
 // One dummy column in which every taxon has code, except taxon `other`
-// (when not -1), which has otherCode.
-void WriteDummy(NewData& out, int code, int other, int otherCode) {
+// (when not -1), which has otherCode. A dummy that takes the model of
+// original character c has origChar -2 - c (StdDummyModelChar), any other
+// -1.
+void WriteDummy(NewData& out, int code, int other, int otherCode, int modelChar = -1) {
     for (int i = 0; i < numLocalTaxa; i++)
         out.matrix[static_cast<std::size_t>(i) * out.rowSize + out.col] = i == other ? otherCode : code;
     out.weights[out.chr] = 0.0f;
-    out.origChar[out.col] = -1;
+    out.origChar[out.col] = modelChar < 0 ? -1 : -2 - modelChar;
     out.col++;
     out.chr++;
 }
@@ -66,6 +110,9 @@ void WriteDummies(int d, NewData& out) {
     WriteDummy(out, kAbsent, -1, 0);
     if (Is(mp.coding, "Noabsencesites")) return;
     WriteDummy(out, kPresent, -1, 0);
+    if (Is(mp.coding, "Variable"))
+        for (const MultistateDummies& set : MultistateDummiesOf(d))
+            for (int state = 0; state < set.k; state++) WriteDummy(out, 1 << state, -1, 0, set.character);
     if (!Is(mp.coding, "Informative")) return;
     for (int t = 0; t < numLocalTaxa; t++) WriteDummy(out, kAbsent, t, kPresent);
     for (int t = 0; t < numLocalTaxa; t++) WriteDummy(out, kPresent, t, kAbsent);

@@ -22,7 +22,10 @@ protected:
 };
 
 TEST_F(DummyChars, VariableStandardCodingAddsTwoPatternsAndDropsConstantCharacters) {
-    // Character 2 is constant; characters 1 and 3 are variable.
+    // Character 2 is constant; characters 1 (two states) and 3 (three
+    // states) are variable. Besides the two binary patterns, character 3
+    // gets the three constant patterns of its own states, which take its
+    // model (origChar -2 - 2).
     Load(DataBlock("datatype=standard", {"000", "101", "002", "102"}));
     const Captured c = Build(Step::Dummies);
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
@@ -32,26 +35,29 @@ TEST_F(DummyChars, VariableStandardCodingAddsTwoPatternsAndDropsConstantCharacte
               "            coding bias. This character will be excluded.\n"))
         << c.out;
     const qv::ModelSettings& m = modelSettings[0];
-    EXPECT_EQ(m.numDummyChars, 2);
-    EXPECT_EQ(m.numChars, 3 + 2 - 1);
+    EXPECT_EQ(m.numDummyChars, 2 + 3);
+    EXPECT_EQ(m.numChars, 3 + 5 - 1);
     EXPECT_EQ(m.numUncompressedChars, 2);
     EXPECT_EQ(m.compCharStart, 0);
-    EXPECT_EQ(m.compCharStop, 4);
-    EXPECT_EQ(qv::numCompressedChars, 4);
-    EXPECT_EQ(qv::compMatrixRowSize, 4);
+    EXPECT_EQ(m.compCharStop, 7);
+    EXPECT_EQ(qv::numCompressedChars, 7);
+    EXPECT_EQ(qv::compMatrixRowSize, 7);
     EXPECT_EQ(CompColumn(0), std::vector<int>(4, 1));
     EXPECT_EQ(CompColumn(1), std::vector<int>(4, 2));
-    for (int k = 0; k < 2; k++) {
+    for (int k = 0; k < 5; k++) {
         EXPECT_FLOAT_EQ(numSitesOfPat[k], 0.0f);
-        EXPECT_EQ(origChar[k], -1);
+        EXPECT_EQ(origChar[k], k < 2 ? -1 : -4);
+        if (k >= 2) {
+            EXPECT_EQ(CompColumn(k), std::vector<int>(4, 1 << (k - 2)));
+        }
     }
     // The kept characters move behind the dummies; the dropped one is marked.
-    EXPECT_EQ(compCharPos[0], 2);
+    EXPECT_EQ(compCharPos[0], 5);
     EXPECT_EQ(compCharPos[1], -1);
     EXPECT_EQ(compColPos[1], -1);
-    EXPECT_EQ(compCharPos[2], 3);
-    EXPECT_EQ(origChar[3], 2);
-    EXPECT_EQ(CompColumn(3), (std::vector<int>{1, 2, 4, 4}));
+    EXPECT_EQ(compCharPos[2], 6);
+    EXPECT_EQ(origChar[6], 2);
+    EXPECT_EQ(CompColumn(6), (std::vector<int>{1, 2, 4, 4}));
 }
 
 TEST_F(DummyChars, RestrictionCodingsDropTheirUnobservablePatterns) {
@@ -118,12 +124,14 @@ TEST_F(DummyChars, OnlyTheDivisionsWithACodingBiasChange) {
     EXPECT_EQ(modelSettings[0].compCharStop, 3);
     EXPECT_EQ(modelSettings[1].compCharStart, 3);
     EXPECT_EQ(modelSettings[1].compMatrixStart, 3);
-    EXPECT_EQ(modelSettings[1].numChars, 2 + 2);  // character 4 is constant
-    EXPECT_EQ(modelSettings[1].compCharStop, 7);
+    // Character 4 is constant; character 6 has three states and gets its
+    // three constant patterns besides the two binary ones.
+    EXPECT_EQ(modelSettings[1].numChars, 2 + 3 + 2);
+    EXPECT_EQ(modelSettings[1].compCharStop, 10);
     for (int ch = 0; ch < 3; ch++) EXPECT_EQ(compCharPos[ch], ch);
     EXPECT_EQ(compCharPos[3], -1);
-    EXPECT_EQ(compCharPos[4], 5);
-    EXPECT_EQ(compColPos[5], 6);
+    EXPECT_EQ(compCharPos[4], 8);
+    EXPECT_EQ(compColPos[5], 9);
     EXPECT_EQ(CompColumn(compColPos[5]), (std::vector<int>{1, 2, 4, 4}));
 }
 
