@@ -248,3 +248,137 @@ TEST_F(StdSlots, UpPassOfBothFamiliesGivesTheSiteLikelihood) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Likelihood slots of both families on the values of the top node set
+// by hand (every scaler 0, frequencies 1/2): the dummies' share of the
+// probability decides pObs.
+class ObservedCases : public liketest::LikeRunTest {};
+
+TEST_F(ObservedCases, PObsOfBothLikelihoodSlots) {
+    struct Case {
+        const char* what;
+        const char* datatype;
+        const char* coding;
+        std::vector<double> dummyLikes;  // like_x of the dummies
+        int status;
+        double pObs;                     // 0: the state is impossible
+        const char* message;
+    };
+    const char* pObsLine = "   WARNING: p(Observed) < LIKE_EPSILON - for division 0 p(Observed) = 0.";
+    const Case cases[] = {
+        {"restriction, no dummies", "restriction", "all", {}, qv::NO_ERROR, 1.0, nullptr},
+        {"restriction, pObs 0.6", "restriction", "variable", {0.3, 0.1}, qv::NO_ERROR, 0.6, nullptr},
+        {"restriction, pObs below the floor", "restriction", "variable", {0.5, 0.5}, qv::ERROR, 0.0, pObsLine},
+        {"standard, no dummies", "standard", "all", {}, qv::NO_ERROR, 1.0, nullptr},
+        {"standard, pObs 0.6", "standard", "variable", {0.3, 0.1}, qv::NO_ERROR, 0.6, nullptr},
+        {"standard, pObs raised to the floor", "standard", "variable", {0.5, 0.5}, qv::NO_ERROR, 1e-300, nullptr},
+    };
+    const std::vector<std::string> rows = {"0110", "0101", "1100", "1010", "0011"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(BuildRun(runtest::DataBlock(std::string("datatype=") + c.datatype, rows),
+                                         {std::string("lset coding=") + c.coding + ";"}));
+        qv::ModelSettings& ms = qv::modelSettings[0];
+        ASSERT_EQ(ms.numDummyChars, static_cast<int>(c.dummyLikes.size()));
+        ASSERT_EQ(ms.numUncompressedChars, 4);
+        for (int s = 0; s < 2; s++) {
+            qv::QvlFlt* pi = qv::GetParamSubVals(ms.stateFreq, 0, s);
+            pi[0] = pi[1] = 0.5;
+        }
+        qv::TreeNode* top = TreeOf(0)->root->left;
+        qv::CLFlt* cl = qv::CurrentCondLikes(top, 0, 0);
+        qv::CLFlt* scalers = qv::TreeScalersOf(0, 0);
+        double observed = 0.0;
+        for (int x = 0; x < ms.numChars; x++) {
+            const bool dummy = x < ms.numDummyChars;
+            const double like = dummy ? c.dummyLikes[static_cast<std::size_t>(x)] : 0.01 * (x + 1);
+            cl[2 * x] = cl[2 * x + 1] = static_cast<qv::CLFlt>(like);
+            scalers[x] = 0.0f;
+            if (!dummy) observed += qv::numSitesOfPat[ms.compCharStart + x] * std::log(static_cast<qv::CLFlt>(like));
+        }
+        QvlFlt lnL = 0.0;
+        testing::internal::CaptureStdout();
+        qv::echoQV = 1;
+        const int status = ms.Likelihood(top, 0, 0, &lnL, 0);
+        qv::echoQV = 0;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, c.status);
+        if (c.message != nullptr) {
+            EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;
+            EXPECT_EQ(lnL, -HUGE_VAL);
+        } else {
+            EXPECT_EQ(out, "");
+            const double want = observed - 4 * std::log(c.pObs);
+            EXPECT_NEAR(lnL, want, 1e-6 * std::fabs(want));
+        }
+        qv::FreeLikelihoodStorage();
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
+}
+
+// Under Variable coding the observable patterns of a character, each
+// conditioned on being observable, sum to 1 on a three-taxon tree: for a
+// multistate character with its own constant patterns, with gamma categories
+// and estimated frequencies.
+TEST_F(ObservedCases, ObservablePatternsOfAMultistateCharacterSumToOne) {
+    for (bool estimated : {false, true}) {
+        SCOPED_TRACE(estimated ? "estimated frequencies" : "equal frequencies");
+        // One character of four states and one binary character.
+        std::vector<std::string> commands = {"lset coding=variable rates=gamma ngammacat=3;"};
+        if (estimated) commands.push_back("prset symdirihyperpr=fixed(1.5);");
+        ASSERT_NO_FATAL_FAILURE(BuildRun(runtest::DataBlock("datatype=standard", {"30", "21", "01"}), commands, 0.4));
+        qv::ModelSettings& ms = qv::modelSettings[0];
+        int four = -1;
+        for (int x = ms.numDummyChars; x < ms.numChars; x++)
+            if (ms.stateSize[x] == 4) four = x;
+        ASSERT_GE(four, 0);
+        const std::vector<QvlFlt> rates = gen_test::GammaRates(3, 0.7);
+        for (int c = 0; c < qv::numLocalChains; c++)
+            for (int s = 0; s < 2; s++) {
+                qv::GetParamVals(ms.shape, c, s)[0] = 0.7;
+                std::copy(rates.begin(), rates.end(), qv::GetParamSubVals(ms.shape, c, s));
+                if (estimated) {
+                    QvlFlt* v = qv::GetParamSubVals(ms.stateFreq, c, s);
+                    const QvlFlt f[4] = {0.1, 0.2, 0.3, 0.4};
+                    std::copy(f, f + 4, v + ms.bsIndex[four]);
+                    ms.upDateCijk[2 * c + s] = 1;
+                }
+            }
+        // Every pattern of the four-state character written into its
+        // column of the tip values; the sum of like / pObs over the
+        // observable ones.
+        const int col = ms.condLikeStart;
+        long at = 0;
+        for (int x = 0; x < four; x++)
+            at += static_cast<long>(ms.numGammaCats) * ms.stateSize[x] * (ms.stateSize[x] == 2 ? ms.numBetaCats : 1);
+        const long stride = static_cast<long>(ms.numGammaCats) * 4;
+        double sum = 0.0;
+        for (int a = 0; a < 4; a++)
+            for (int b = 0; b < 4; b++)
+                for (int d = 0; d < 4; d++) {
+                    if (a == b && b == d) continue;
+                    const int states[3] = {a, b, d};
+                    for (int taxon = 0; taxon < 3; taxon++) {
+                        qv::CLFlt* tip = qv::termCondLikes + static_cast<long>(taxon) * qv::condLikeRowSize + col + at;
+                        for (long i = 0; i < stride; i++) tip[i] = (i % 4) == states[taxon] ? 1.0f : 0.0f;
+                    }
+                    // The likelihood of that one character: the division's
+                    // lnL with the other observed character's share removed
+                    // by giving it weight 0 and the four-state one weight 1.
+                    for (int x = ms.numDummyChars; x < ms.numChars; x++)
+                        qv::numSitesOfPat[ms.compCharStart + x] = x == four ? 1.0f : 0.0f;
+                    ms.numUncompressedChars = 1;
+                    const QvlFlt lnL = FullLnL(0);
+                    sum += std::exp(lnL);
+                }
+        EXPECT_NEAR(sum, 1.0, 1e-5);
+        qv::FreeLikelihoodStorage();
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
+}
+
+}  // namespace
