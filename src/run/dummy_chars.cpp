@@ -215,10 +215,10 @@ void CheckCharCodingType(const CharColumn& column, CharCoding* coding) {
             coding->variable = coding->informative = 0;
         }
 
-    if (coding->dataType == RESTRICTION) {
-        coding->informative = coding->variable;
-        return;
-    }
+    // Restriction sites are binary characters: informative, as any binary
+    // character, when both states occur in at least two taxa each. (Taking
+    // every variable site as informative would keep the singleton sites
+    // whose patterns the Informative dummies count as unobservable.)
     if (coding->variable == 0) return;
     int smallest = -1, largest = -1;
     for (int s = 0; s < MAX_CODING_STATES; s++)

@@ -99,7 +99,6 @@ TEST_F(StdSlots, RestrictionSitesEveryCodingWithAndWithoutGamma) {
     const std::vector<std::string> rows = Rows("lungfish_ry.nex");
     const std::vector<std_ref::Character> chars = std_ref::ReadRows(rows);
     for (const CodingName& c : kBinaryCodings) {
-        if (c.coding == Coding::Informative) continue;  // below, with standard binary data
         for (bool gamma : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (gamma ? " +G" : ""));
             ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish_ry.nex")),

@@ -67,13 +67,12 @@ TEST_F(DummyChars, RestrictionCodingsDropTheirUnobservablePatterns) {
         int kept;  // of the four characters below
     };
     // Characters: absent everywhere, present everywhere, present in taxon 1
-    // only, present in taxon 2 only. For restriction data informative means
-    // variable.
+    // only, present in taxon 2 only. The two singletons are not informative.
     const Case cases[] = {{"All", 0, 4},
                           {"Noabsencesites", 1, 3},
                           {"Nopresencesites", 1, 3},  // keeps the site absent everywhere
                           {"Variable", 2, 2},
-                          {"Informative", 2 + 2 * 5, 2}};
+                          {"Informative", 2 + 2 * 5, 0}};
     Load(DataBlock("datatype=restriction", {"0110", "0101", "0100", "0100", "0100"}));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.coding);
@@ -161,7 +160,8 @@ TEST(CheckCharCodingType, VariableAndInformativeColumns) {
         {"singleton with a polymorphic taxon", qv::STANDARD, qv::UNORDERED, 3, {1, 1, 1, 2, 6}, 1, 1, 0, 0},
         {"unordered middle state", qv::STANDARD, qv::UNORDERED, 3, {1, 2, 4, 4}, 1, 0, 0, 0},
         {"ordered middle state", qv::STANDARD, qv::ORDERED, 3, {1, 2, 4, 4}, 1, 1, 0, 0},
-        {"restriction singleton", qv::RESTRICTION, qv::UNORDERED, 2, {1, 1, 1, 2}, 1, 1, 0, 0},
+        {"restriction singleton", qv::RESTRICTION, qv::UNORDERED, 2, {1, 1, 1, 2}, 1, 0, 0, 0},
+        {"restriction two pairs", qv::RESTRICTION, qv::UNORDERED, 2, {1, 2, 1, 2}, 1, 1, 0, 0},
         {"nothing counted", qv::STANDARD, qv::UNORDERED, 2, {M, 3, M, 3}, 0, 0, 1, 1},
     };
     for (const Case& k : cases) {
