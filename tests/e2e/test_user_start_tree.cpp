@@ -6,6 +6,7 @@
 #include "e2e/harness.h"
 #include "e2e/kernels.h"
 #include "support/nuc4_reference.h"
+#include "support/tree_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
+using qvtest::TreeGraph;
 
 namespace {
 
@@ -50,137 +52,6 @@ const char* const kRooted =
     "(((LngfishAu:0.12,(LngfishSA:0.05,LngfishAf:0.06):0.08):0.03,Frog:0.3):0.07,(((Turtle:0.15,(Sphenodon:0.2,"
     "Lizard:0.25):0.04):0.02,(Crocodile:0.14,Bird:0.18):0.07):0.03,(((Human:0.11,((Seal:0.07,Cow:0.08):0.02,"
     "Whale:0.09):0.03):0.01,(Mouse:0.05,Rat:0.06):0.12):0.04,(Platypus:0.2,Opossum:0.15):0.05):0.06):0.04)";
-
-// A tree of Newick text as an unrooted graph: named tips, branch lengths,
-// and no node with two neighbours (the root of rooted text is removed, its
-// two branches joined).
-class TreeGraph {
-public:
-    explicit TreeGraph(const std::string& text) {
-        std::size_t i = 0;
-        Read(text, i);
-        SuppressPassNodes();
-    }
-
-    // The tree the taxa induce without the deleted ones.
-    void Delete(const std::string& tip) {
-        for (int v = 0; v < static_cast<int>(name_.size()); v++) {
-            if (name_[static_cast<std::size_t>(v)] != tip) continue;
-            for (const auto& [w, length] : adj_[static_cast<std::size_t>(v)]) Unlink(w, v);
-            adj_[static_cast<std::size_t>(v)].clear();
-            name_[static_cast<std::size_t>(v)].clear();
-        }
-        SuppressPassNodes();
-    }
-
-    // The reference form: tips by their position in taxa, hanging from the
-    // tip of taxa[0].
-    nuc4_test::TestTree Reference(const std::vector<std::string>& taxa) const {
-        nuc4_test::TestTree t;
-        const int n = static_cast<int>(taxa.size());
-        t.numTaxa = n;
-        const std::size_t nodes = static_cast<std::size_t>(2 * n - 2);
-        t.left.assign(nodes, -1);
-        t.right.assign(nodes, -1);
-        t.anc.assign(nodes, -1);
-        t.length.assign(nodes, 0.0);
-        std::map<int, int> tipNumber;
-        for (int v = 0; v < static_cast<int>(name_.size()); v++) {
-            const auto found = std::find(taxa.begin(), taxa.end(), name_[static_cast<std::size_t>(v)]);
-            if (found != taxa.end()) tipNumber[v] = static_cast<int>(found - taxa.begin());
-        }
-        EXPECT_EQ(static_cast<int>(tipNumber.size()), n);
-        int rootTip = -1;
-        for (const auto& [v, k] : tipNumber)
-            if (k == 0) rootTip = v;
-        int next = n;
-        std::function<int(int, int, double)> visit = [&](int v, int from, double length) {
-            int number = 0;
-            std::vector<int> children;
-            for (const auto& [w, l] : adj_[static_cast<std::size_t>(v)])
-                if (w != from) children.push_back(visit(w, v, l));
-            if (children.empty()) {
-                number = tipNumber.at(v);
-            } else {
-                EXPECT_EQ(children.size(), 2u);
-                number = next++;
-                t.left[static_cast<std::size_t>(number)] = children[0];
-                t.right[static_cast<std::size_t>(number)] = children[1];
-                for (int c : children) t.anc[static_cast<std::size_t>(c)] = number;
-                t.postOrder.push_back(number);
-            }
-            t.length[static_cast<std::size_t>(number)] = length;
-            return number;
-        };
-        const auto& [top, topLength] = adj_[static_cast<std::size_t>(rootTip)].front();
-        t.top = visit(top, rootTip, topLength);
-        t.anc[static_cast<std::size_t>(t.top)] = 0;
-        return t;
-    }
-
-private:
-    int NewNode(const std::string& name) {
-        name_.push_back(name);
-        adj_.emplace_back();
-        return static_cast<int>(name_.size()) - 1;
-    }
-
-    void Link(int a, int b, double length) {
-        adj_[static_cast<std::size_t>(a)].push_back({b, length});
-        adj_[static_cast<std::size_t>(b)].push_back({a, length});
-    }
-
-    void Unlink(int a, int b) {
-        auto& list = adj_[static_cast<std::size_t>(a)];
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == b; }), list.end());
-    }
-
-    // Reads one item at text[i] and returns its node; its branch length
-    // goes to the caller through the link.
-    int Read(const std::string& text, std::size_t& i) {
-        int v = 0;
-        if (text[i] == '(') {
-            v = NewNode("");
-            do {
-                i++;
-                double length = 0.0;
-                const int child = Read(text, i);
-                if (text[i] == ':') length = ReadLength(text, i);
-                Link(v, child, length);
-            } while (text[i] == ',');
-            EXPECT_EQ(text[i], ')');
-            i++;
-        } else {
-            const std::size_t end = text.find_first_of(":,)", i);
-            v = NewNode(text.substr(i, end - i));
-            i = end;
-        }
-        return v;
-    }
-
-    static double ReadLength(const std::string& text, std::size_t& i) {
-        std::size_t used = 0;
-        const double length = std::stod(text.substr(i + 1), &used);
-        i += 1 + used;
-        return length;
-    }
-
-    void SuppressPassNodes() {
-        for (int v = 0; v < static_cast<int>(name_.size()); v++) {
-            auto& list = adj_[static_cast<std::size_t>(v)];
-            if (list.size() != 2 || !name_[static_cast<std::size_t>(v)].empty()) continue;
-            const auto [a, la] = list[0];
-            const auto [b, lb] = list[1];
-            Unlink(a, v);
-            Unlink(b, v);
-            list.clear();
-            Link(a, b, la + lb);
-        }
-    }
-
-    std::vector<std::string> name_;
-    std::vector<std::vector<std::pair<int, double>>> adj_;
-};
 
 // The taxa of lungfish.nex, in the order of the matrix.
 std::vector<std::string> LungfishTaxa() {

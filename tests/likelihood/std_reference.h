@@ -8,9 +8,9 @@
 // summing the probabilities of its unobservable patterns directly.
 #pragma once
 
-#include "std_tiprobs_refs.h"
-
 #include "support/nuc4_reference.h"
+
+#include "numerics/matrix_exponential.h"
 
 #include <cmath>
 #include <functional>
@@ -48,6 +48,35 @@ inline std::vector<Character> ReadRows(const std::vector<std::string>& rows) {
     return chars;
 }
 
+// Rates into state j proportional to pi_j, between any two states or only
+// between neighbours, mean rate 1.
+inline qv_test::SquareMatrix EqualInputQ(int k, const std::vector<QvlFlt>& pi, bool ordered) {
+    qv_test::SquareMatrix q(k);
+    QvlFlt mean = 0.0;
+    for (int i = 0; i < k; i++) {
+        QvlFlt row = 0.0;
+        for (int j = 0; j < k; j++)
+            if (j != i && (!ordered || std::abs(i - j) == 1)) {
+                q[i][j] = pi[static_cast<std::size_t>(j)];
+                row += q[i][j];
+            }
+        q[i][i] = -row;
+        mean += pi[static_cast<std::size_t>(i)] * row;
+    }
+    for (int i = 0; i < k; i++)
+        for (int j = 0; j < k; j++) q[i][j] /= mean;
+    return q;
+}
+
+inline qv_test::SquareMatrix Expm(const qv_test::SquareMatrix& q, QvlFlt v) {
+    const int n = q.size();
+    qv_test::SquareMatrix a(n), p(n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) a[i][j] = q[i][j] * v;
+    qv::ComputeMatrixExponential(n, a.get(), qv::SetQvalue(1e-18), p.get());
+    return p;
+}
+
 // The model of the division.
 struct Model {
     std::vector<QvlFlt> catRates = {1.0};
@@ -63,7 +92,7 @@ struct Model {
 // frequencies pi, at category rate r.
 inline QvlFlt PatternLike(const nuc4_test::TestTree& t, const std::vector<int>& sets, int k, bool ordered,
                           const std::vector<QvlFlt>& pi, QvlFlt r) {
-    const qv_test::SquareMatrix q = std_refs::EqualInputQ(k, pi, ordered);
+    const qv_test::SquareMatrix q = EqualInputQ(k, pi, ordered);
     auto tipVec = [&](int v) {
         std::vector<QvlFlt> out(static_cast<std::size_t>(k));
         for (int i = 0; i < k; ++i) out[static_cast<std::size_t>(i)] = (sets[static_cast<std::size_t>(v)] >> i) & 1;
@@ -71,7 +100,7 @@ inline QvlFlt PatternLike(const nuc4_test::TestTree& t, const std::vector<int>& 
     };
     // Through the branch of node v: sum_j P[i][j] below[j].
     auto through = [&](int v, const std::vector<QvlFlt>& below) {
-        const qv_test::SquareMatrix p = std_refs::Expm(q, t.length[static_cast<std::size_t>(v)] * r);
+        const qv_test::SquareMatrix p = Expm(q, t.length[static_cast<std::size_t>(v)] * r);
         std::vector<QvlFlt> out(static_cast<std::size_t>(k), 0.0);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) out[static_cast<std::size_t>(i)] += p[i][j] * below[static_cast<std::size_t>(j)];

@@ -6,6 +6,7 @@
 #include "gen_test_support.h"
 #include "like_run_support.h"
 #include "std_reference.h"
+#include "std_tiprobs_refs.h"
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
