@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,6 +104,63 @@ TEST(StdRuns, MultistateCharactersCodedVariable) {
     const std::vector<std_ref::Character> chars =
         std_ref::ReadRows(nuc4_test::NexusMatrixRows(std::string(QV_EXAMPLES_DIR) + "/stewart_classes.nex"));
     ExpectSampledLnL(dir, "s", chars, 6, 4, std_ref::Coding::Variable, false);
+}
+
+// Without data the symmetric Dirichlet hyperparameter samples its prior:
+// alone with binary characters (whose beta categories follow it), and with
+// the frequencies of multistate characters, which depend on it and are moved
+// too. Mean and variance against the prior's, the mean within four Monte
+// Carlo standard errors (from batch means).
+TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
+    struct Case {
+        const char* what;
+        const char* rows;
+        const char* prior;
+        double mean, variance;
+    };
+    const Case cases[] = {
+        {"binary characters, four beta categories", "a 01101\nb 10110\nc 00111\nd 01001\ne 11000\n",
+         "prset symdirihyperpr=exponential(2.0);\nlset nbetacat=4;\n", 0.5, 0.25},
+        {"multistate characters", "a 01201\nb 12310\nc 20031\nd 01121\ne 10200\n",
+         "prset symdirihyperpr=uniform(1,10);\n", 5.5, 81.0 / 12.0},
+    };
+    // A million generations: the likelihood self-check every thousand keeps
+    // the run as short as without it.
+    const char* outer = std::getenv("QV_CHECK_LNL");
+    const std::string saved = outer != nullptr ? outer : "";
+    ::setenv("QV_CHECK_LNL", "1000", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("f.nex", std::string("#NEXUS\nbegin data;\ndimensions ntax=5 nchar=5;\nformat datatype=standard;\n"
+                                       "matrix\n") +
+                               c.rows + ";\nend;\n");
+        const RunResult r = RunQv(dir, {"-i", "f.nex"},
+                                  std::string(c.prior) +
+                                      "mcmc data=no ngen=1000000 samplefreq=100 printfreq=1000000 nruns=1 nchains=1 "
+                                      "seed=5 filename=q\nno\nquit\n",
+                                  240);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        std::vector<double> v;
+        for (const Sample& s : ReadSamples(dir, "q")) v.push_back(s.values.at("symdir"));
+        ASSERT_EQ(v.size(), 10001u);
+        const std::size_t batches = 20, size = v.size() / batches;
+        double mean = 0.0, var = 0.0, batchVar = 0.0;
+        for (double x : v) mean += x / static_cast<double>(v.size());
+        for (double x : v) var += (x - mean) * (x - mean) / static_cast<double>(v.size() - 1);
+        for (std::size_t b = 0; b < batches; b++) {
+            double m = 0.0;
+            for (std::size_t i = b * size; i < (b + 1) * size; i++) m += v[i] / static_cast<double>(size);
+            batchVar += (m - mean) * (m - mean) / static_cast<double>(batches - 1);
+        }
+        const double mcse = std::sqrt(batchVar / batches);
+        EXPECT_NEAR(mean, c.mean, 4.0 * mcse) << "standard error " << mcse;
+        EXPECT_NEAR(var / c.variance, 1.0, 0.15);
+    }
+    if (outer != nullptr)
+        ::setenv("QV_CHECK_LNL", saved.c_str(), 1);
+    else
+        ::unsetenv("QV_CHECK_LNL");
 }
 
 }  // namespace
