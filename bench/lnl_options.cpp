@@ -41,6 +41,12 @@ bool IsNucleotideModel(const std::string& model) {
 
 bool IsNucleotideData(int dataType) { return dataType == qv::DNA || dataType == qv::RNA; }
 
+bool IsBinaryOrStandardModel(const std::string& model) { return model == "binary" || model == "mk"; }
+
+bool IsCoding(const std::string& c) {
+    return c == "all" || c == "variable" || c == "noabsencesites" || c == "nopresencesites" || c == "informative";
+}
+
 bool ParseNumber(const char* text, QvlFlt* v) {
     char* end = nullptr;
     *v = std::strtod(text, &end);
@@ -83,11 +89,15 @@ bool IsAminoAcidModel(const std::string& model) { return FindAaModel(model) != n
 
 void PrintLnlUsage(const char* lead) {
     QuorvelPrint("%sqv-bench lnl DATA.nex TREE.nwk [--model M] [--kappa K] [--rates AC,AG,AT,CG,CT,GT]\n", lead);
-    QuorvelPrint("                [--freqs F1,F2,...] [--alpha A] [--ncat N] [--pinvar P] [--reps N] [--verbose]\n");
+    QuorvelPrint("                [--freqs F1,F2,...] [--alpha A] [--ncat N] [--pinvar P] [--coding C] [--reps N]\n");
+    QuorvelPrint("                [--verbose]\n");
     QuorvelPrint("  Models of nucleotide data: jc, f81, hky (kappa), gtr (six exchangeabilities).\n");
     QuorvelPrint("  Models of amino-acid data: poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev,\n");
     QuorvelPrint("  vt, blosum (fixed rates and frequencies), equalin and gtr (estimated frequencies;\n");
     QuorvelPrint("  gtr with all 190 exchangeabilities equal, as a run starts).\n");
+    QuorvelPrint("  Restriction data: binary (--freqs P0,P1); standard data: mk (equal frequencies, each\n");
+    QuorvelPrint("  character with its own number of states); both with --coding all, variable,\n");
+    QuorvelPrint("  noabsencesites, nopresencesites (restriction) or informative (binary characters).\n");
     QuorvelPrint("  --freqs: 4 frequencies for nucleotides, 20 for amino-acid equalin and gtr.\n");
     QuorvelPrint("  Defaults: hky, kappa 2, exchangeabilities 1, equal frequencies, one rate category\n");
     QuorvelPrint("  (alpha 0.5 when ncat > 1), no invariable sites, 100 evaluations. --verbose shows\n");
@@ -109,10 +119,17 @@ bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
         const char* v = argv[++i];
         if (a == "--model") {
             o->model = v;
-            if (!IsNucleotideModel(o->model) && !IsAminoAcidModel(o->model)) {
+            if (!IsNucleotideModel(o->model) && !IsAminoAcidModel(o->model) && !IsBinaryOrStandardModel(o->model)) {
                 *error = "unknown model " + Quoted(v) +
                          " (nucleotides: jc, f81, hky, gtr; amino acids: poisson, jones, dayhoff, mtrev, mtmam, "
-                         "wag, rtrev, cprev, vt, blosum, equalin, gtr)";
+                         "wag, rtrev, cprev, vt, blosum, equalin, gtr; restriction sites: binary; standard: mk)";
+                return false;
+            }
+        } else if (a == "--coding") {
+            o->coding = v;
+            if (!IsCoding(o->coding)) {
+                *error = "--coding takes all, variable, noabsencesites, nopresencesites or informative, not " +
+                         Quoted(v);
                 return false;
             }
         } else if (a == "--kappa") {
@@ -159,6 +176,42 @@ bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
 
 bool CheckLnlModel(const LnlOptions& o, int dataType, std::string* error) {
     const AaModel* aa = FindAaModel(o.model);
+    const bool restriction = dataType == qv::RESTRICTION, standard = dataType == qv::STANDARD;
+    if (restriction || standard) {
+        const char* want = restriction ? "binary" : "mk";
+        if (o.model != want) {
+            *error = "\"" + o.data + "\" holds " + (restriction ? "restriction sites" : "standard characters") +
+                     " (model: " + want + ")";
+            return false;
+        }
+        if (!o.rates.empty() || o.pinvar > 0.0) {
+            *error = std::string("--rates and --pinvar are not options of the ") + want + " model";
+            return false;
+        }
+        if (standard && !o.freqs.empty()) {
+            *error = "--freqs: the mk model has equal frequencies";
+            return false;
+        }
+        if (restriction && !o.freqs.empty() && o.freqs.size() != 2) {
+            *error = "--freqs takes 2 frequencies P0,P1";
+            return false;
+        }
+        if (standard && (o.coding == "noabsencesites" || o.coding == "nopresencesites")) {
+            *error = "--coding " + o.coding + " is a coding of restriction sites";
+            return false;
+        }
+        return true;
+    }
+    if (o.coding != "all") {
+        *error = "--coding is an option of restriction and standard data";
+        return false;
+    }
+    if (IsBinaryOrStandardModel(o.model)) {
+        *error = "the model " + o.model + " is a model of " +
+                 (o.model == "binary" ? "restriction sites" : "standard characters") + ", and \"" + o.data +
+                 "\" holds other data";
+        return false;
+    }
     if (IsNucleotideData(dataType)) {
         if (!IsNucleotideModel(o.model)) {
             *error = "the model " + o.model + " is a model of amino-acid data, and \"" + o.data +
@@ -205,6 +258,8 @@ std::vector<std::string> LnlModelCommands(const LnlOptions& o, int dataType) {
     if (IsNucleotideData(dataType)) {
         c.push_back(o.model == "gtr" ? "lset nst=6;" : o.model == "hky" ? "lset nst=2;" : "lset nst=1;");
         if (o.model == "jc") c.push_back("prset statefreqpr=fixed(equal);");
+    } else if (dataType == qv::RESTRICTION || dataType == qv::STANDARD) {
+        c.push_back("lset coding=" + o.coding + ";");
     } else {
         c.push_back(std::string("prset aamodelpr=fixed(") + FindAaModel(o.model)->keyword + ");");
     }
@@ -219,12 +274,15 @@ std::string LnlModelName(const LnlOptions& o, int dataType) {
     std::string name;
     if (IsNucleotideData(dataType)) {
         name = o.model == "jc" ? "JC" : o.model == "f81" ? "F81" : o.model == "hky" ? "HKY" : "GTR";
+    } else if (dataType == qv::RESTRICTION || dataType == qv::STANDARD) {
+        name = dataType == qv::RESTRICTION ? "Binary" : "Mk";
     } else {
         name = FindAaModel(o.model)->keyword;
     }
     if (o.pinvar > 0.0) name += "+I";
     if (o.ncat > 1) name += "+G" + std::to_string(o.ncat);
     if (dataType == qv::PROTEIN) name += " (amino acids)";
+    if (o.coding != "all") name += ", coding " + o.coding;
     return name;
 }
 
