@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,9 +125,7 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
     };
     // A million generations: the likelihood self-check every thousand keeps
     // the run as short as without it.
-    const char* outer = std::getenv("QV_CHECK_LNL");
-    const std::string saved = outer != nullptr ? outer : "";
-    ::setenv("QV_CHECK_LNL", "1000", 1);
+    const qvtest::ScopedEnvironment check("QV_CHECK_LNL", "1000");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -157,10 +154,31 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
         EXPECT_NEAR(mean, c.mean, 4.0 * mcse) << "standard error " << mcse;
         EXPECT_NEAR(var / c.variance, 1.0, 0.15);
     }
-    if (outer != nullptr)
-        ::setenv("QV_CHECK_LNL", saved.c_str(), 1);
-    else
-        ::unsetenv("QV_CHECK_LNL");
+}
+
+// What the likelihood of these divisions refuses stops the run at set-up
+// with one line, before any sample file is written.
+TEST(StdRuns, RefusedCodingsStopTheSetUpWithoutFiles) {
+    struct Case {
+        const char* example;
+        const char* commands;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"stewart_classes.nex", "lset coding=informative;",
+         "   Division 1: coding Informative is available for binary characters only (character 15 has 4 states)"},
+        {"stewart_classes.nex", "ctype dollo: 1-130;", "   Division 1: character 2 is of type Dollo, which has no likelihood model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands);
+        TempDir dir;
+        dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/" + c.example, c.example);
+        const RunResult r = RunQv(dir, {"-i", c.example},
+                                  std::string(c.commands) + "\nmcmc ngen=10 nruns=1 nchains=1 filename=x\nquit\n");
+        EXPECT_TRUE(r.hasLine(c.line)) << r.out;
+        EXPECT_TRUE(r.hasLine("   Error in command \"Mcmc\"")) << r.out;
+        for (const char* f : {"x.p", "x.t", "x.mcmc"}) EXPECT_FALSE(dir.exists(f)) << f;
+    }
 }
 
 }  // namespace
