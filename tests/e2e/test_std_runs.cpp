@@ -167,7 +167,8 @@ TEST(StdRuns, RefusedCodingsStopTheSetUpWithoutFiles) {
     const Case cases[] = {
         {"stewart_classes.nex", "lset coding=informative;",
          "   Division 1: coding Informative is available for binary characters only (character 15 has 4 states)"},
-        {"stewart_classes.nex", "ctype dollo: 1-130;", "   Division 1: character 2 is of type Dollo, which has no likelihood model"},
+        {"stewart_classes.nex", "ctype dollo: 1-130;",
+         "   Division 1: character 2 is of type Dollo, which has no likelihood model"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commands);

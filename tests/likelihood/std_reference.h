@@ -103,7 +103,8 @@ inline QvlFlt PatternLike(const nuc4_test::TestTree& t, const std::vector<int>& 
         const qv_test::SquareMatrix p = Expm(q, t.length[static_cast<std::size_t>(v)] * r);
         std::vector<QvlFlt> out(static_cast<std::size_t>(k), 0.0);
         for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j) out[static_cast<std::size_t>(i)] += p[i][j] * below[static_cast<std::size_t>(j)];
+            for (int j = 0; j < k; ++j)
+                out[static_cast<std::size_t>(i)] += p[i][j] * below[static_cast<std::size_t>(j)];
         return out;
     };
     std::function<std::vector<QvlFlt>(int)> cl = [&](int v) {

@@ -110,7 +110,8 @@ TEST_F(StdKernels, ScalerDividesEachCharacterByItsOwnLargestValue) {
     for (std::size_t x = 0; x < sizes_.size(); x++) {
         starts.push_back(at);
         const long n = static_cast<long>(qv::StdBlocksOf(shape_, sizes_[x])) * sizes_[x];
-        for (long i = 0; i < n; i++) cl[static_cast<std::size_t>(at + i)] *= std::pow(10.0f, -3.0f * static_cast<float>(x));
+        const float factor = std::pow(10.0f, -3.0f * static_cast<float>(x));
+        for (long i = 0; i < n; i++) cl[static_cast<std::size_t>(at + i)] *= factor;
         at += n;
     }
     starts.push_back(at);
@@ -146,7 +147,8 @@ TEST_F(StdKernels, UpPassAgainstDoubleSums) {
                 double sum = 0.0;
                 for (int i = 0; i < k; i++) {
                     double below = 0.0;
-                    for (int l = 0; l < k; l++) below += static_cast<double>(P[i * k + l]) * cur[static_cast<std::size_t>(base + l)];
+                    for (int l = 0; l < k; l++)
+                        below += static_cast<double>(P[i * k + l]) * cur[static_cast<std::size_t>(base + l)];
                     sum += P[i * k + j] * anc[static_cast<std::size_t>(base + i)] / below;
                 }
                 const double want = cur[static_cast<std::size_t>(base + j)] * sum;
@@ -177,8 +179,8 @@ TEST_F(StdKernels, SiteLikesAverageTheBlocksWithTheFrequenciesOfEachBetaCategory
         for (int b = 0; b < betas; b++)
             for (int g = 0; g < 2; g++)
                 for (int j = 0; j < k; j++)
-                    want += cl[static_cast<std::size_t>(at + (b * 2 + g) * k + j)] * freqs[static_cast<std::size_t>(bsIndex[x] + b * k + j)] /
-                            (betas * 2.0);
+                    want += cl[static_cast<std::size_t>(at + (b * 2 + g) * k + j)] *
+                            freqs[static_cast<std::size_t>(bsIndex[x] + b * k + j)] / (betas * 2.0);
         EXPECT_NEAR(likes[x], want, 1e-12) << x;
         at += static_cast<long>(betas) * 2 * k;
     }
