@@ -58,8 +58,11 @@ std::vector<Sample> ReadSamples(const TempDir& dir, const std::string& stem) {
 
 // Each sample's log likelihood against the reference, within the rounding
 // of the printed values.
+// freqs: the restriction frequencies pi(0), pi(1); betaCats: the number of
+// beta categories of binary standard characters, whose frequency pairs
+// follow from the sampled hyperparameter symdir.
 void ExpectSampledLnL(const TempDir& dir, const std::string& stem, const std::vector<std_ref::Character>& chars,
-                      int numTaxa, int numCats, std_ref::Coding coding, bool freqs) {
+                      int numTaxa, int numCats, std_ref::Coding coding, bool freqs, int betaCats = 0) {
     const std::vector<Sample> samples = ReadSamples(dir, stem);
     ASSERT_GE(samples.size(), 3u);
     std::vector<std::string> taxa;
@@ -72,6 +75,13 @@ void ExpectSampledLnL(const TempDir& dir, const std::string& stem, const std::ve
             qv::DiscreteGamma(m.catRates.data(), alpha, alpha, numCats, 0);
         }
         if (freqs) m.betaFreqs = {{s.values.at("pi(0)"), s.values.at("pi(1)")}};
+        if (betaCats > 0) {
+            const double a = s.values.at("symdir");
+            std::vector<double> b(static_cast<std::size_t>(betaCats));
+            qv::BetaBreaks(a, a, b.data(), betaCats);
+            m.betaFreqs.clear();
+            for (double x : b) m.betaFreqs.push_back({x, 1.0 - x});
+        }
         const double ref = std_ref::ReferenceLnL(qvtest::TreeGraph(s.tree).Reference(taxa), chars, m, coding);
         EXPECT_NEAR(s.values.at("LnL"), ref, 0.01) << "generation " << s.values.at("Gen");
     }
@@ -103,6 +113,25 @@ TEST(StdRuns, MultistateCharactersCodedVariable) {
     const std::vector<std_ref::Character> chars =
         std_ref::ReadRows(nuc4_test::NexusMatrixRows(std::string(QV_EXAMPLES_DIR) + "/stewart_classes.nex"));
     ExpectSampledLnL(dir, "s", chars, 6, 4, std_ref::Coding::Variable, false);
+}
+
+TEST(StdRuns, BinaryCharactersWithFourBetaCategories) {
+    std::vector<std::string> rows = nuc4_test::NexusMatrixRows(std::string(QV_EXAMPLES_DIR) + "/lungfish_ry.nex");
+    std::string matrix;
+    for (std::size_t t = 0; t < rows.size(); t++) {
+        rows[t] = rows[t].substr(0, 150);
+        matrix += "t" + std::to_string(t + 1) + " " + rows[t] + "\n";
+    }
+    TempDir dir;
+    dir.write("b.nex", "#NEXUS\nbegin data;\ndimensions ntax=17 nchar=150;\nformat datatype=standard missing=?;\n"
+                       "matrix\n" + matrix + ";\nend;\n");
+    const RunResult r = RunQv(dir, {"-i", "b.nex"},
+                              "lset coding=variable nbetacat=4;\nprset symdirihyperpr=exponential(1.0);\n"
+                              "mcmc ngen=300 samplefreq=50 printfreq=100 diagnfreq=100 nruns=1 nchains=2 seed=8 "
+                              "swapseed=3 filename=b\nno\nquit\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    ASSERT_NE(r.out.find("Analysis completed in"), std::string::npos) << r.out;
+    ExpectSampledLnL(dir, "b", std_ref::ReadRows(rows), 17, 1, std_ref::Coding::Variable, false, 4);
 }
 
 // Without data the symmetric Dirichlet hyperparameter samples its prior:
