@@ -97,7 +97,7 @@ void PrintLnlUsage(const char* lead) {
     QuorvelPrint("  gtr with all 190 exchangeabilities equal, as a run starts).\n");
     QuorvelPrint("  Restriction data: binary (--freqs P0,P1); standard data: mk (equal frequencies, each\n");
     QuorvelPrint("  character with its own number of states); both with --coding all, variable,\n");
-    QuorvelPrint("  noabsencesites, nopresencesites (restriction) or informative (binary characters).\n");
+    QuorvelPrint("  noabsencesites, nopresencesites or informative (binary characters only).\n");
     QuorvelPrint("  --freqs: 4 frequencies for nucleotides, 20 for amino-acid equalin and gtr.\n");
     QuorvelPrint("  Defaults: hky, kappa 2, exchangeabilities 1, equal frequencies, one rate category\n");
     QuorvelPrint("  (alpha 0.5 when ncat > 1), no invariable sites, 100 evaluations. --verbose shows\n");
@@ -194,10 +194,6 @@ bool CheckLnlModel(const LnlOptions& o, int dataType, std::string* error) {
         }
         if (restriction && !o.freqs.empty() && o.freqs.size() != 2) {
             *error = "--freqs takes 2 frequencies P0,P1";
-            return false;
-        }
-        if (standard && (o.coding == "noabsencesites" || o.coding == "nopresencesites")) {
-            *error = "--coding " + o.coding + " is a coding of restriction sites";
             return false;
         }
         return true;

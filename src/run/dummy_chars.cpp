@@ -26,9 +26,10 @@ constexpr int kPresent = 2;  // state 1
 
 bool Contradicts(int d, int oldCol);
 
-// Under Variable coding a standard character of k > 2 states is observable
-// unless all taxa share one of its k states: it gets the k constant
-// patterns of its own model. One entry per set of such dummies: the
+// A standard character of k > 2 states gets the constant patterns that its
+// coding leaves out under its own model: under Variable all taxa in any one
+// of its k states, under Noabsencesites all in state 0, under
+// Nopresencesites all in state 1. One entry per set of such dummies: the
 // original character whose model they take and k. With equal state
 // frequencies every character of one number of states and type shares one
 // set; with estimated frequencies each character has its own.
@@ -40,7 +41,9 @@ struct MultistateDummies {
 std::vector<MultistateDummies> MultistateDummiesOf(int d) {
     std::vector<MultistateDummies> sets;
     const ModelParams& mp = modelParams[d];
-    if (mp.dataType != STANDARD || !Is(mp.parsModel, "No") || !Is(mp.coding, "Variable")) return sets;
+    if (mp.dataType != STANDARD || !Is(mp.parsModel, "No") ||
+        !(Is(mp.coding, "Variable") || Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites")))
+        return sets;
     const ModelSettings& m = modelSettings[d];
     std::vector<std::pair<int, int>> seen;  // (k, type) with equal frequencies
     for (int cc = m.compCharStart; cc < m.compCharStop; cc++) {
@@ -62,6 +65,25 @@ std::vector<MultistateDummies> MultistateDummiesOf(int d) {
     return sets;
 }
 
+// The states of the constant dummies of one multistate character of k
+// states under the coding of division d.
+std::vector<int> ConstantDummyStates(int d, int k) {
+    const ModelParams& mp = modelParams[d];
+    std::vector<int> states;
+    if (Is(mp.coding, "Variable"))
+        for (int s = 0; s < k; s++) states.push_back(s);
+    if (Is(mp.coding, "Noabsencesites")) states.push_back(0);
+    if (Is(mp.coding, "Nopresencesites")) states.push_back(1);
+    return states;
+}
+
+int MultistateDummyCount(int d) {
+    int count = 0;
+    for (const MultistateDummies& set : MultistateDummiesOf(d))
+        count += static_cast<int>(ConstantDummyStates(d, set.k).size());
+    return count;
+}
+
 // Number of dummy patterns of division d.
 int DummyCount(int d) {
     const ModelParams& mp = modelParams[d];
@@ -69,12 +91,9 @@ int DummyCount(int d) {
     const bool restriction = mp.dataType == RESTRICTION;
     const bool standard = mp.dataType == STANDARD;
     if ((restriction || standard) && Is(mp.coding, "Informative")) return 2 + 2 * numLocalTaxa;
-    if ((restriction || standard) && Is(mp.coding, "Variable")) {
-        int count = 2;
-        for (const MultistateDummies& set : MultistateDummiesOf(d)) count += set.k;
-        return count;
-    }
-    if (restriction && (Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites"))) return 1;
+    if ((restriction || standard) && Is(mp.coding, "Variable")) return 2 + MultistateDummyCount(d);
+    if ((restriction || standard) && (Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites")))
+        return 1 + MultistateDummyCount(d);
     return 0;
 }
 
@@ -101,18 +120,25 @@ void WriteDummy(NewData& out, int code, int other, int otherCode, int modelChar 
     out.chr++;
 }
 
+void WriteMultistateDummies(int d, NewData& out) {
+    for (const MultistateDummies& set : MultistateDummiesOf(d))
+        for (int state : ConstantDummyStates(d, set.k)) WriteDummy(out, 1 << state, -1, 0, set.character);
+}
+
 void WriteDummies(int d, NewData& out) {
     const ModelParams& mp = modelParams[d];
     if (Is(mp.coding, "Nopresencesites")) {
         WriteDummy(out, kPresent, -1, 0);
+        WriteMultistateDummies(d, out);
         return;
     }
     WriteDummy(out, kAbsent, -1, 0);
-    if (Is(mp.coding, "Noabsencesites")) return;
+    if (Is(mp.coding, "Noabsencesites")) {
+        WriteMultistateDummies(d, out);
+        return;
+    }
     WriteDummy(out, kPresent, -1, 0);
-    if (Is(mp.coding, "Variable"))
-        for (const MultistateDummies& set : MultistateDummiesOf(d))
-            for (int state = 0; state < set.k; state++) WriteDummy(out, 1 << state, -1, 0, set.character);
+    if (Is(mp.coding, "Variable")) WriteMultistateDummies(d, out);
     if (!Is(mp.coding, "Informative")) return;
     for (int t = 0; t < numLocalTaxa; t++) WriteDummy(out, kAbsent, t, kPresent);
     for (int t = 0; t < numLocalTaxa; t++) WriteDummy(out, kPresent, t, kAbsent);

@@ -121,8 +121,9 @@ TEST_F(StdSlots, RestrictionSitesEveryCodingWithAndWithoutGamma) {
     }
 }
 
-// Binary characters in a standard division: equal frequencies, then two and
-// four beta categories, each with and without gamma.
+// Binary characters in a standard division: every coding, with equal
+// frequencies, then two and four beta categories, each with and without
+// gamma.
 TEST_F(StdSlots, BinaryStandardCharactersEveryCodingAndBetaCategories) {
     std::vector<std::string> rows = Rows("lungfish_ry.nex");
     for (std::string& r : rows) r = r.substr(0, 120);
@@ -131,7 +132,6 @@ TEST_F(StdSlots, BinaryStandardCharactersEveryCodingAndBetaCategories) {
     const std::vector<std::vector<QvlFlt>> pairs4 = {{0.1, 0.9}, {0.35, 0.65}, {0.6, 0.4}, {0.85, 0.15}};
     for (int betas : {1, 2, 4}) {
         for (const CodingName& c : kBinaryCodings) {
-            if (c.coding == Coding::NoAbsence || c.coding == Coding::NoPresence) continue;  // restriction only
             for (bool gamma : {false, true}) {
                 SCOPED_TRACE(std::string(c.name) + (gamma ? " +G " : " ") + std::to_string(betas) + " beta");
                 std::vector<std::string> commands = {std::string("lset coding=") + c.name +
@@ -158,19 +158,22 @@ TEST_F(StdSlots, BinaryStandardCharactersEveryCodingAndBetaCategories) {
 }
 
 // Characters of 2 to 6 states, unordered or ordered, equal or estimated
-// frequencies, codings All and Variable.
+// frequencies, codings All, Variable, Noabsencesites and Nopresencesites
+// (the patterns of state 0, or of state 1, in every taxon left out).
 TEST_F(StdSlots, MultistateCharactersMkAndOrdered) {
     const std::vector<std::string> rows = Rows("stewart_classes.nex");
     for (bool ordered : {false, true}) {
         for (bool estimated : {false, true}) {
-            for (Coding coding : {Coding::All, Coding::Variable}) {
+            for (Coding coding : {Coding::All, Coding::Variable, Coding::NoAbsence, Coding::NoPresence}) {
                 for (bool gamma : {false, true}) {
+                    const char* name = coding == Coding::All        ? "all"
+                                       : coding == Coding::Variable ? "variable"
+                                       : coding == Coding::NoAbsence ? "noabsencesites"
+                                                                     : "nopresencesites";
                     SCOPED_TRACE(std::string(ordered ? "ordered" : "unordered") +
-                                 (estimated ? " estimated" : " equal") +
-                                 (coding == Coding::All ? " all" : " variable") + (gamma ? " +G" : ""));
-                    std::vector<std::string> commands = {
-                        std::string("lset coding=") + (coding == Coding::All ? "all" : "variable") +
-                        (gamma ? " rates=gamma ngammacat=4;" : ";")};
+                                 (estimated ? " estimated " : " equal ") + name + (gamma ? " +G" : ""));
+                    std::vector<std::string> commands = {std::string("lset coding=") + name +
+                                                         (gamma ? " rates=gamma ngammacat=4;" : ";")};
                     if (ordered) commands.push_back("ctype ordered: all;");
                     if (estimated) {
                         commands.push_back("prset symdirihyperpr=fixed(1.5);");
