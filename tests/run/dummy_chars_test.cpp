@@ -60,6 +60,34 @@ TEST_F(DummyChars, VariableStandardCodingAddsTwoPatternsAndDropsConstantCharacte
     EXPECT_EQ(CompColumn(6), (std::vector<int>{1, 2, 4, 4}));
 }
 
+// Standard characters coded Noabsencesites or Nopresencesites: the binary
+// pattern of state 0 (or 1) in every taxon, and the same pattern under the
+// model of the three-state character (origChar -2 - 2).
+TEST_F(DummyChars, StandardCodingsWithoutAbsenceOrPresenceSites) {
+    struct Case {
+        const char* coding;
+        int code;  // state set of the left-out pattern
+        int kept;
+    };
+    const Case cases[] = {{"Noabsencesites", 1, 2}, {"Nopresencesites", 2, 3}};
+    Load(DataBlock("datatype=standard", {"000", "101", "002", "102"}));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.coding);
+        Coding(0, k.coding);
+        const Captured c = Build(Step::Dummies);
+        ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+        const qv::ModelSettings& m = modelSettings[0];
+        EXPECT_EQ(m.numDummyChars, 2);
+        EXPECT_EQ(m.numUncompressedChars, k.kept);
+        EXPECT_EQ(m.numChars, 2 + k.kept);
+        EXPECT_EQ(CompColumn(0), std::vector<int>(4, k.code));
+        EXPECT_EQ(CompColumn(1), std::vector<int>(4, k.code));
+        EXPECT_EQ(origChar[0], -1);
+        EXPECT_EQ(origChar[1], -4);
+        qv::FreeChainMemory();
+    }
+}
+
 TEST_F(DummyChars, RestrictionCodingsDropTheirUnobservablePatterns) {
     struct Case {
         const char* coding;
