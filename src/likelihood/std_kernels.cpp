@@ -7,6 +7,16 @@
 
 #include <cstddef>
 
+// The loops over the states of a block run whole, so that the sums stay in
+// registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV_STD_UNROLL _Pragma("GCC unroll 10")
+#elif defined(__clang__)
+#define QV_STD_UNROLL _Pragma("unroll")
+#else
+#define QV_STD_UNROLL
+#endif
+
 namespace qv {
 
 namespace {
@@ -20,11 +30,18 @@ void DownBlocks(const CLFlt* const* cl, const CLFlt* const* tiP, int blocks, CLF
         for (int o = 0; o < NumOps; ++o) {
             const CLFlt* P = tiP[o] + static_cast<std::size_t>(b) * N * N;
             const CLFlt* c = cl[o] + static_cast<std::size_t>(b) * N;
-            for (int i = 0; i < N; ++i) {
-                CLFlt sum = P[i * N] * c[0];
-                for (int j = 1; j < N; ++j) sum += P[i * N + j] * c[j];
-                r[i] = o == 0 ? sum : r[i] * sum;
+            // The N sums advance together (each still over j in order), so
+            // that they do not wait on one another.
+            CLFlt sum[N];
+            QV_STD_UNROLL
+            for (int i = 0; i < N; ++i) sum[i] = P[i * N] * c[0];
+            QV_STD_UNROLL
+            for (int j = 1; j < N; ++j) {
+                QV_STD_UNROLL
+                for (int i = 0; i < N; ++i) sum[i] += P[i * N + j] * c[j];
             }
+            QV_STD_UNROLL
+            for (int i = 0; i < N; ++i) r[i] = o == 0 ? sum[i] : r[i] * sum[i];
         }
         for (int i = 0; i < N; ++i) out[static_cast<std::size_t>(b) * N + i] = r[i];
     }
