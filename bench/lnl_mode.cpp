@@ -109,8 +109,9 @@ int BuildRun(const qv::NewickBuilder& newick, std::string* error) {
 void SetParameters(const LnlOptions& o) {
     qv::ModelSettings& m = qv::modelSettings[0];
     const bool nucleotides = m.dataType == qv::DNA || m.dataType == qv::RNA;
+    const bool codons = m.nucModelId == qv::NUCMODEL_CODON;
     std::vector<QvlFlt> freqs = o.freqs;
-    if (freqs.empty() && nucleotides) freqs.assign(4, 0.25);
+    if (freqs.empty() && nucleotides && !codons) freqs.assign(4, 0.25);
     if (freqs.empty() && m.dataType == qv::RESTRICTION) freqs.assign(2, 0.5);
     // Standard characters of the mk model keep their equal frequencies.
     if (m.dataType == qv::STANDARD) freqs.clear();
@@ -126,6 +127,15 @@ void SetParameters(const LnlOptions& o) {
             qv::DiscreteGamma(qv::GetParamSubVals(m.shape, 0, s), o.alpha, o.alpha, m.numGammaCats, 0);
         }
         if (m.pInvar != nullptr) qv::GetParamVals(m.pInvar, 0, s)[0] = o.pinvar;
+        if (m.correlation != nullptr) {
+            qv::GetParamVals(m.correlation, 0, s)[0] = o.rho;
+            qv::AutodGamma(qv::GetParamSubVals(m.correlation, 0, s), o.rho, m.numGammaCats);
+        }
+        if (m.omega != nullptr) {
+            std::copy(o.omegas.begin(), o.omegas.end(), qv::GetParamVals(m.omega, 0, s));
+            if (m.numOmegaCats > 1)
+                std::copy(o.omegaFreqs.begin(), o.omegaFreqs.end(), qv::GetParamSubVals(m.omega, 0, s));
+        }
         m.upDateCijk[s] = 1;
     }
 }
@@ -137,6 +147,23 @@ QvlFlt FullLogLike() {
     qv::TouchAllTreeNodes(t);
     qv::PlaceScalerNodes(t);
     return qv::LogLike(0);
+}
+
+// The evaluation after a move of the autocorrelation alone: no node is
+// recomputed, the rate probabilities are read off the conditional
+// likelihoods and the forward recursion runs.
+QvlFlt RecursionLogLike() {
+    for (int d = 0; d < qv::numCurrentDivisions; d++) qv::modelSettings[d].touched = 1;
+    qv::Tree* t = qv::GetTreeFromIndex(0, 0, qv::state[0]);
+    for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->upDateCl = t->allDownPass[i]->upDateTi = 0;
+    return qv::LogLike(0);
+}
+
+// Seconds for reps calls of f.
+double Seconds(int reps, QvlFlt (*f)()) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < reps; r++) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void ReleaseRun() {
@@ -193,12 +220,10 @@ int RunLnlMode(int argc, char** argv) {
     // them by differences, as every evaluation of a run does, so they may
     // differ from it by float rounding.
     const QvlFlt lnL = FullLogLike();
-    const auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < o.reps; r++) FullLogLike();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = Seconds(o.reps, FullLogLike);
 
     const qv::ModelSettings& m = qv::modelSettings[0];
-    const double updates = static_cast<double>(m.numChars) * m.numGammaCats * (qv::numLocalTaxa - 2);
+    const double updates = static_cast<double>(m.numChars) * m.numGammaCats * m.numOmegaCats * (qv::numLocalTaxa - 2);
     QuorvelPrint("data: %s (%d taxa, %d characters, %d site patterns)\n", o.data.c_str(), qv::numLocalTaxa,
                  qv::numLocalChar, m.numChars);
     // Four-state models use the four-state kernels, restriction sites the
@@ -213,6 +238,10 @@ int RunLnlMode(int argc, char** argv) {
     QuorvelPrint("lnL = %.6f\n", lnL);
     QuorvelPrint("%d evaluations in %.3f s: %.1f evaluations per second, %.0f million site-category node updates per second\n",
                  o.reps, seconds, o.reps / seconds, o.reps * updates / seconds / 1.0e6);
+    if (o.adgamma) {
+        const double recursion = Seconds(o.reps, RecursionLogLike);
+        QuorvelPrint("forward recursion alone: %.1f evaluations per second\n", o.reps / recursion);
+    }
     qv::echoQV = 0;
     ReleaseRun();
     qv::FreeMatrix();

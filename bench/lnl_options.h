@@ -11,7 +11,7 @@ namespace bench {
 
 struct LnlOptions {
     std::string data, tree;
-    // jc, f81, hky or gtr for nucleotide data; gtr or an amino-acid model
+    // jc, f81, hky, gtr or codon for nucleotide data; gtr or an amino-acid model
     // (poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev, vt, blosum,
     // equalin) for amino-acid data; binary for restriction data; mk for
     // standard data (equal frequencies, each character its own number of
@@ -26,6 +26,15 @@ struct LnlOptions {
     qv::QvlFlt alpha = 0.5;
     int ncat = 1;
     qv::QvlFlt pinvar = 0.0;
+    bool adgamma = false;  // autocorrelated gamma rates, correlation rho
+    qv::QvlFlt rho = 0.0;
+    // Codon models: the omega of M0, or the three class omegas of M3 and
+    // Ny98 (omegaVar "m3" or "ny98") with their class frequencies; the
+    // codon frequencies "equal" or "empirical".
+    std::vector<qv::QvlFlt> omegas = {1.0};
+    std::string omegaVar;
+    std::vector<qv::QvlFlt> omegaFreqs = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
+    std::string codonFreqs = "equal";
     int reps = 100;
     bool verbose = false;
 };

@@ -29,6 +29,16 @@ namespace {
 
 inline constexpr int TYPED_LINE_LIMIT = 19998;
 
+// A developer's test hook, not a setting: QV_USERLEVEL=3 in the environment
+// at start-up makes the whole session run at the developer level, so props
+// lists every move type and developer-level moves can be given a rate (the
+// prior tests of those moves run them alone this way). Resets keep it.
+int UserLevelFromEnvironment() {
+    const char* value = std::getenv("QV_USERLEVEL");
+    if (value != nullptr && std::strcmp(value, "3") == 0) return DEVELOPER;
+    return STANDARD_USER;
+}
+
 int ClockSeed() {
     long t = static_cast<long>(std::time(nullptr));
     if (t < 0) t = -t;
@@ -89,7 +99,7 @@ void GetTimeSeed() {
 }
 
 int InitializeQuorvel() {
-    userLevel = STANDARD_USER;
+    userLevel = UserLevelFromEnvironment();
     readWord = 0;
     fileNameChanged = 0;
     echoQV = 1;

@@ -72,7 +72,9 @@ struct GenKernelTable {
     // The log likelihood (likelihood/site_like.h): like = (1 - pInvar) /
     // numCats x sum_k sum_i cl[x][k][i] freqs[i] and, with invariable
     // sites, likeI = pInvar x sum_i inv[x][i] freqs[i], combined with the
-    // tree scaler as for four states.
+    // tree scaler as for four states. With category weights (the omega
+    // classes of a codon mixture, which have no invariable sites) like =
+    // sum_k catWeights[k] sum_i cl[x][k][i] freqs[i].
     SiteLikelihoodFxn likelihood;
 };
 

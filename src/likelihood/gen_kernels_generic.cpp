@@ -106,9 +106,17 @@ int GenSiteLikelihood(const SiteLikeArgs& a, SiteLikeResult* result) {
     for (int x = 0; x < a.numChars; ++x) {
         const CLFlt* c = a.cl + static_cast<std::size_t>(x) * charSize;
         QvlFlt like = 0.0;
-        for (int k = 0; k < a.numCats; ++k)
-            for (int i = 0; i < n; ++i) like += c[k * n + i] * pi[i];
-        like *= catFreq;
+        if (a.catWeights == nullptr) {
+            for (int k = 0; k < a.numCats; ++k)
+                for (int i = 0; i < n; ++i) like += c[k * n + i] * pi[i];
+            like *= catFreq;
+        } else {
+            for (int k = 0; k < a.numCats; ++k) {
+                QvlFlt catLike = 0.0;
+                for (int i = 0; i < n; ++i) catLike += c[k * n + i] * pi[i];
+                like += a.catWeights[k] * catLike;
+            }
+        }
         const CLFlt sc = a.treeScaler[x];
         QvlFlt siteLnL;
         if (hasInvar) {

@@ -59,6 +59,17 @@ struct GenFamily {
 
 using GenSlots = KernelSlots<GenFamily>;
 
+// Codons with several omega classes: the classes take the place of the
+// gamma categories, each with the probability that the first sub-values of
+// the omega parameter give it.
+struct Ny98Family : GenFamily {
+    static const QvlFlt* CatWeights(const ModelSettings& m, int chain) {
+        return GetParamSubVals(m.omega, chain, state[chain]);
+    }
+};
+
+using Ny98Slots = KernelSlots<Ny98Family>;
+
 }  // namespace
 
 int CondLikeDown_Gen(TreeNode* p, int division, int chain) { return GenSlots::CondLikeDown(p, division, chain); }
@@ -68,5 +79,14 @@ int Likelihood_Gen(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichS
     return GenSlots::Likelihood(p, division, chain, lnL, whichSitePats);
 }
 int CondLikeUp_Gen(TreeNode* p, int division, int chain) { return GenSlots::CondLikeUp(p, division, chain); }
+
+int CondLikeDown_NY98(TreeNode* p, int division, int chain) { return Ny98Slots::CondLikeDown(p, division, chain); }
+int CondLikeRoot_NY98(TreeNode* p, int division, int chain) { return Ny98Slots::CondLikeRoot(p, division, chain); }
+int CondLikeScaler_NY98(TreeNode* p, int division, int chain) {
+    return Ny98Slots::CondLikeScaler(p, division, chain);
+}
+int Likelihood_NY98(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
+    return Ny98Slots::Likelihood(p, division, chain, lnL, whichSitePats);
+}
 
 }  // namespace qv

@@ -19,4 +19,13 @@ int CondLikeScaler_Gen(TreeNode* p, int division, int chain);
 int Likelihood_Gen(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats);
 int CondLikeUp_Gen(TreeNode* p, int division, int chain);
 
+// Codons with several omega classes (NY98, M3, M10): the n-state slots with
+// the classes in place of the gamma categories (one matrix per class on
+// every branch), and the mixture over the classes, weighted by the class
+// probabilities, as the site likelihood.
+int CondLikeDown_NY98(TreeNode* p, int division, int chain);
+int CondLikeRoot_NY98(TreeNode* p, int division, int chain);
+int CondLikeScaler_NY98(TreeNode* p, int division, int chain);
+int Likelihood_NY98(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats);
+
 }  // namespace qv

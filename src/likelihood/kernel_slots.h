@@ -25,6 +25,8 @@
 //                              are not stored elsewhere
 //   kUpStates                  the states of the up pass when fixed (0: the
 //                              shape's)
+//   CatWeights(m, chain)       optional: the probability of each category
+//                              (equal categories without it)
 // and may give
 //   kTipsGiveValues = true     every tip, simple or not, enters through its
 //                              values (families without tip state offsets;
@@ -56,8 +58,16 @@ struct NodeShape {
 
 // out = the values of p given all data, by the blocks of numStates values
 // of (character, category): cur the values below p, anc those of p's
-// ancestor given all data, tiP the matrices of p's branch. N is the number
-// of states when fixed, else 0. Each sum runs over the states in order.
+// ancestor given all data, tiP the matrices of p's branch (row = the
+// ancestor's state). N is the number of states when fixed, else 0. Each sum
+// runs over the states in order.
+//
+// t_i, the ancestor's values without p's branch, is the probability of the
+// data outside p's subtree given the ancestor in state i. Seen from p in
+// state j, the ancestor is in state i with probability P_ji (the chain is
+// reversible: pi_j P_ji = pi_i P_ij), so p's values given all data are
+// cur_j * sum_i P_ji t_i, and pi_j times them is the joint probability of
+// the state and the data, whatever the frequencies.
 template <int N>
 void UpPassBlocks(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const NodeShape& s, CLFlt* up) {
     const int n = N > 0 ? N : s.numStates;
@@ -75,8 +85,9 @@ void UpPassBlocks(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const No
                 t[i] = below > 0.0f ? anc[at + i] / below : 0.0f;
             }
             for (int j = 0; j < n; j++) {
-                CLFlt sum = P[j] * t[0];
-                for (int i = 1; i < n; i++) sum += P[i * n + j] * t[i];
+                const CLFlt* row = P + static_cast<long>(j) * n;
+                CLFlt sum = row[0] * t[0];
+                for (int i = 1; i < n; i++) sum += row[i] * t[i];
                 up[at + j] = cur[at + j] * sum;
             }
         }
@@ -176,6 +187,7 @@ struct KernelSlots {
         }
         args.treeScaler = TreeScalersOf(division, chain);
         args.weights = numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
+        if constexpr (requires { Family::CatWeights(m, chain); }) args.catWeights = Family::CatWeights(m, chain);
         SiteLikeResult result;
         const int status = Family::SiteLikelihood(args, &result);
         return DivisionLnL(status, result, division, lnL);

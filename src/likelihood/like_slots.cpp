@@ -6,10 +6,12 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/state_codes.h"
+#include "likelihood/adgamma.h"
 #include "likelihood/bin_slots.h"
 #include "likelihood/coding_checks.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/nuc4_slots.h"
+#include "likelihood/report_printers.h"
 #include "likelihood/std_slots.h"
 #include "likelihood/tiprobs_gen.h"
 #include "likelihood/tiprobs_std.h"
@@ -37,6 +39,9 @@ constexpr FamilySlots kNuc4Slots = {CondLikeDown_NUC4, CondLikeRoot_NUC4, CondLi
                                     CondLikeUp_NUC4};
 constexpr FamilySlots kGenSlots = {CondLikeDown_Gen, CondLikeRoot_Gen, CondLikeScaler_Gen, Likelihood_Gen,
                                    CondLikeUp_Gen};
+// Codons with several omega classes have no up pass.
+constexpr FamilySlots kNy98Slots = {CondLikeDown_NY98, CondLikeRoot_NY98, CondLikeScaler_NY98, Likelihood_NY98,
+                                    nullptr};
 
 void SetFamilySlots(ModelSettings& m, const FamilySlots& f) {
     m.CondLikeDown = f.down;
@@ -54,8 +59,8 @@ CondLikeFxn EigenTiProbs(const ModelSettings& m) { return m.nCijkParts > 1 ? TiP
 // one and two substitution rates, the eigen system for six rates and the
 // mixed models. Returns null when the slots are filled, else what is missing.
 const char* FillNuc4Slots(ModelSettings& m) {
-    if (m.correlation != nullptr) return "the autocorrelated gamma model";
     SetFamilySlots(m, kNuc4Slots);
+    if (m.correlation != nullptr) m.Likelihood = Likelihood_Adgamma;
     if (m.nst == 1)
         m.TiProbs = TiProbs_Fels;
     else if (m.nst == 2)
@@ -63,8 +68,8 @@ const char* FillNuc4Slots(ModelSettings& m) {
     else
         m.TiProbs = EigenTiProbs(m);
     m.StateCode = StateCode_NUC4;
-    // The per-sample printers of ancestral states and site rates come with
-    // the output of those reports, which the run refuses until then.
+    m.PrintAncStates = PrintAncStates_NUC4;
+    m.PrintSiteRates = PrintSiteRates_Gen;
     return nullptr;
 }
 
@@ -72,11 +77,30 @@ const char* FillNuc4Slots(ModelSettings& m) {
 // nucleotide and amino-acid covarion models, doublets, codons with one
 // omega and the amino-acid models.
 const char* FillGenSlots(ModelSettings& m) {
-    if (m.correlation != nullptr) return "the autocorrelated gamma model";
     SetFamilySlots(m, kGenSlots);
+    // Doublets never get here with a correlation (CheckAdgammaDivision),
+    // and codons have none.
+    if (m.correlation != nullptr) m.Likelihood = Likelihood_Adgamma;
     m.TiProbs = EigenTiProbs(m);
-    if (m.dataType == PROTEIN) m.StateCode = StateCode_AA;
-    else if (m.nucModelId == NUCMODEL_4BY4) m.StateCode = StateCode_NUC4;
+    // Only amino-acid models without the covarion model report ancestral
+    // states and site rates; covarion, doublet and codon divisions have no
+    // printers, so no up pass and no state letters either.
+    if (m.dataType == PROTEIN && m.numModelStates == m.numStates) {
+        m.StateCode = StateCode_AA;
+        m.PrintAncStates = PrintAncStates_Gen;
+        m.PrintSiteRates = PrintSiteRates_Gen;
+    } else {
+        m.CondLikeUp = nullptr;
+    }
+    return nullptr;
+}
+
+// Codons with several omega classes (NY98, M3, M10): one eigen system and
+// one matrix per class.
+const char* FillNy98Slots(ModelSettings& m) {
+    if (m.correlation != nullptr) return "the autocorrelated gamma model";
+    SetFamilySlots(m, kNy98Slots);
+    m.TiProbs = EigenTiProbs(m);
     return nullptr;
 }
 
@@ -85,7 +109,7 @@ const char* FillNucleotideSlots(ModelSettings& m) {
         case NUCMODEL_4BY4: return m.numModelStates <= 4 ? FillNuc4Slots(m) : FillGenSlots(m);
         case NUCMODEL_DOUBLET: return FillGenSlots(m);
         default:
-            if (m.numOmegaCats > 1) return "the codon models with several omega classes";
+            if (m.numOmegaCats > 1) return FillNy98Slots(m);
             return FillGenSlots(m);
     }
 }
@@ -137,9 +161,8 @@ bool IsKnownDataType(int type) {
 
 // Report settings whose per-sample output is not built.
 const char* MissingReport(const ModelSettings& m) {
-    if (m.inferAncStates == 1) return "ancestral states";
-    if (m.inferSiteRates == 1) return "site rates";
-    if (m.inferPosSel == 1) return "positive selection";
+    if (m.inferAncStates == 1 && (m.PrintAncStates == nullptr || m.CondLikeUp == nullptr)) return "ancestral states";
+    if (m.inferSiteRates == 1 && m.PrintSiteRates == nullptr) return "site rates";
     return nullptr;
 }
 
@@ -153,6 +176,7 @@ int SetLikeFunctions() {
             QuorvelPrint("%s   ERROR: Data should be one of these types!\n", spacer);
             return ERROR;
         }
+        if (CheckAdgammaDivision(d) == ERROR) return ERROR;
         if (CheckLikelihoodCoding(d) == ERROR) return ERROR;
         if (const char* missing = FillDivisionSlots(m)) {
             ClearSlots(m);

@@ -4,10 +4,12 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "interpreter/data.h"
+#include "likelihood/adgamma.h"
 #include "likelihood/like_storage.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/model_info.h"
+#include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 
@@ -73,6 +75,7 @@ QvlFlt LogLike(int chain) {
     const int copy = 2 * chain + state[chain];
     const int whichSitePats = SitePatRowOfChain(chain);
     QvlFlt lnL = 0.0;
+    if (chainHasAdgamma == 1) TouchHmmModels();
     for (int d = 0; d < numCurrentDivisions; d++) {
         ModelSettings& m = modelSettings[d];
         if (m.touched != 1) {
@@ -87,6 +90,7 @@ QvlFlt LogLike(int chain) {
         m.lnLike[copy] = x;
         lnL += x;
     }
+    if (chainHasAdgamma == 1 && AddHmmLogLikes(chain, &lnL) == ERROR) return -HUGE_VAL;
     return lnL;
 }
 

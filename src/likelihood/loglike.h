@@ -1,7 +1,9 @@
 // The log likelihood of a chain: each division's tree is walked from the
 // tips up, recomputing exactly the transition probabilities and conditional
 // likelihoods that the last move marked for update, and every division the
-// move did not touch contributes its cached value.
+// move did not touch contributes its cached value. Each hidden Markov model
+// of the autocorrelated gamma model adds its log likelihood once, after the
+// divisions (likelihood/adgamma.h).
 #pragma once
 
 #include "include/qv_types.h"

@@ -20,6 +20,9 @@ struct SiteLikeArgs {
     const QvlFlt* invCondLikes = nullptr; // numChars x n invariable-site values; null without invariable sites
     const CLFlt* treeScaler = nullptr;    // summed log scaler of each character
     const CLFlt* weights = nullptr;       // weight of each character
+    // Probability of each category; null: the categories are equally likely
+    // (the omega classes of a codon mixture have probabilities of their own).
+    const QvlFlt* catWeights = nullptr;
 };
 
 // Result of the log likelihood. On failure lnL is minus infinity (the state

@@ -106,21 +106,28 @@ int BuildHmmTables() {
         return d >= 0 && d < numCurrentDivisions ? modelOf[static_cast<std::size_t>(d)] : 0;
     };
 
+    // The distance of a character is taken to the previous included
+    // character of its model, whose category the recursion carries; a data
+    // break after any character from that one on cuts the chain.
     std::vector<int> included(static_cast<std::size_t>(numModels) + 1, 0);
+    std::vector<int> previous(static_cast<std::size_t>(numModels) + 1, -1);
+    int lastBreak = -1;  // the last character followed by a data break
     for (int c = 0; c < numChar; c++) {
         const int h = modelOfChar(c);
-        if (charInfo[c].isExcluded == 1 || h == 0) continue;
-        included[static_cast<std::size_t>(h)]++;
-        int j = c - 1;
-        while (j >= 0 && modelOfChar(j) != h) j--;
-        if (j < 0) {
-            siteJump[c] = 0;
-        } else if (charInfo[j].breakAfter == 1) {
-            siteJump[c] = BIG_JUMP;
-        } else {
-            siteJump[c] = c - j;
-            if (c - j <= MAX_SMALL_JUMP) hasMarkovTi[c - j - 1] = 1;
+        if (charInfo[c].isExcluded != 1 && h != 0) {
+            included[static_cast<std::size_t>(h)]++;
+            const int j = previous[static_cast<std::size_t>(h)];
+            if (j < 0) {
+                siteJump[c] = 0;
+            } else if (lastBreak >= j) {
+                siteJump[c] = BIG_JUMP;
+            } else {
+                siteJump[c] = c - j;
+                if (c - j <= MAX_SMALL_JUMP) hasMarkovTi[c - j - 1] = 1;
+            }
+            previous[static_cast<std::size_t>(h)] = c;
         }
+        if (charInfo[c].breakAfter == 1) lastBreak = c;
     }
     for (int h = 1; h <= numModels; h++) {
         if (included[static_cast<std::size_t>(h)] == 0) {

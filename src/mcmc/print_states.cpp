@@ -13,11 +13,13 @@
 #include "mcmc/diagnostics.h"
 #include "run/model_info.h"
 #include "mcmc/output_files.h"
+#include "mcmc/possel_columns.h"
 #include "run/run_output.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "run/std_chars.h"
+#include "likelihood/report_printers.h"
 #include "model/model.h"
 
 #include <cstring>
@@ -48,18 +50,10 @@ int AddColumnName(const char* name, const Param& p) {
 
 int AddValue(QvlFlt x) { return Add(FormatString("%lf\t", x)); }
 
-// The characters of division d that are not excluded, in matrix order.
-std::vector<int> CharsOfDivision(int d) {
-    std::vector<int> chars;
-    for (int i = 0; i < numChar; i++)
-        if (charInfo[i].isExcluded == 0 && DivisionOfChar(i) == d) chars.push_back(i);
-    return chars;
-}
-
 // The site-rate columns of division d: one per site, naming its characters.
 int AddSiteRateNames(int d) {
     const int perSite = modelSettings[d].nCharsPerSite;
-    const std::vector<int> chars = CharsOfDivision(d);
+    const std::vector<int> chars = IncludedCharsOfDivision(d);
     std::vector<char> named(static_cast<std::size_t>(numChar), 0);
     for (int i : chars) {
         if (named[static_cast<std::size_t>(i)] == 1) continue;
@@ -86,7 +80,7 @@ int AddAncStateNames(int d) {
     const ModelSettings& m = modelSettings[d];
     const int nConstraints = modelParams[d].numActiveConstraints;
     if (nConstraints <= 0 || m.StateCode == nullptr) return NO_ERROR;
-    const std::vector<int> chars = CharsOfDivision(d);
+    const std::vector<int> chars = IncludedCharsOfDivision(d);
     for (int k = 1; k <= nConstraints; k++) {
         for (int i : chars) {
             const int nStates = m.dataType == STANDARD ? stateSize[compCharPos[i]] : m.numStates;
@@ -101,7 +95,7 @@ int AddAncStateNames(int d) {
     return NO_ERROR;
 }
 
-int AddHeader() {
+int AddHeader(int chain) {
     if (Add(FormatString("[ID: %s]\n", stamp.c_str())) == ERROR || Add("Gen\t") == ERROR || Add("LnL\t") == ERROR)
         return ERROR;
     for (int i = 0; i < numParams; i++)
@@ -112,6 +106,7 @@ int AddHeader() {
         if (params[i].printParam == 1 && Add(params[i].paramName + "\t") == ERROR) return ERROR;
     for (int d = 0; d < numCurrentDivisions; d++)
         if (inferSiteRates == 1 && modelSettings[d].inferSiteRates == 1 && AddSiteRateNames(d) == ERROR) return ERROR;
+    if (inferPosSel == 1 && AddPosSelNames(chain) == ERROR) return ERROR;
     for (int d = 0; d < numCurrentDivisions; d++)
         if (inferAncStates == 1 && modelSettings[d].inferAncStates == 1 && AddAncStateNames(d) == ERROR) return ERROR;
     return Add("\n");
@@ -206,11 +201,22 @@ TreeNode* TopNode(int d, int chain) {
     return GetTree(brlens, chain, state[chain])->root->left;
 }
 
+// Moves the columns the report printers appended onto the sample line.
+int TakeReportColumns() {
+    std::string& columns = ReportColumns();
+    const int status = Add(columns);
+    columns.clear();
+    return status;
+}
+
+// The site rates of every division that reports them, division by
+// division, as the headers name them.
 int AddSiteRates(int chain) {
     for (int d = 0; d < numCurrentDivisions; d++) {
         const ModelSettings& m = modelSettings[d];
         if (m.inferSiteRates != 1) continue;
         if (m.PrintSiteRates == nullptr || m.PrintSiteRates(TopNode(d, chain), d, chain) == ERROR) return ERROR;
+        if (TakeReportColumns() == ERROR) return ERROR;
     }
     return NO_ERROR;
 }
@@ -228,7 +234,8 @@ int AddAncStates(int chain) {
         for (int k = 0; k < modelParams[d].numActiveConstraints; k++)
             for (int i = last; i >= 0; i--) {
                 TreeNode* p = t->intDownPass[i];
-                if (p->isLocked == 1 && p->lockID == k && m.PrintAncStates(p, d, chain) == ERROR) return ERROR;
+                if (p->isLocked != 1 || p->lockID != k) continue;
+                if (m.PrintAncStates(p, d, chain) == ERROR || TakeReportColumns() == ERROR) return ERROR;
             }
     }
     return NO_ERROR;
@@ -244,7 +251,7 @@ void WriteOut(FILE* fp) {
 
 int PrintStates(int curGen, int chain) {
     printString.clear();
-    if (curGen == 1 && AddHeader() == ERROR) return ERROR;
+    if (curGen == 1 && AddHeader(chain) == ERROR) return ERROR;
     if (Add(FormatString("%d\t", curGen)) == ERROR || Add(FormatString("%1.3lf\t", curLnL[chain])) == ERROR)
         return ERROR;
     for (int i = 0; i < numParams; i++)
@@ -258,6 +265,7 @@ int PrintStates(int curGen, int chain) {
     for (int i = 0; i < numParams; i++)
         if (params[i].printParam == 1 && AddParamValues(params[i], chain) == ERROR) return ERROR;
     if (inferSiteRates == 1 && AddSiteRates(chain) == ERROR) return ERROR;
+    if (inferPosSel == 1 && AddPosSelValues(chain) == ERROR) return ERROR;
     if (inferAncStates == 1 && AddAncStates(chain) == ERROR) return ERROR;
     return Add("\n");
 }

@@ -46,7 +46,12 @@ QvlFlt ReweightedLnL(int c, int h, std::vector<QvlFlt>& perDivision) {
         Tree* t = DivisionTree(d, c);
         if (m.Likelihood == nullptr || t == nullptr) continue;
         QvlFlt lnL = 0.0;
-        m.Likelihood(t->root->left, d, c, &lnL, h);
+        // The autocorrelated gamma model counts every character once,
+        // whatever the weights: its divisions keep their values.
+        if (m.correlation != nullptr)
+            lnL = m.lnLike[2 * c + state[c]];
+        else
+            m.Likelihood(t->root->left, d, c, &lnL, h);
         perDivision[static_cast<std::size_t>(d)] = lnL;
         sum += lnL;
     }

@@ -52,23 +52,13 @@ std::vector<MovePair> QualifyingPairs() {
 }
 
 // Refuses a list that the run cannot use: a move without a proposal
-// function, a topology that nothing changes, or no move at all.
+// function, or no move at all. A topology that no move changes stays as it
+// starts (a fixed user tree, say).
 int CheckPairs(const std::vector<MovePair>& pairs) {
     for (const MovePair& m : pairs) {
         if (m.type->moveFxn == nullptr) {
             QuorvelPrint("%s   The move \"%s\" of parameter %d is not available yet\n", spacer, m.type->name,
                          m.param->index + 1);
-            return ERROR;
-        }
-    }
-    for (int i = 0; i < numParams; i++) {
-        if (params[i].paramType != PARAM_TOPOLOGY) continue;
-        bool found = false;
-        for (const MovePair& m : pairs)
-            if (m.param == &params[i]) found = true;
-        if (!found) {
-            QuorvelPrint("%s   No move can change the topology (parameter %d), so the run cannot sample trees\n",
-                         spacer, params[i].index + 1);
             return ERROR;
         }
     }

@@ -163,20 +163,20 @@ void SetUpMoveTypes() {
             {OMEGA_DIRICHLET}, 1.0, {{window, 1.0, 0.0, 100.0}});
     FillRow(25, Move_Omega_M, "mult", "(omega) with multiplier",
             {OMEGA_DIRICHLET}, 0.0, {{lambda, TwoLn(1.5), 1.0e-5, 1.0e7}});
-    FillRow(26, /* Move_OmegaBeta_M */ nullptr, "mult", "(M10 beta distribution) with multiplier",
+    FillRow(26, Move_OmegaBeta_M, "mult", "(M10 beta distribution) with multiplier",
             OffsetIds(OMEGA_M10, 0, 11), 1.0, {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}});
-    FillRow(27, /* Move_OmegaCat */ nullptr, "Dirichlet", "(omega cat. freqs.) with sliding window",
+    FillRow(27, Move_OmegaCat, "Dirichlet", "(omega cat. freqs.) with sliding window",
             Join({OffsetIds(OMEGA_NY98, 0, 10, 2), OffsetIds(OMEGA_M3, 0, 2, 2), OffsetIds(OMEGA_M10, 0, 16, 2)}),
             1.0, {{window, 0.5, 1.0e-5, 100.0}});
-    FillRow(28, /* Move_OmegaGamma_M */ nullptr, "Dirichlet", "(M10 gamma distribution) with multiplier",
+    FillRow(28, Move_OmegaGamma_M, "Dirichlet", "(M10 gamma distribution) with multiplier",
             Join({OffsetIds(OMEGA_M10, 0, 3), OffsetIds(OMEGA_M10, 6, 9), OffsetIds(OMEGA_M10, 12, 15)}),
             1.0, {{lambda, TwoLn(1.1), 1.0e-8, 1.0e7}});
-    FillRow(29, /* Move_OmegaNeu */ nullptr, "slider", "(omega 2) with sliding window",
+    FillRow(29, Move_OmegaNeu, "slider", "(omega 2) with sliding window",
             OffsetIds(OMEGA_M3, 0, 1), 1.0, {{window, 0.5, 0.001, 1000.0}});
-    FillRow(30, /* Move_OmegaPos */ nullptr, "slider", "(omega 3/+) with sliding window",
+    FillRow(30, Move_OmegaPos, "slider", "(omega 3/+) with sliding window",
             Join({OffsetIds(OMEGA_NY98, 0, 3), OffsetIds(OMEGA_NY98, 6, 9), OffsetIds(OMEGA_M3, 0, 1)}),
             1.0, {{window, 1.0, 1.0e-5, 100.0}});
-    FillRow(31, /* Move_OmegaPur */ nullptr, "slider", "(omega 1/-) with sliding window",
+    FillRow(31, Move_OmegaPur, "slider", "(omega 1/-) with sliding window",
             Join({OffsetIds(OMEGA_NY98, 0, 5), OffsetIds(OMEGA_M3, 0, 1)}),
             1.0, {{window, 0.1, 1.0e-5, 1.0}});
     FillRow(32, /* Move_ParsEraser1 */ nullptr, "pEraser1",

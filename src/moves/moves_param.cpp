@@ -90,7 +90,9 @@ int Move_Adgamma(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFl
     *lnPriorRatio = 0.0;
     v[0] = y;
     AutodGamma(CurrentSubValues(param, chain), y, mp.numGammaCats);
-    FinishModelMove(param, chain, EigenUpdate::None);
+    // The correlation changes no branch and no rate matrix: the conditional
+    // likelihoods stay, and only the forward recursion of the divisions
+    // runs again (their marking as touched is enough).
     return NO_ERROR;
 }
 

@@ -22,6 +22,19 @@ int Move_SwitchRate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qv
 int Move_SwitchRate_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
                       QvlFlt* mvp);
 
+// Proposals on the omega classes of the codon models: the three class
+// omegas of Ny98 and M3, the class frequencies, and the beta and gamma
+// parts of M10. Move_OmegaGamma_M sets abortMove for a gamma part outside
+// the model, and fails only when the discrete gamma fails.
+int Move_OmegaPur(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
+int Move_OmegaNeu(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
+int Move_OmegaPos(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
+int Move_OmegaCat(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
+int Move_OmegaBeta_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                     QvlFlt* mvp);
+int Move_OmegaGamma_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                      QvlFlt* mvp);
+
 // Dirichlet proposals and the switch between the fixed amino-acid models.
 int Move_Aamodel(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
 int Move_RateMult_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,

@@ -149,18 +149,39 @@ void SetEigenSizes(int d) {
     }
 }
 
-// The report flags of division d, and the global flags they imply.
+// The kind of model of a division that has no printer of ancestral states
+// and site rates, or null when it has them.
+const char* ModelWithoutReports(const ModelParams& mp) {
+    if (mp.dataType == CONTINUOUS) return "continuous data";
+    if (IsNucleotide(mp.dataType) && Is(mp.nucModel, "Doublet")) return "the doublet model";
+    if (IsCodon(mp)) return "codon models";
+    if (!Is(mp.covarionModel, "No") && (mp.dataType == PROTEIN || IsNucleotide(mp.dataType)))
+        return "the covarion model";
+    return nullptr;
+}
+
+// The report flags of division d, and the global flags they imply. A
+// division without printers, or without a constrained node for ancestral
+// states, gets one line and no columns.
 void SetReportFlags(int d) {
     ModelSettings& m = modelSettings[d];
     const ModelParams& mp = modelParams[d];
-    const bool noCovarion = Is(mp.covarionModel, "No");
+    const char* without = ModelWithoutReports(mp);
     if (Is(mp.inferAncStates, "Yes")) {
-        const bool applies = (mp.dataType == PROTEIN && noCovarion) ||
-                             (IsNucleotide(mp.dataType) && Is(mp.nucModel, "4by4") && noCovarion) ||
-                             mp.dataType == RESTRICTION || mp.dataType == STANDARD;
-        if (applies) m.inferAncStates = inferAncStates = 1;
+        if (without != nullptr)
+            QuorvelPrint("%s   Division %d: ancestral states are not reported for %s\n", spacer, d + 1, without);
+        else if (mp.numActiveConstraints <= 0)
+            QuorvelPrint("%s   Division %d: no constrained node, so no ancestral states are reported\n", spacer,
+                         d + 1);
+        else
+            m.inferAncStates = inferAncStates = 1;
     }
-    if (Is(mp.inferSiteRates, "Yes") && m.numGammaCats > 1) m.inferSiteRates = inferSiteRates = 1;
+    if (Is(mp.inferSiteRates, "Yes") && m.numGammaCats > 1) {
+        if (without != nullptr)
+            QuorvelPrint("%s   Division %d: site rates are not reported for %s\n", spacer, d + 1, without);
+        else
+            m.inferSiteRates = inferSiteRates = 1;
+    }
     if (Is(mp.inferPosSel, "Yes") && m.numOmegaCats > 1) m.inferPosSel = inferPosSel = 1;
 }
 

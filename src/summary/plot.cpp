@@ -61,18 +61,7 @@ void DrawColumn(int j, int gen) {
     QuorvelPrint("\n");
     QuorvelPrint("%s   Rough plot of parameter %s \n", spacer, ColumnName(j).c_str());
     PrintPlotTop(stdout, top);
-    const QvlFlt step = (top - bottom) / PLOT_HEIGHT;
-    for (int k = PLOT_HEIGHT - 1; k >= 0; k--) {
-        const QvlFlt lo = bottom + k * step;
-        const QvlFlt hi = bottom + (k + 1) * step;
-        std::string cells(PLOT_WIDTH, ' ');
-        for (int b = 0; b < PLOT_WIDTH; b++) {
-            if (counts[b] == 0) continue;
-            const QvlFlt mean = sums[b] / counts[b];
-            if (mean > lo && mean <= hi) cells[static_cast<std::size_t>(b)] = '*';
-        }
-        PrintPlotRow(stdout, cells);
-    }
+    PrintBinnedRows(stdout, sums, counts, top, bottom);
     PrintPlotBottom(stdout, bottom, minX, maxX, PLOT_WIDTH);
 }
 

@@ -53,6 +53,12 @@ int StoreListedLength(const int* bits, double length) {
     return NO_ERROR;
 }
 
+// The per-file counts of comparetree.
+bool FileCountsHeld() {
+    return comparingFiles == 1 && memAllocs[ALLOC_NUMOFPART] == 1 && numFoundOfThisPart1 != nullptr &&
+           numFoundOfThisPart2 != nullptr;
+}
+
 bool RunIsCounted() { return memAllocs[ALLOC_RUNPARTCOUNTS] == 1 && runIndex >= 0 && runIndex < numRunsCounted; }
 
 // Appends a split met for the first time; ERROR when the table cannot grow.
@@ -64,6 +70,10 @@ int AddSplit(const int* bits, int* id) {
     const int i = numTreePartsFound;
     std::memcpy(StoredSplit(i), bits, SplitBytes());
     numFoundOfThisPart[i] = 1;
+    if (FileCountsHeld()) {
+        numFoundOfThisPart1[i] = fileNum == 0 ? 1 : 0;
+        numFoundOfThisPart2[i] = fileNum == 0 ? 0 : 1;
+    }
     if (memAllocs[ALLOC_RUNPARTCOUNTS] == 1) {
         for (int r = 0; r < numRunsCounted; r++) numFoundInRunOfPart[r][i] = 0;
         if (RunIsCounted()) numFoundInRunOfPart[runIndex][i] = 1;
@@ -133,6 +143,8 @@ void ExchangeSplits(int* counts, int i, int j) {
     SwapIfHeld(ALLOC_SWITHINBRLENS, sWithinBrlens, i, j);
     SwapIfHeld(ALLOC_SUMB, sumB, i, j);
     SwapIfHeld(ALLOC_SUMSQB, sumsqB, i, j);
+    SwapIfHeld(ALLOC_NUMOFPART, numFoundOfThisPart1, i, j);
+    SwapIfHeld(ALLOC_NUMOFPART, numFoundOfThisPart2, i, j);
     if (memAllocs[ALLOC_RUNPARTCOUNTS] == 1)
         for (int r = 0; r < numRunsCounted; r++) std::swap(numFoundInRunOfPart[r][i], numFoundInRunOfPart[r][j]);
 }
@@ -211,6 +223,7 @@ int PartFinder(int* bits, double length, int* id) {
     if (i < numTreePartsFound) {
         numFoundOfThisPart[i]++;
         if (RunIsCounted()) numFoundInRunOfPart[runIndex][i]++;
+        if (FileCountsHeld()) (fileNum == 0 ? numFoundOfThisPart1 : numFoundOfThisPart2)[i]++;
         *id = i;
     } else if (AddSplit(bits, id) == ERROR) {
         return ERROR;

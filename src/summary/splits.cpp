@@ -8,6 +8,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "base/bitsets.h"
+#include "summary/comp_tree_lists.h"
 #include "summary/summary_params.h"
 
 #include <climits>
@@ -31,6 +32,8 @@ int numTreeParts = 0;
 
 int* treePartsFound = nullptr;
 int* numFoundOfThisPart = nullptr;
+int* numFoundOfThisPart1 = nullptr;
+int* numFoundOfThisPart2 = nullptr;
 int** numFoundInRunOfPart = nullptr;
 double* aBrlens = nullptr;
 double* sBrlens = nullptr;
@@ -54,6 +57,8 @@ int* absentTaxa = nullptr;
 int numIncludedTaxa = 0;
 
 int runIndex = 0;
+int comparingFiles = 0;
+int fileNum = 0;
 int numRunsCounted = 0;
 int sumtBrlensDef = 0;
 int printingBrlens = 0;
@@ -221,6 +226,12 @@ int AllocAll(int n) {
     if (AllocArray(&numFoundOfThisPart, static_cast<std::size_t>(numPartsAllocated), "numFoundOfThisPart") == ERROR)
         return ERROR;
     memAllocs[ALLOC_NUMOFPART] = 1;
+    if (comparingFiles == 1) {
+        const std::size_t parts = static_cast<std::size_t>(numPartsAllocated);
+        if (AllocArray(&numFoundOfThisPart1, parts, "numFoundOfThisPart1") == ERROR) return ERROR;
+        if (AllocArray(&numFoundOfThisPart2, parts, "numFoundOfThisPart2") == ERROR) return ERROR;
+        if (AllocCompTreeLists(n) == ERROR) return ERROR;
+    }
     if (RunsCounted() && AllocRunCounts() == ERROR) return ERROR;
     if (sumtBrlensDef == 1 && AllocBrlenStats() == ERROR) return ERROR;
     if (AllocTaxonRecords(n) == ERROR) return ERROR;
@@ -265,7 +276,12 @@ int FreeBits() {
     }
     Release(ALLOC_FULLTREEINFO, &fullTreePartIds);
     Release(ALLOC_TREEPARTS, &treePartsFound);
+    if (memAllocs[ALLOC_NUMOFPART] == 1) {
+        FreeArray(&numFoundOfThisPart1);
+        FreeArray(&numFoundOfThisPart2);
+    }
     Release(ALLOC_NUMOFPART, &numFoundOfThisPart);
+    FreeCompTreeLists();
     if (memAllocs[ALLOC_RUNPARTCOUNTS] == 1 && numFoundInRunOfPart != nullptr)
         for (int r = 0; r < numRunsCounted; r++) FreeArray(&numFoundInRunOfPart[r]);
     numRunsCounted = 0;
@@ -293,6 +309,10 @@ int RealloateBits() {
     bool ok = memAllocs[ALLOC_TREEPARTS] == 1 && memAllocs[ALLOC_NUMOFPART] == 1;
     ok = ok && GrowArray(&treePartsFound, Words(oldCount), Words(newCount), "treePartsFound") == NO_ERROR;
     ok = ok && GrowArray(&numFoundOfThisPart, oldCount, newCount, "numFoundOfThisPart") == NO_ERROR;
+    if (ok && numFoundOfThisPart1 != nullptr)
+        ok = GrowArray(&numFoundOfThisPart1, oldCount, newCount, "numFoundOfThisPart1") == NO_ERROR;
+    if (ok && numFoundOfThisPart2 != nullptr)
+        ok = GrowArray(&numFoundOfThisPart2, oldCount, newCount, "numFoundOfThisPart2") == NO_ERROR;
     if (ok && memAllocs[ALLOC_RUNPARTCOUNTS] == 1) {
         for (int r = 0; ok && r < numRunsCounted; r++)
             ok = GrowArray(&numFoundInRunOfPart[r], oldCount, newCount, "numFoundInRunOfPart", true) == NO_ERROR;

@@ -49,6 +49,8 @@ extern int numTreeParts;
 // The split table, parallel arrays indexed by split id.
 extern int* treePartsFound;        // numPartsAllocated bit sets
 extern int* numFoundOfThisPart;    // trees that contain the split
+extern int* numFoundOfThisPart1;   // trees of the first file with it (comparing files)
+extern int* numFoundOfThisPart2;   // trees of the second file with it (comparing files)
 extern int** numFoundInRunOfPart;  // per run (sumt Nruns above 1)
 extern int numRunsCounted;         // runs of numFoundInRunOfPart (0 when none)
 extern double* aBrlens;            // running mean of the branch length
@@ -80,6 +82,10 @@ extern int numIncludedTaxa;
 // read, whether the files carry branch lengths, and the branch-length pass
 // (printingBrlens) with the values of its listed splits (brlens, numBrlens).
 extern int runIndex;
+// Comparing two tree files: set during comparetree, with fileNum 0 while the
+// first file is read and 1 for the second.
+extern int comparingFiles;
+extern int fileNum;
 extern int sumtBrlensDef;
 extern int printingBrlens;
 extern double* brlens;
@@ -90,7 +96,8 @@ extern int numBrlens;
 int SumtPoolSize();
 
 // Allocates and clears everything above for a summary of trees of n taxa.
-// Reads sumtParams.numRuns and sumtBrlensDef. ERROR after a message (and
+// Reads sumtParams.numRuns, comparingFiles and sumtBrlensDef; when comparing
+// files it also creates the per-file tree lists (comp_tree_lists.h). ERROR after a message (and
 // FreeBits).
 int AllocBits(int n);
 // Frees every block whose flag is set. Returns 0.

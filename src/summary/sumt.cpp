@@ -265,6 +265,7 @@ int DoSumt() {
         return ERROR;
     }
     SumtRead s;
+    comparingFiles = 0;
     printingBrlens = 0;
     fpParts = fpCon = fpTrees = fpBrlens = nullptr;
     if (defMatrix == 0) {

@@ -39,6 +39,7 @@ struct TreeBlock {
     bool unterminatedBlock = false;
     bool unterminatedComment = false;
     bool formatError = false;
+    bool lastTreeBrlens = false;  // the last tree line has a ":" before its first ","
 };
 
 // The base name of the files of tree number treeNo (from 0).
@@ -56,6 +57,13 @@ int OpenSumtTreeFile(SumtRead& s, int run, bool report);
 // The first pass over a tree file: finds its last trees block and sets
 // sumtBrlensDef and numTreesInLastBlock.
 void FindLastTreeBlock(FILE* fp, TreeBlock* block);
+// The checks of a scanned block that every tree file must pass, in their
+// order (burnin: the trees the command skips). ERROR after a message.
+int CheckTreeBlock(const TreeBlock& block, const std::string& name, int burnin);
+// "Found one tree block ..." or "Found %d tree blocks ..." for a file.
+void ReportTreeBlocks(const TreeBlock& block, const std::string& name);
+// The lists of the taxa absent from the trees and of those pruned from them.
+int PrintAbsentAndPruned();
 // Rewinds the file and replays the lines of the block through the parser
 // with the translate table cleared. ERROR when a line fails.
 int ReplayTreeBlock(FILE* fp, const TreeBlock& block, int run);

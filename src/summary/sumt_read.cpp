@@ -25,6 +25,12 @@ namespace qv {
 
 namespace {
 
+// A tree line whose first branch carries a length: a ":" before its first ",".
+bool HasLengthBeforeComma(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string::npos && colon < line.find(',');
+}
+
 bool EndsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
@@ -32,37 +38,11 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 // The checks of the first pass, in their order. ERROR after a message.
 int CheckBlock(const SumtRead& s, int run, const TreeBlock& b, const std::string& name) {
-    const char* file = name.c_str();
     if (run > 0 && sumtBrlensDef != s.firstBrlensDef) {
         QuorvelPrint("%s   Tree files with and without brlens mixed\n", spacer);
         return ERROR;
     }
-    if (b.unterminatedBlock) {
-        QuorvelPrint("%s   Unterminated tree block in file %s. You probably need to\n", spacer, file);
-        QuorvelPrint("%s   add a new line to the end of the file with \"End;\" on it.\n", spacer);
-        return ERROR;
-    }
-    if (b.unterminatedComment) {
-        QuorvelPrint("%s   Unterminated comment in file %s\n", spacer, file);
-        return ERROR;
-    }
-    if (b.formatError) {
-        QuorvelPrint("%s   Found formatting errors in file %s\n", spacer, file);
-        return ERROR;
-    }
-    if (b.start > b.end) {
-        QuorvelPrint("%s   Problem reading tree file %s\n", spacer, file);
-        return ERROR;
-    }
-    if (numTreesInLastBlock == 0) {
-        QuorvelPrint("%s   No trees were found in last tree block of file %s\n", spacer, file);
-        return ERROR;
-    }
-    if (numTreesInLastBlock < sumtParams.burnin) {
-        QuorvelPrint("%s   No trees are sampled as the burnin exceeds the number of trees in last block\n", spacer);
-        QuorvelPrint("%s   Try setting burnin to a number less than %d\n", spacer, numTreesInLastBlock);
-        return ERROR;
-    }
+    if (CheckTreeBlock(b, name, sumtParams.burnin) == ERROR) return ERROR;
     if (run > 0 && numTreesInLastBlock != s.firstTreeCount) {
         QuorvelPrint("%s   Found %d trees in first file but %d trees in file %d\n", spacer, s.firstTreeCount,
                      numTreesInLastBlock, run + 1);
@@ -72,14 +52,7 @@ int CheckBlock(const SumtRead& s, int run, const TreeBlock& b, const std::string
 }
 
 void ReportFirstFile(const TreeBlock& b, const std::string& name) {
-    if (b.numBlocks == 1) {
-        QuorvelPrint("%s   Found one tree block in file \"%s\" with %d trees in last block\n", spacer, name.c_str(),
-                     numTreesInLastBlock);
-    } else {
-        QuorvelPrint("%s   Found %d tree blocks in file \"%s\" with %d trees in last block\n", spacer, b.numBlocks,
-                     name.c_str(), numTreesInLastBlock);
-        QuorvelPrint("%s   Only the %d trees in last tree block will be summarized\n", spacer, numTreesInLastBlock);
-    }
+    ReportTreeBlocks(b, name);
     if (sumtParams.numRuns > 1)
         QuorvelPrint("%s   Expecting the same number of trees in the last tree block of all files\n", spacer);
 }
@@ -112,6 +85,8 @@ int PrintTaxonList(const std::vector<int>& taxa) {
     return NO_ERROR;
 }
 
+}  // namespace
+
 int PrintAbsentAndPruned() {
     std::vector<int> absent, pruned;
     for (int i = 0; i < numTaxa; i++) {
@@ -136,6 +111,8 @@ int PrintAbsentAndPruned() {
     }
     return NO_ERROR;
 }
+
+namespace {
 
 bool MatchesFirstFile(const SumtRead& s) {
     for (int i = 0; i < numTaxa; i++)
@@ -219,6 +196,48 @@ int ReadRunFile(SumtRead& s, int run) {
 }
 
 }  // namespace
+
+int CheckTreeBlock(const TreeBlock& b, const std::string& name, int burnin) {
+    const char* file = name.c_str();
+    if (b.unterminatedBlock) {
+        QuorvelPrint("%s   Unterminated tree block in file %s. You probably need to\n", spacer, file);
+        QuorvelPrint("%s   add a new line to the end of the file with \"End;\" on it.\n", spacer);
+        return ERROR;
+    }
+    if (b.unterminatedComment) {
+        QuorvelPrint("%s   Unterminated comment in file %s\n", spacer, file);
+        return ERROR;
+    }
+    if (b.formatError) {
+        QuorvelPrint("%s   Found formatting errors in file %s\n", spacer, file);
+        return ERROR;
+    }
+    if (b.start > b.end) {
+        QuorvelPrint("%s   Problem reading tree file %s\n", spacer, file);
+        return ERROR;
+    }
+    if (numTreesInLastBlock == 0) {
+        QuorvelPrint("%s   No trees were found in last tree block of file %s\n", spacer, file);
+        return ERROR;
+    }
+    if (numTreesInLastBlock < burnin) {
+        QuorvelPrint("%s   No trees are sampled as the burnin exceeds the number of trees in last block\n", spacer);
+        QuorvelPrint("%s   Try setting burnin to a number less than %d\n", spacer, numTreesInLastBlock);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+void ReportTreeBlocks(const TreeBlock& b, const std::string& name) {
+    if (b.numBlocks == 1) {
+        QuorvelPrint("%s   Found one tree block in file \"%s\" with %d trees in last block\n", spacer, name.c_str(),
+                     numTreesInLastBlock);
+    } else {
+        QuorvelPrint("%s   Found %d tree blocks in file \"%s\" with %d trees in last block\n", spacer, b.numBlocks,
+                     name.c_str(), numTreesInLastBlock);
+        QuorvelPrint("%s   Only the %d trees in last tree block will be summarized\n", spacer, numTreesInLastBlock);
+    }
+}
 
 std::string SumtStem(int treeNo) {
     if (sumtParams.numTrees > 1) return FormatString("%s.tree%d", sumtParams.fileName.c_str(), treeNo + 1);
@@ -304,8 +323,9 @@ void FindLastTreeBlock(FILE* fp, TreeBlock* block) {
                 if (!inTreeBlock) {
                     QuorvelPrint("%s   Found a \"Tree\" statement that is not in a tree block\n", spacer);
                     block->formatError = true;
-                } else if (++treesInBlock == 1) {
-                    sumtBrlensDef = line.find(':') != std::string::npos ? 1 : 0;
+                } else {
+                    if (++treesInBlock == 1) sumtBrlensDef = line.find(':') != std::string::npos ? 1 : 0;
+                    block->lastTreeBrlens = HasLengthBeforeComma(line);
                 }
             }
         }

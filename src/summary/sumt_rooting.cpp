@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -275,6 +276,7 @@ int DerootSumtTree(SumtNode* root, int nTaxa, int outgroup) {
 int CheckSumtSpecies() {
     SumtDownPass pass;
     if (TakeSumtDownPass(&pass) == ERROR) return ERROR;
+    std::vector<char> inThisTree(static_cast<std::size_t>(numTaxa), 0);
     for (int k = 0; k < pass.count; k++) {
         const SumtNode* p = pass.nodes[k];
         const bool unrootedRoot = !IsTip(p) && p->anc == nullptr && isSumtTreeRooted == 0;
@@ -285,9 +287,13 @@ int CheckSumtSpecies() {
             return ERROR;
         }
         sumTaxaFound[index - 1] = 1;
+        inThisTree[static_cast<std::size_t>(index - 1)] = 1;
     }
+    // Files compared with each other each have their own absent taxa; the
+    // files of sumt share theirs.
+    const bool ownFile = comparingFiles == 1;
     for (int i = 0; i < numTaxa; i++)
-        if (sumTaxaFound[i] == 0) absentTaxa[i] = 1;
+        if ((ownFile ? inThisTree[static_cast<std::size_t>(i)] : sumTaxaFound[i]) == 0) absentTaxa[i] = 1;
     return NO_ERROR;
 }
 

@@ -1,4 +1,6 @@
-// The pieces of the 60 x 15 text plots that sump and plot draw.
+// The pieces of the 60 x 15 text plots that sump, plot and comparetree draw.
+// Each piece prints to the stream given, or through QuorvelPrint (screen
+// and log) when the stream is null.
 #pragma once
 
 #include "include/qv_types.h"
@@ -27,5 +29,8 @@ void PrintPlotTop(FILE* fp, QvlFlt top);
 void PrintPlotBottom(FILE* fp, QvlFlt bottom, QvlFlt minX, QvlFlt maxX, int gap);
 // One row of the plot: "   |", the 60 cells, "|".
 void PrintPlotRow(FILE* fp, const std::string& cells);
+// The 15 rows of binned means: a bin is drawn on the row whose range
+// (lo, hi] holds its mean. With top equal to bottom nothing is drawn.
+void PrintBinnedRows(FILE* fp, const QvlFlt* sums, const int* counts, QvlFlt top, QvlFlt bottom);
 
 }  // namespace qv

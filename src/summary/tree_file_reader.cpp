@@ -21,6 +21,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "summary/comp_tree_lists.h"
 #include "summary/splits.h"
 #include "summary/summary_command.h"
 #include "summary/summary_params.h"
@@ -41,6 +42,8 @@ int numSumtTaxa = 0;
 int foundSumtColon = 0;
 int numSumtTrees = 0;
 int numSumTreesSampled = 0;
+int numCompTrees[2] = {0, 0};
+int numCompTreesSampled[2] = {0, 0};
 int numAsterices = 0;
 FILE* fpBrlens = nullptr;
 
@@ -289,6 +292,9 @@ void ClearDeletedTaxa() {
         if (taxaInfo[i].isDeleted == 1) sumTaxaFound[i] = 0;
 }
 
+// The file being compared (0 or 1).
+int CompFile() { return fileNum == 1 ? 1 : 0; }
+
 // The finished tree, after burn-in: reshaped at the outgroup and numbered.
 int PrepareSampledTree() {
     PlaceBuiltTree();
@@ -297,7 +303,9 @@ int PrepareSampledTree() {
         QuorvelPrint("%s   Tree is not bifurcating\n", spacer);
         return ERROR;
     }
-    const bool firstOfFile = numSumTreesSampled == 1;
+    // comparetree counts the kept trees of both files in numSumTreesSampled.
+    const bool firstOfFile =
+        comparingFiles == 1 ? numCompTreesSampled[CompFile()] == 1 : numSumTreesSampled == 1;
     if (firstOfFile && CheckSumtSpecies() == ERROR) return ERROR;
     if (PruneSumt() == ERROR) return ERROR;
     if (firstOfFile) ClearDeletedTaxa();
@@ -423,10 +431,13 @@ int DoTree() {
         return ERROR;
     }
     numSumtTrees++;
-    const int t = numSumtTrees;
+    const bool comparing = comparingFiles == 1;
+    if (comparing) numCompTrees[CompFile()]++;
+    const int t = comparing ? numCompTrees[CompFile()] : numSumtTrees;
     ShowProgress(t);
-    if (t <= sumtParams.burnin) return NO_ERROR;
+    if (t <= (comparing ? comptreeParams.burnin : sumtParams.burnin)) return NO_ERROR;
     numSumTreesSampled++;
+    if (comparing) numCompTreesSampled[CompFile()]++;
     if (PrepareSampledTree() == ERROR) return ERROR;
     if (printingBrlens == 1) {
         for (int k = 0; k < numBrlens; k++) brlens[k] = -1.0;
@@ -435,6 +446,7 @@ int DoTree() {
         return NO_ERROR;
     }
     if (GetPartitions() == ERROR || FindParts() == ERROR || FindTree() == ERROR) return ERROR;
+    if (comparing && AddTreeToList(CompFile()) == ERROR) return ERROR;
     return NO_ERROR;
 }
 

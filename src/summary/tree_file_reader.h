@@ -32,6 +32,9 @@ extern int foundSumtColon;
 // progress characters printed so far.
 extern int numSumtTrees;
 extern int numSumTreesSampled;
+// Comparing files: trees seen and kept per file (reset by the caller).
+extern int numCompTrees[2];
+extern int numCompTreesSampled[2];
 extern int numAsterices;
 
 // The branch-length file of the branch-length pass.

@@ -6,6 +6,7 @@
 #include "include/param_ids.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "tree/omega_prior_terms.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_priors.h"
 #include "numerics/special_functions.h"
@@ -146,7 +147,9 @@ int LnPriorTerm(int paramId, const ModelParams* mp, const QvlFlt* v, int nValues
             *term = s[model];
             break;
         }
-        default: break;
+        default:
+            if (IsOmegaClassId(paramId)) *term = LnOmegaClassPrior(paramId, mp, v, nValues, s, nSubValues);
+            break;
     }
     return NO_ERROR;
 }

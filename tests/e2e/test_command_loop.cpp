@@ -135,21 +135,6 @@ TEST(CommandLoop, TypedLineIsCutAt19998Characters) {
     EXPECT_EQ(r.out.find("TAIL"), std::string::npos);
 }
 
-TEST(CommandLoop, PendingCommandSaysSoAndFails) {
-    TempDir dir;
-    auto r = RunQv(dir, {}, "props\n");
-    EXPECT_TRUE(r.hasLine("   The \"Props\" command is not available yet"));
-    EXPECT_TRUE(r.hasLine("   Error in command \"Props\""));
-}
-
-TEST(CommandLoop, PendingCommandFailsABatchRun) {
-    TempDir dir;
-    dir.write("a.nex", "begin quorvel;\n  props;\nend;\n");
-    auto r = RunQv(dir, {"a.nex"});
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_TRUE(r.hasLine("      The \"Props\" command is not available yet"));
-}
-
 TEST(CommandLoop, QuitReportsNoHeldMemoryAfterData) {
     TempDir dir;
     dir.write("d.nex", "begin data;\n dimensions ntax=4 nchar=10;\nend;\n");

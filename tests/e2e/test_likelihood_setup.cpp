@@ -49,10 +49,8 @@ TEST(LikelihoodSetup, ModelsWithoutLikelihoodStopTheRunWithOneLine) {
         const char* commands;
         const char* line;
     } cases[] = {
-        {"lungfish.nex", "lset rates=adgamma\nmcmc\n",
-         "   Division 1: likelihoods of the autocorrelated gamma model are not available yet"},
-        {"lungfish.nex", "report ancstates=yes\nmcmc\n",
-         "   Division 1: reporting ancestral states is not available yet"},
+        {"lungfish.nex", "exclude 3-.\npairs 1:2\nlset nucmodel=doublet rates=adgamma\nmcmc\n",
+         "   Division 1: the autocorrelated gamma model is not available for doublets"},
         {"lungfish.nex", "lset augment=yes\nmcmc\n",
          "   Data augmentation (Augment=Yes) is not supported; set Augment=No with lset"},
     };

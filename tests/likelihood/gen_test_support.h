@@ -133,11 +133,13 @@ inline bool InvariableIn(const Alignment& a, int x, int s) {
     return true;
 }
 
-// Log likelihood by plain double-precision pruning with P = exp(Q t) from
-// the Pade approximation.
-inline QvlFlt ReferenceLnL(const TestTree& tree, const Alignment& aln, const Model& md) {
-    const int n = md.n, m = md.m, K = md.NumCats(), numNodes = 2 * tree.numTaxa - 2;
-    std::vector<std::vector<std::vector<QvlFlt>>> p(static_cast<std::size_t>(numNodes));
+// The matrices P = exp(Q t) (Pade approximation) of every branch and
+// category: [node][category] n x n values, row = the ancestor's state.
+using BranchMatrices = std::vector<std::vector<std::vector<QvlFlt>>>;
+
+inline BranchMatrices ReferenceMatrices(const TestTree& tree, const Model& md) {
+    const int n = md.n, K = md.NumCats(), numNodes = 2 * tree.numTaxa - 2;
+    BranchMatrices p(static_cast<std::size_t>(numNodes));
     for (int v = 1; v < numNodes; ++v)
         for (int k = 0; k < K; ++k) {
             qv_test::SquareMatrix pm(n), f1(n), f2(n);
@@ -148,6 +150,17 @@ inline QvlFlt ReferenceLnL(const TestTree& tree, const Alignment& aln, const Mod
                 for (int j = 0; j < n; ++j) flat[static_cast<std::size_t>(i * n + j)] = pm[i][j];
             p[static_cast<std::size_t>(v)].push_back(flat);
         }
+    return p;
+}
+
+// The likelihood of character x in each category (not yet weighted by the
+// category probability) by plain pruning. With clampNode >= 0 the interior
+// node clampNode is held in state clampState: the joint probability of that
+// state and the data.
+inline std::vector<QvlFlt> ReferenceCategoryLikes(const TestTree& tree, const Alignment& aln, const Model& md,
+                                                  const BranchMatrices& p, int x, int clampNode = -1,
+                                                  int clampState = 0) {
+    const int n = md.n, m = md.m, K = md.NumCats(), numNodes = 2 * tree.numTaxa - 2;
     std::vector<QvlFlt> cl(static_cast<std::size_t>(numNodes) * K * n);
     auto at = [&](int v, int k, int i) -> QvlFlt& { return cl[(static_cast<std::size_t>(v) * K + k) * n + i]; };
     auto factor = [&](int child, int k, int i) {
@@ -156,33 +169,48 @@ inline QvlFlt ReferenceLnL(const TestTree& tree, const Alignment& aln, const Mod
         for (int j = 0; j < n; ++j) s += pm[static_cast<std::size_t>(i * n + j)] * at(child, k, j);
         return s;
     };
+    for (int v = 0; v < tree.numTaxa; ++v)
+        for (int k = 0; k < K; ++k)
+            for (int i = 0; i < n; ++i)
+                at(v, k, i) =
+                    static_cast<QvlFlt>(aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >> (i % m) & 1);
+    for (int v : tree.postOrder)
+        for (int k = 0; k < K; ++k)
+            for (int i = 0; i < n; ++i)
+                at(v, k, i) = v == clampNode && i != clampState
+                                  ? 0.0
+                                  : factor(tree.left[static_cast<std::size_t>(v)], k, i) *
+                                        factor(tree.right[static_cast<std::size_t>(v)], k, i);
+    std::vector<QvlFlt> likes(static_cast<std::size_t>(K), 0.0);
+    for (int k = 0; k < K; ++k)
+        for (int i = 0; i < n; ++i) {
+            const std::vector<QvlFlt>& pm = p[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(k)];
+            QvlFlt toRoot = 0.0;
+            for (int j = 0; j < n; ++j) toRoot += pm[static_cast<std::size_t>(i * n + j)] * at(0, k, j);
+            likes[static_cast<std::size_t>(k)] += md.freqs[static_cast<std::size_t>(i)] * at(tree.top, k, i) * toRoot;
+        }
+    return likes;
+}
+
+// The probability of character x under the invariable class: the
+// frequencies of the states every taxon can have.
+inline QvlFlt ReferenceInvariableLike(const Alignment& aln, const Model& md, int x) {
+    QvlFlt inv = 0.0;
+    for (int s = 0; s < md.n; ++s)
+        if (InvariableIn(aln, x, s % md.m)) inv += md.freqs[static_cast<std::size_t>(s)];
+    return inv;
+}
+
+// Log likelihood by plain double-precision pruning with P = exp(Q t) from
+// the Pade approximation.
+inline QvlFlt ReferenceLnL(const TestTree& tree, const Alignment& aln, const Model& md) {
+    const BranchMatrices p = ReferenceMatrices(tree, md);
+    const int K = md.NumCats();
     QvlFlt lnL = 0.0;
     for (int x = 0; x < aln.NumChars(); ++x) {
-        for (int v = 0; v < tree.numTaxa; ++v)
-            for (int k = 0; k < K; ++k)
-                for (int i = 0; i < n; ++i)
-                    at(v, k, i) = static_cast<QvlFlt>(aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >>
-                                                          (i % m) &
-                                                      1);
-        for (int v : tree.postOrder)
-            for (int k = 0; k < K; ++k)
-                for (int i = 0; i < n; ++i)
-                    at(v, k, i) = factor(tree.left[static_cast<std::size_t>(v)], k, i) *
-                                  factor(tree.right[static_cast<std::size_t>(v)], k, i);
         QvlFlt like = 0.0;
-        for (int k = 0; k < K; ++k)
-            for (int i = 0; i < n; ++i) {
-                const std::vector<QvlFlt>& pm = p[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(k)];
-                QvlFlt toRoot = 0.0;
-                for (int j = 0; j < n; ++j) toRoot += pm[static_cast<std::size_t>(i * n + j)] * at(0, k, j);
-                like += md.freqs[static_cast<std::size_t>(i)] * at(tree.top, k, i) * toRoot / K;
-            }
-        if (md.hasPInvar) {
-            QvlFlt inv = 0.0;
-            for (int s = 0; s < n; ++s)
-                if (InvariableIn(aln, x, s % m)) inv += md.freqs[static_cast<std::size_t>(s)];
-            like = (1.0 - md.pInvar) * like + md.pInvar * inv;
-        }
+        for (QvlFlt l : ReferenceCategoryLikes(tree, aln, md, p, x)) like += l / K;
+        if (md.hasPInvar) like = (1.0 - md.pInvar) * like + md.pInvar * ReferenceInvariableLike(aln, md, x);
         lnL += std::log(like);
     }
     return lnL;

@@ -295,9 +295,10 @@ protected:
 
     // The up pass of division 0 in chain 0 through `up`, from the top node
     // down, after a full evaluation: the top node keeps its values, and
-    // under symmetric matrices and equal frequencies every node's values
-    // given all data give the site likelihood (characters 0, stride, ...).
-    static void ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeFxn up, int stride) {
+    // every node's values given all data, weighted by the stationary
+    // frequencies, give the site likelihood (characters 0, stride, ...).
+    static void ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeFxn up, int stride,
+                                                   const std::vector<QvlFlt>& freqs = {}) {
         qv::Tree* t = TreeOf(0);
         const qv::ModelSettings& m = qv::modelSettings[0];
         const int charSize = m.numGammaCats * m.numModelStates;
@@ -309,7 +310,10 @@ protected:
         EXPECT_EQ(std::vector<qv::CLFlt>(topUp, topUp + size), std::vector<qv::CLFlt>(down, down + size));
         auto siteLike = [&](const qv::CLFlt* cl, int x) {
             QvlFlt like = 0.0;
-            for (int i = 0; i < charSize; i++) like += cl[x * charSize + i] / m.numModelStates;
+            for (int i = 0; i < charSize; i++)
+                like += cl[x * charSize + i] *
+                        (freqs.empty() ? 1.0 / m.numModelStates
+                                       : freqs[static_cast<std::size_t>(i % m.numModelStates)]);
             return like;
         };
         for (int i = 0; i < t->nIntNodes; i++) {

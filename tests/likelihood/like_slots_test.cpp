@@ -5,6 +5,7 @@
 
 #include "interpreter/state_codes.h"
 #include "likelihood/nuc4_slots.h"
+#include "likelihood/report_printers.h"
 
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ TEST_F(LikeSlots, FourStateNucleotideDivisionsGetTheNuc4Functions) {
         EXPECT_EQ(m.TiProbs, nst[0] == '1' ? qv::TiProbs_Fels : qv::TiProbs_Hky);
         EXPECT_EQ(m.CondLikeUp, qv::CondLikeUp_NUC4);
         EXPECT_EQ(m.StateCode, qv::StateCode_NUC4);
-        EXPECT_EQ(m.PrintAncStates, nullptr);
-        EXPECT_EQ(m.PrintSiteRates, nullptr);
+        EXPECT_EQ(m.PrintAncStates, qv::PrintAncStates_NUC4);
+        EXPECT_EQ(m.PrintSiteRates, qv::PrintSiteRates_Gen);
         qv::FreeChainMemory();
         qv::FreeMatrix();
     }
@@ -61,12 +62,10 @@ struct Refusal {
 // no slot.
 TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
     const std::vector<Refusal> cases = {
-        {"datatype=dna", kDna, {"lset rates=adgamma;"}, {},
-         "   Division 1: likelihoods of the autocorrelated gamma model are not available yet\n"},
+        {"datatype=dna", kDna, {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=adgamma;"}, {},
+         "   Division 1: the autocorrelated gamma model is not available for doublets\n"},
         {"datatype=dna", kDna, {"lset parsmodel=yes;"}, {},
          "   Division 1: likelihoods of the parsimony model are not available yet\n"},
-        {"datatype=dna", kDna, {"lset nucmodel=codon omegavar=ny98;"}, {},
-         "   Division 1: likelihoods of the codon models with several omega classes are not available yet\n"},
         {"datatype=standard", {"0102", "0112", "1021", "1121"}, {"lset coding=informative;"}, {},
          "   Division 1: coding Informative is available for binary characters only (character 4 has 3 states)\n"},
         {"datatype=restriction", {"01", "01", "01", "01"}, {"lset coding=variable;"}, {},
@@ -75,12 +74,8 @@ TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
          "   Division 1: no characters are left after those incompatible with coding Variable were excluded\n"},
         {"datatype=standard", {"0102", "0112", "1021", "1121"}, {"ctype dollo: 4;"}, {},
          "   Division 1: character 4 is of type Dollo, which has no likelihood model\n"},
-        {"datatype=dna", kDna, {"lset applyto=(2) rates=adgamma;"}, {1, 1, 1, 2, 2, 2},
-         "   Division 2: likelihoods of the autocorrelated gamma model are not available yet\n"},
-        {"datatype=dna", kDna, {"report ancstates=yes;"}, {},
-         "   Division 1: reporting ancestral states is not available yet\n"},
-        {"datatype=dna", kDna, {"lset rates=gamma;", "report siterates=yes;"}, {},
-         "   Division 1: reporting site rates is not available yet\n"},
+        {"datatype=dna", kDna, {"pairs 5:6;", "lset applyto=(2) nucmodel=doublet rates=adgamma;"}, {1, 1, 1, 1, 2, 2},
+         "   Division 2: the autocorrelated gamma model is not available for doublets\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.line);

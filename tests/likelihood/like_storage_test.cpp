@@ -6,6 +6,7 @@
 
 #include "include/mem_allocs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,37 @@ TEST_F(HiddenMarkov, DistancesToThePreviousCharacterOfTheModel) {
     qv::FreeMarkovTis();
     EXPECT_EQ(qv::markovTi[0], nullptr);
     EXPECT_EQ(qv::memAllocs[qv::ALLOC_MARKOVTIS], 0);
+}
+
+// Excluded characters: the distance runs to the previous included
+// character of the model (character 13 follows 1 by 12 when 2 to 12 are
+// division 2; 19 follows 16 by 3 when 17 and 18 are excluded), and a data
+// break after any character from there on cuts the chain: after the
+// excluded 17, or after 5 of the other division between 1 and 13.
+TEST_F(HiddenMarkov, DistancesSkipExcludedCharactersAndSeeEveryBreak) {
+    const struct {
+        std::vector<std::string> commands;
+        int expected[20];
+        std::vector<int> powers;  // the entries of hasMarkovTi that are set
+    } cases[] = {
+        {{"exclude 17 18;"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 1, 1, 1, 0, 0, 3, 1}, {0, 2}},
+        {{"exclude 17 18;", "databreaks 17;"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 1, 1, 1, 0, 0, 100, 1}, {0}},
+        {{"exclude 14 15;", "databreaks 5;"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 3, 1, 1, 1, 1}, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands.back());
+        ASSERT_NO_FATAL_FAILURE(Make(c.commands));
+        ASSERT_EQ(RunStep(qv::InitTermCondLikes).status, qv::NO_ERROR);
+        for (int k = 0; k < 20; k++) EXPECT_EQ(qv::siteJump[k], c.expected[k]) << k;
+        for (int i = 0; i < qv::MAX_SMALL_JUMP; i++) {
+            const bool set = std::find(c.powers.begin(), c.powers.end(), i) != c.powers.end();
+            EXPECT_EQ(qv::hasMarkovTi[i], set ? 1 : 0) << i;
+            EXPECT_EQ(qv::markovTi[i] != nullptr, i == 0 || set) << i;
+        }
+        qv::FreeLikelihoodStorage();
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
 }
 
 TEST_F(HiddenMarkov, AModelWithoutIncludedCharactersStopsTheSetUp) {

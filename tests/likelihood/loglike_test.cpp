@@ -509,13 +509,21 @@ TEST_F(LogLikeStates, ACharacterWithoutPossibleStatesGivesNoNaN) {
     for (int j = 0; j < m.numChars; j++) ASSERT_TRUE(std::isfinite(ts[j])) << j;
 }
 
-// The up pass: the top node keeps its values; under Jukes-Cantor (symmetric
-// matrices) every node's values given all data give the site likelihood.
+// The up pass: the top node keeps its values, and every node's values given
+// all data, weighted by the base frequencies, give the site likelihood, for
+// symmetric matrices (Jukes-Cantor) and for HKY with unequal frequencies,
+// whose matrices are not symmetric.
 TEST_F(LogLikeStates, TheUpPassConditionsEveryNodeOnAllData) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")), CommandsOf(kModels[1])));
-    SetModel(ModelOf(kModels[1]));
-    ASSERT_TRUE(std::isfinite(FullLnL(0, false)));
-    ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeUp_NUC4, 17);
+    for (const int model : {1, 9}) {
+        SCOPED_TRACE(kModels[model].name);
+        ASSERT_NO_FATAL_FAILURE(
+            BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")), CommandsOf(kModels[model])));
+        SetModel(ModelOf(kModels[model]));
+        ASSERT_TRUE(std::isfinite(FullLnL(0, false)));
+        ExpectUpPassGivesTheSiteLikelihood(qv::CondLikeUp_NUC4, 17, model_.Freqs());
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(StdKernels, UpPassAgainstDoubleSums) {
     const std::vector<CLFlt> cur = Values(8), anc = Values(9), p = Matrices(10);
     std::vector<CLFlt> up(static_cast<std::size_t>(size_));
     qv::StdCondLikeUp(cur.data(), anc.data(), p.data(), shape_, up.data());
-    // up[j] = cur[j] sum_i P[i][j] anc[i] / (sum_l P[i][l] cur[l]).
+    // up[j] = cur[j] sum_i P[j][i] anc[i] / (sum_l P[i][l] cur[l]): the
+    // ancestor's states weighed by the reverse transition probabilities.
     long at = 0;
     for (std::size_t x = 0; x < sizes_.size(); x++) {
         const int k = sizes_[x], blocks = qv::StdBlocksOf(shape_, k);
@@ -149,7 +150,7 @@ TEST_F(StdKernels, UpPassAgainstDoubleSums) {
                     double below = 0.0;
                     for (int l = 0; l < k; l++)
                         below += static_cast<double>(P[i * k + l]) * cur[static_cast<std::size_t>(base + l)];
-                    sum += P[i * k + j] * anc[static_cast<std::size_t>(base + i)] / below;
+                    sum += P[j * k + i] * anc[static_cast<std::size_t>(base + i)] / below;
                 }
                 const double want = cur[static_cast<std::size_t>(base + j)] * sum;
                 EXPECT_NEAR(up[static_cast<std::size_t>(base + j)], want, 1e-5 * want) << x << " " << b << " " << j;

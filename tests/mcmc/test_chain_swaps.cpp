@@ -219,10 +219,12 @@ int FakeLikelihood(qv::TreeNode*, int d, int c, qv::QvlFlt* lnL, int h) {
     return qv::NO_ERROR;
 }
 
-TEST_F(Swaps, AReweightedSwapLeavesEachDivisionCacheInTheNewHeatsWeights) {
-    MakeChains(1, 2);
-    qv::Param brlens{};
-    brlens.treeIndex = 0;
+// Two chains in different slots with two divisions whose Likelihood slot
+// is FakeLikelihood, under reweighting and equal heats (the swap depends on
+// the weights only). Under its own weights chain 1 is far worse, under the
+// other's far better, so the swap succeeds.
+void SwapReweightedPair(qv::Param* brlens) {
+    brlens->treeIndex = 0;
     qv::numLocalTaxa = 4;
     qv::numCurrentDivisions = 2;
     ASSERT_EQ(qv::AllocateMcmcTrees(1), qv::NO_ERROR);
@@ -233,20 +235,25 @@ TEST_F(Swaps, AReweightedSwapLeavesEachDivisionCacheInTheNewHeatsWeights) {
         t->nodes[0].left = &t->nodes[1];
     }
     for (int d = 0; d < 2; d++) {
-        qv::modelSettings[d].brlens = &brlens;
+        qv::modelSettings[d].brlens = brlens;
         qv::modelSettings[d].Likelihood = FakeLikelihood;
     }
     chainParams.reweight[0] = 20.0;
     chainParams.reweight[1] = 20.0;
     chainParams.userDefinedTemps = 1;
     chainParams.userTemps[0] = 1.0;
-    chainParams.userTemps[1] = 1.0;  // equal heats: the test depends on the weights only
-    // Under its own weights chain 1 is far worse, under the other's far better.
+    chainParams.userTemps[1] = 1.0;
     qv::curLnL[0] = -1.0e6;
     qv::curLnL[1] = -1.0e6;
     int seed = 5;
     qv::AttemptSwap(0, 1, &seed);
     ASSERT_EQ(chainId[0], 1);
+}
+
+TEST_F(Swaps, AReweightedSwapLeavesEachDivisionCacheInTheNewHeatsWeights) {
+    MakeChains(1, 2);
+    qv::Param brlens{};
+    ASSERT_NO_FATAL_FAILURE(SwapReweightedPair(&brlens));
     for (int ch = 0; ch < 2; ch++) {
         const int heat = chainId[ch] % 2;
         double sum = 0.0;
@@ -258,6 +265,24 @@ TEST_F(Swaps, AReweightedSwapLeavesEachDivisionCacheInTheNewHeatsWeights) {
         }
         EXPECT_DOUBLE_EQ(qv::curLnL[ch], sum);
     }
+}
+
+// A division under the autocorrelated gamma model counts every character
+// once, whatever the weights: it keeps its cached value through the swap.
+TEST_F(Swaps, AReweightedSwapKeepsTheValueOfAnAutocorrelatedGammaDivision) {
+    MakeChains(1, 2);
+    qv::Param brlens{}, correlation{};
+    qv::modelSettings[0].correlation = &correlation;
+    for (int ch = 0; ch < 2; ch++)
+        for (int s = 0; s < 2; s++) qv::modelSettings[0].lnLike[2 * ch + s] = -500.0 - ch;
+    ASSERT_NO_FATAL_FAILURE(SwapReweightedPair(&brlens));
+    for (int ch = 0; ch < 2; ch++) {
+        double other = 0.0;
+        FakeLikelihood(nullptr, 1, ch, &other, chainId[ch] % 2);
+        EXPECT_DOUBLE_EQ(qv::modelSettings[0].lnLike[2 * ch + qv::state[ch]], -500.0 - ch) << ch;
+        EXPECT_DOUBLE_EQ(qv::curLnL[ch], -500.0 - ch + other) << ch;
+    }
+    qv::modelSettings[0].correlation = nullptr;
 }
 
 TEST_F(Swaps, NoReportWithOneChainPerRun) {

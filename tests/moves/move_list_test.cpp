@@ -189,9 +189,6 @@ TEST_F(MoveList, RefusesRunsItCannotSample) {
         {"a clock topology, whose moves are not built", qv::PARAM_TOPOLOGY, qv::TOPOLOGY_CLOCK_UNIFORM,
          "   The move \"(topology and branch lengths) with extending SPR (clock)\" of parameter 2 is not "
          "available yet\n"},
-        {"constrained topology with unlinked branch lengths", qv::PARAM_TOPOLOGY,
-         qv::TOPOLOGY_NONCLOCK_CONSTRAINED_HETERO,
-         "   No move can change the topology (parameter 2), so the run cannot sample trees\n"},
         {"a parameter whose only moves have rate 0 and nothing else", qv::PARAM_BRLENS, qv::BRLENS_EXPONENTIAL,
          "   No move has a proposal rate above zero, so the run cannot sample\n"},
     };
@@ -247,4 +244,20 @@ TEST_F(MoveList, PickProposalTakesTheFirstCumulativeAboveTheDraw) {
 }
 
 }  // namespace
+
+// A topology with no move of its own (a constrained topology with unlinked
+// branch lengths, or every topology move zeroed in props) stays fixed: the
+// run samples the other parameters.
+TEST_F(MoveList, TopologyWithoutMovesIsKeptFixed) {
+    AddParam(qv::PARAM_TOPOLOGY, qv::TOPOLOGY_NONCLOCK_CONSTRAINED_HETERO, 0, 0);
+    AddParam(qv::PARAM_BRLENS, qv::BRLENS_EXPONENTIAL, 0, 0);
+    Layout();
+    qv::moveTypes[4].relProposalProb = 1.0;  // branch-length multiplier
+    int status = qv::ERROR;
+    CaptureSetMoves(&status);
+    ASSERT_EQ(status, qv::NO_ERROR);
+    ASSERT_GT(numMoves, 0);
+    for (int k = 0; k < numMoves; k++) EXPECT_NE(moves[k].parm->paramType, qv::PARAM_TOPOLOGY) << k;
+}
+
 }  // namespace movetest

@@ -271,11 +271,14 @@ TEST_F(ParamMoves, FlagsOfEveryModelMove) {
         ASSERT_EQ(c.fxn(c.param, 0, &seed, &lnPrior, &lnProposal, tuning), qv::NO_ERROR);
         EXPECT_EQ(qv::abortMove, 0);
         EXPECT_TRUE(std::isfinite(lnPrior) && std::isfinite(lnProposal));
+        // The correlation changes no conditional likelihood: only the
+        // forward recursion of its divisions runs again.
+        const bool touchesNodes = c.fxn != qv::Move_Adgamma;
         for (int d = 0; d < 3; d++) {
             Tree* t = qv::GetTreeFromIndex(d, 0, s);
             for (int k = 0; k < t->nNodes; k++) {
-                EXPECT_EQ(t->allDownPass[k]->upDateCl, d < 2 ? 1 : 0) << "division " << d;
-                EXPECT_EQ(t->allDownPass[k]->upDateTi, d < 2 ? 1 : 0) << "division " << d;
+                EXPECT_EQ(t->allDownPass[k]->upDateCl, d < 2 && touchesNodes ? 1 : 0) << "division " << d;
+                EXPECT_EQ(t->allDownPass[k]->upDateTi, d < 2 && touchesNodes ? 1 : 0) << "division " << d;
             }
             const bool rebuilt = d < 2 && (c.eigen == All || (c.eigen == Split && d == 1));
             EXPECT_EQ(qv::modelSettings[d].upDateCijk[s], rebuilt ? 1 : 0) << "division " << d;

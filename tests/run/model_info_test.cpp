@@ -111,25 +111,48 @@ TEST_F(ModelInfo, OtherDataTypes) {
 }
 
 TEST_F(ModelInfo, ReportFlagsNeedWhatTheyReport) {
-    Dna();
-    qv::SetModelText(modelParams[0].inferAncStates, "Yes");
-    qv::SetModelText(modelParams[0].inferSiteRates, "Yes");
-    const qv::ModelSettings& m = BuildInfo();
-    EXPECT_EQ(m.inferAncStates, 1);
-    EXPECT_EQ(m.inferSiteRates, 0);  // no shape parameter
-    EXPECT_EQ(qv::inferAncStates, 1);
-    EXPECT_EQ(qv::inferSiteRates, 0);
-    qv::FreeChainMemory();
-
-    qv::SetModelText(modelParams[0].ratesModel, "Gamma");
-    ASSERT_EQ(Run("lset nucmodel=codon omegavar=ny98;").status, qv::NO_ERROR);
-    qv::SetModelText(modelParams[0].inferPosSel, "Yes");
-    const qv::ModelSettings& c = BuildInfo();
-    EXPECT_EQ(c.inferAncStates, 0);  // not for codon models
-    EXPECT_EQ(c.inferSiteRates, 0);
-    EXPECT_EQ(c.inferPosSel, 1);
-    EXPECT_EQ(qv::inferAncStates, 0);
-    EXPECT_EQ(qv::inferPosSel, 1);
+    // Ancestral states need a constrained node; site rates a shape
+    // parameter. A division that cannot report says so in one line.
+    struct Case {
+        const char* what;
+        std::vector<std::string> commands;
+        int constraints;
+        int anc, rates, posSel;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"no constraint", {}, 0, 0, 0, 0,
+         "   Division 1: no constrained node, so no ancestral states are reported\n"},
+        {"one constraint, no shape", {}, 1, 1, 0, 0, ""},
+        {"gamma", {"lset rates=gamma;"}, 1, 1, 1, 0, ""},
+        {"covarion", {"lset rates=gamma covarion=yes;"}, 1, 0, 0, 0,
+         "   Division 1: ancestral states are not reported for the covarion model\n"
+         "   Division 1: site rates are not reported for the covarion model\n"},
+        {"codon (no gamma categories)", {"lset nucmodel=codon omegavar=ny98;"}, 1, 0, 0, 1,
+         "   Division 1: ancestral states are not reported for codon models\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dna();
+        for (const std::string& command : c.commands) ASSERT_EQ(Run(command).status, qv::NO_ERROR) << command;
+        qv::SetModelText(modelParams[0].inferAncStates, "Yes");
+        qv::SetModelText(modelParams[0].inferSiteRates, "Yes");
+        qv::SetModelText(modelParams[0].inferPosSel, "Yes");
+        modelParams[0].numActiveConstraints = c.constraints;
+        const Captured built = Build(Step::Params);
+        ASSERT_EQ(built.status, qv::NO_ERROR) << built.out;
+        const qv::ModelSettings& m = modelSettings[0];
+        EXPECT_EQ(m.inferAncStates, c.anc);
+        EXPECT_EQ(m.inferSiteRates, c.rates);
+        EXPECT_EQ(m.inferPosSel, c.posSel);
+        EXPECT_EQ(qv::inferAncStates, c.anc);
+        EXPECT_EQ(qv::inferSiteRates, c.rates);
+        if (c.out.empty())
+            EXPECT_EQ(built.out.find("reported"), std::string::npos) << built.out;
+        else
+            EXPECT_NE(built.out.find(c.out), std::string::npos) << built.out;
+        qv::FreeChainMemory();
+    }
 }
 
 TEST_F(ModelInfo, AnUnknownFixedAminoAcidModelFails) {

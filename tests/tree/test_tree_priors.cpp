@@ -186,6 +186,30 @@ TEST(PriorTerms, ValuesWorkedOutByHand) {
     EXPECT_NEAR(Term(REVMAT_DIRICHLET, mp, rates), 2.0 * std::log(1.0 / 190.0), 1e-12);
 }
 
+// The omega classes of the codon models: the densities of the free parts,
+// without the constants common to every chain.
+TEST(PriorTerms, OmegaClassesWorkedOutByHand) {
+    ModelParams mp = DefaultPriors();
+    mp.ny98omega1Beta[0] = 2.0;
+    mp.ny98omega1Beta[1] = 5.0;
+    mp.ny98omega3Exp = 0.7;
+    mp.m10betaExp = 0.4;
+    mp.numM10BetaCats = mp.numM10GammaCats = 4;
+    const std::vector<double> ny98 = {0.2, 1.0, 2.5}, classes = {0.5, 0.3, 0.2, 2.0, 1.0, 1.0};
+    EXPECT_NEAR(Term(OMEGA_NY98 + 2, mp, ny98, classes),
+                std::log(0.2) + 4.0 * std::log(0.8) + std::log(0.7) - 0.7 * 1.5 + std::log(0.5), 1e-12);
+    EXPECT_EQ(Term(OMEGA_NY98 + 11, mp, ny98, classes), 0.0);  // every part fixed
+    EXPECT_NEAR(Term(OMEGA_M3 + 0, mp, {0.1, 1.0, 3.0}, classes), std::log(36.0) - 4.0 * std::log(5.1) + std::log(0.5),
+                1e-12);
+    EXPECT_EQ(Term(OMEGA_M3 + 3, mp, {0.1, 1.0, 3.0}, classes), 0.0);
+    // M10, exponential beta prior, uniform gamma prior, free class frequencies.
+    std::vector<double> m10(16, 0.125);
+    const double tail[8] = {0.3, 0.7, 1.0, 2.0, 2.0, 3.0, 1.5, 0.5};
+    std::copy(tail, tail + 8, m10.begin() + 8);
+    EXPECT_NEAR(Term(OMEGA_M10 + 6, mp, std::vector<double>(8, 1.0), m10),
+                2.0 * std::log(0.4) - 0.4 * 5.0 + std::log(0.7), 1e-12);
+}
+
 TEST(PriorTerms, UnrootedBranchLengths) {
     ModelParams mp = DefaultPriors();
     auto t = MakeTree("((1,2),3,4)", 0);  // five branches

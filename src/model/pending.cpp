@@ -1,7 +1,0 @@
-// Stubs of the model-specification commands that are not built yet (see interpreter/pending.h).
-#include "interpreter/handlers.h"
-#include "interpreter/pending.h"
-
-namespace qv {
-
-}  // namespace qv
