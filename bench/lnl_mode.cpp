@@ -22,6 +22,7 @@
 #include "app/qv.h"
 #include "interpreter/tokenizer.h"
 #include "model/aa_models.h"
+#include "likelihood/bin_kernels.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
@@ -71,6 +72,9 @@ void SetParameters(const LnlOptions& o) {
     const bool codons = m.nucModelId == qv::NUCMODEL_CODON;
     std::vector<QvlFlt> freqs = o.freqs;
     if (freqs.empty() && nucleotides && !codons) freqs.assign(4, 0.25);
+    if (freqs.empty() && m.dataType == qv::RESTRICTION) freqs.assign(2, 0.5);
+    // Standard characters of the mk model keep their equal frequencies.
+    if (m.dataType == qv::STANDARD) freqs.clear();
     std::vector<QvlFlt> rates = o.rates;
     if (rates.empty()) rates.assign(6, 1.0 / 6.0);
     for (int s = 0; s < 2; s++) {
@@ -226,9 +230,13 @@ int RunLnlMode(int argc, char** argv) {
     const double updates = static_cast<double>(m.numChars) * m.numGammaCats * m.numOmegaCats * (qv::numLocalTaxa - 2);
     QuorvelPrint("data: %s (%d taxa, %d characters, %d site patterns)\n", o.data.c_str(), qv::numLocalTaxa,
                  qv::numLocalChar, m.numChars);
-    // Four-state models use the four-state kernels, all others the n-state
-    // ones.
-    const char* kernel = m.numModelStates == 4 ? qv::nuc4Kernels.name : qv::genKernels.name;
+    // Four-state models use the four-state kernels, restriction sites the
+    // binary ones, standard characters their own (portable) kernels, all
+    // others the n-state ones.
+    const char* kernel = m.dataType == qv::RESTRICTION ? qv::binKernels.name
+                         : m.dataType == qv::STANDARD  ? "standard"
+                         : m.numModelStates == 4       ? qv::nuc4Kernels.name
+                                                       : qv::genKernels.name;
     QuorvelPrint("model: %s, %d states, kernel %s\n", bench::LnlModelName(o, m.dataType).c_str(), m.numModelStates,
                  kernel);
     QuorvelPrint("lnL = %.6f\n", lnL);

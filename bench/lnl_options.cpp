@@ -45,6 +45,12 @@ bool ParseNumberList(const char* text, std::vector<QvlFlt>* out);
 
 bool IsNucleotideData(int dataType) { return dataType == qv::DNA || dataType == qv::RNA; }
 
+bool IsBinaryOrStandardModel(const std::string& model) { return model == "binary" || model == "mk"; }
+
+bool IsCoding(const std::string& c) {
+    return c == "all" || c == "variable" || c == "noabsencesites" || c == "nopresencesites" || c == "informative";
+}
+
 bool ParseNumber(const char* text, QvlFlt* v) {
     char* end = nullptr;
     *v = std::strtod(text, &end);
@@ -137,7 +143,7 @@ bool IsAminoAcidModel(const std::string& model) { return FindAaModel(model) != n
 void PrintLnlUsage(const char* lead) {
     QuorvelPrint("%sqv-bench lnl DATA.nex TREE.nwk [--model M] [--kappa K] [--rates AC,AG,AT,CG,CT,GT]\n", lead);
     QuorvelPrint("                [--freqs F1,F2,...] [--alpha A] [--ncat N] [--pinvar P] [--adgamma RHO]\n");
-    QuorvelPrint("                [--reps N] [--verbose]\n");
+    QuorvelPrint("                [--coding C] [--reps N] [--verbose]\n");
     QuorvelPrint("                [--omega W[,W2,W3]] [--omegavar m3|ny98] [--omegafreqs P1,P2,P3]\n");
     QuorvelPrint("                [--codonfreqs equal|empirical]\n");
     QuorvelPrint("  Models of nucleotide data: jc, f81, hky (kappa), gtr (six exchangeabilities),\n");
@@ -147,6 +153,9 @@ void PrintLnlUsage(const char* lead) {
     QuorvelPrint("  Models of amino-acid data: poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev,\n");
     QuorvelPrint("  vt, blosum (fixed rates and frequencies), equalin and gtr (estimated frequencies;\n");
     QuorvelPrint("  gtr with all 190 exchangeabilities equal, as a run starts).\n");
+    QuorvelPrint("  Restriction data: binary (--freqs P0,P1); standard data: mk (equal frequencies, each\n");
+    QuorvelPrint("  character with its own number of states); both with --coding all, variable,\n");
+    QuorvelPrint("  noabsencesites, nopresencesites or informative (binary characters only).\n");
     QuorvelPrint("  --freqs: 4 frequencies for nucleotides, 20 for amino-acid equalin and gtr.\n");
     QuorvelPrint("  Defaults: hky, kappa 2, exchangeabilities 1, equal frequencies, one rate category\n");
     QuorvelPrint("  (alpha 0.5 when ncat > 1), no invariable sites, 100 evaluations. --verbose shows\n");
@@ -170,10 +179,17 @@ bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
         const char* v = argv[++i];
         if (a == "--model") {
             o->model = v;
-            if (!IsNucleotideModel(o->model) && !IsAminoAcidModel(o->model)) {
+            if (!IsNucleotideModel(o->model) && !IsAminoAcidModel(o->model) && !IsBinaryOrStandardModel(o->model)) {
                 *error = "unknown model " + Quoted(v) +
-                         " (nucleotides: jc, f81, hky, gtr, codon; amino acids: poisson, jones, dayhoff, mtrev, mtmam, "
-                         "wag, rtrev, cprev, vt, blosum, equalin, gtr)";
+                         " (nucleotides: jc, f81, hky, gtr, codon; amino acids: poisson, jones, dayhoff, mtrev, "
+                         "mtmam, wag, rtrev, cprev, vt, blosum, equalin, gtr; restriction sites: binary; standard: mk)";
+                return false;
+            }
+        } else if (a == "--coding") {
+            o->coding = v;
+            if (!IsCoding(o->coding)) {
+                *error = "--coding takes all, variable, noabsencesites, nopresencesites or informative, not " +
+                         Quoted(v);
                 return false;
             }
         } else if (a == "--kappa") {
@@ -252,6 +268,38 @@ bool CheckLnlModel(const LnlOptions& o, int dataType, std::string* error) {
         *error = "--adgamma needs --ncat 2 or more and no --pinvar";
         return false;
     }
+    const bool restriction = dataType == qv::RESTRICTION, standard = dataType == qv::STANDARD;
+    if (restriction || standard) {
+        const char* want = restriction ? "binary" : "mk";
+        if (o.model != want) {
+            *error = "\"" + o.data + "\" holds " + (restriction ? "restriction sites" : "standard characters") +
+                     " (model: " + want + ")";
+            return false;
+        }
+        if (!o.rates.empty() || o.pinvar > 0.0 || o.adgamma) {
+            *error = std::string("--rates, --pinvar and --adgamma are not options of the ") + want + " model";
+            return false;
+        }
+        if (standard && !o.freqs.empty()) {
+            *error = "--freqs: the mk model has equal frequencies";
+            return false;
+        }
+        if (restriction && !o.freqs.empty() && o.freqs.size() != 2) {
+            *error = "--freqs takes 2 frequencies P0,P1";
+            return false;
+        }
+        return true;
+    }
+    if (o.coding != "all") {
+        *error = "--coding is an option of restriction and standard data";
+        return false;
+    }
+    if (IsBinaryOrStandardModel(o.model)) {
+        *error = "the model " + o.model + " is a model of " +
+                 (o.model == "binary" ? "restriction sites" : "standard characters") + ", and \"" + o.data +
+                 "\" holds other data";
+        return false;
+    }
     if (IsNucleotideData(dataType)) {
         if (!IsNucleotideModel(o.model)) {
             *error = "the model " + o.model + " is a model of amino-acid data, and \"" + o.data +
@@ -302,6 +350,8 @@ std::vector<std::string> LnlModelCommands(const LnlOptions& o, int dataType) {
     } else if (IsNucleotideData(dataType)) {
         c.push_back(o.model == "gtr" ? "lset nst=6;" : o.model == "hky" ? "lset nst=2;" : "lset nst=1;");
         if (o.model == "jc") c.push_back("prset statefreqpr=fixed(equal);");
+    } else if (dataType == qv::RESTRICTION || dataType == qv::STANDARD) {
+        c.push_back("lset coding=" + o.coding + ";");
     } else {
         c.push_back(std::string("prset aamodelpr=fixed(") + FindAaModel(o.model)->keyword + ");");
     }
@@ -321,6 +371,8 @@ std::string LnlModelName(const LnlOptions& o, int dataType) {
         name += " codon (" + o.codonFreqs + " codon frequencies)";
     } else if (IsNucleotideData(dataType)) {
         name = o.model == "jc" ? "JC" : o.model == "f81" ? "F81" : o.model == "hky" ? "HKY" : "GTR";
+    } else if (dataType == qv::RESTRICTION || dataType == qv::STANDARD) {
+        name = dataType == qv::RESTRICTION ? "Binary" : "Mk";
     } else {
         name = FindAaModel(o.model)->keyword;
     }
@@ -332,6 +384,7 @@ std::string LnlModelName(const LnlOptions& o, int dataType) {
         name += std::string(", autocorrelated with rho ") + rho;
     }
     if (dataType == qv::PROTEIN) name += " (amino acids)";
+    if (o.coding != "all") name += ", coding " + o.coding;
     return name;
 }
 

@@ -13,8 +13,13 @@ struct LnlOptions {
     std::string data, tree;
     // jc, f81, hky, gtr or codon for nucleotide data; gtr or an amino-acid model
     // (poisson, jones, dayhoff, mtrev, mtmam, wag, rtrev, cprev, vt, blosum,
-    // equalin) for amino-acid data.
+    // equalin) for amino-acid data; binary for restriction data; mk for
+    // standard data (equal frequencies, each character its own number of
+    // states).
     std::string model = "hky";
+    // The coding of restriction and standard data: all, variable,
+    // noabsencesites, nopresencesites or informative.
+    std::string coding = "all";
     qv::QvlFlt kappa = 2.0;
     std::vector<qv::QvlFlt> freqs;  // normalised; empty: the default of the model
     std::vector<qv::QvlFlt> rates;  // GTR exchangeabilities AC, AG, AT, CG, CT, GT, normalised
@@ -42,7 +47,7 @@ void PrintLnlUsage(const char* lead);
 bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error);
 
 // Whether the model and the options fit data of the given type (DNA, RNA,
-// PROTEIN); false with a message in *error.
+// PROTEIN, RESTRICTION, STANDARD); false with a message in *error.
 bool CheckLnlModel(const LnlOptions& o, int dataType, std::string* error);
 
 // The commands that set the model up for data of that type, each ending in

@@ -27,6 +27,10 @@
 //                              shape's)
 //   CatWeights(m, chain)       optional: the probability of each category
 //                              (equal categories without it)
+// and may give
+//   kTipsGiveValues = true     every tip, simple or not, enters through its
+//                              values (families without tip state offsets;
+//                              PrepareTip is then never called)
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -90,6 +94,15 @@ void UpPassBlocks(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const No
     }
 }
 
+// Whether a family's tips always give their values (see above).
+template <class Family>
+constexpr bool TipsGiveValues() {
+    if constexpr (requires { Family::kTipsGiveValues; })
+        return Family::kTipsGiveValues;
+    else
+        return false;
+}
+
 template <class Family>
 struct KernelSlots {
     using Operand = typename Family::Operand;
@@ -101,12 +114,17 @@ struct KernelSlots {
         const ModelSettings& m = modelSettings[division];
         Operand op;
         op.tiP = CurrentTiProbs(through, division, chain);
-        if (useTips && IsSimpleTip(q, m)) {
-            op.tipState = TipStatesOf(q, m);
-            Family::PrepareTip(op, slot);
-        } else {
-            op.cl = NeighbourCondLikes(q, division, chain);
+        if constexpr (!TipsGiveValues<Family>()) {
+            if (useTips && IsSimpleTip(q, m)) {
+                op.tipState = TipStatesOf(q, m);
+                Family::PrepareTip(op, slot);
+                return op;
+            }
         }
+        (void)m;
+        (void)slot;
+        (void)useTips;
+        op.cl = NeighbourCondLikes(q, division, chain);
         return op;
     }
 

@@ -7,11 +7,15 @@
 #include "base/settings.h"
 #include "interpreter/state_codes.h"
 #include "likelihood/adgamma.h"
+#include "likelihood/bin_slots.h"
+#include "likelihood/coding_checks.h"
 #include "likelihood/gen_slots.h"
 #include "likelihood/nuc4_slots.h"
 #include "likelihood/pars_like.h"
 #include "likelihood/report_printers.h"
+#include "likelihood/std_slots.h"
 #include "likelihood/tiprobs_gen.h"
+#include "likelihood/tiprobs_std.h"
 #include "run/model_info.h"
 #include "run/run_steps.h"
 
@@ -127,6 +131,31 @@ bool IsCodonDivision(const ModelSettings& m) {
     return (m.dataType == DNA || m.dataType == RNA) && m.nucModelId == NUCMODEL_CODON;
 }
 
+// Restriction sites: the binary kernels with the n-state rescaling.
+const char* FillResSlots(ModelSettings& m) {
+    m.CondLikeDown = CondLikeDown_Bin;
+    m.CondLikeRoot = CondLikeRoot_Bin;
+    m.CondLikeScaler = CondLikeScaler_Gen;
+    m.Likelihood = Likelihood_Res;
+    m.TiProbs = TiProbs_Res;
+    m.CondLikeUp = CondLikeUp_Bin;
+    m.StateCode = StateCode_Std;
+    return nullptr;
+}
+
+// Standard characters: the standard kernels, each character with its own
+// number of states.
+const char* FillStdSlots(ModelSettings& m) {
+    m.CondLikeDown = CondLikeDown_Std;
+    m.CondLikeRoot = CondLikeRoot_Std;
+    m.CondLikeScaler = CondLikeScaler_Std;
+    m.Likelihood = Likelihood_Std;
+    m.TiProbs = TiProbs_Std;
+    m.CondLikeUp = CondLikeUp_Std;
+    m.StateCode = StateCode_Std;
+    return nullptr;
+}
+
 // The slots of one division by the first matching row of the table:
 // parsimony model first, then the data type.
 const char* FillDivisionSlots(ModelSettings& m) {
@@ -138,8 +167,8 @@ const char* FillDivisionSlots(ModelSettings& m) {
         case DNA:
         case RNA: return FillNucleotideSlots(m);
         case PROTEIN: return FillGenSlots(m);
-        case RESTRICTION: return "restriction-site data";
-        case STANDARD: return "standard (morphological) data";
+        case RESTRICTION: return FillResSlots(m);
+        case STANDARD: return FillStdSlots(m);
         case CONTINUOUS: return "continuous data";
         default: return nullptr;
     }
@@ -172,6 +201,7 @@ int SetLikeFunctions() {
             QuorvelPrint("%s   Division %d: the parsimony model cannot be used with codon data\n", spacer, d + 1);
             return ERROR;
         }
+        if (CheckLikelihoodCoding(d) == ERROR) return ERROR;
         if (const char* missing = FillDivisionSlots(m)) {
             ClearSlots(m);
             QuorvelPrint("%s   Division %d: likelihoods of %s are not available yet\n", spacer, d + 1, missing);

@@ -24,6 +24,66 @@ namespace {
 constexpr int kAbsent = 1;   // state 0
 constexpr int kPresent = 2;  // state 1
 
+bool Contradicts(int d, int oldCol);
+
+// A standard character of k > 2 states gets the constant patterns that its
+// coding leaves out under its own model: under Variable all taxa in any one
+// of its k states, under Noabsencesites all in state 0, under
+// Nopresencesites all in state 1. One entry per set of such dummies: the
+// original character whose model they take and k. With equal state
+// frequencies every character of one number of states and type shares one
+// set; with estimated frequencies each character has its own.
+struct MultistateDummies {
+    int character;
+    int k;
+};
+
+std::vector<MultistateDummies> MultistateDummiesOf(int d) {
+    std::vector<MultistateDummies> sets;
+    const ModelParams& mp = modelParams[d];
+    if (mp.dataType != STANDARD || !Is(mp.parsModel, "No") ||
+        !(Is(mp.coding, "Variable") || Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites")))
+        return sets;
+    const ModelSettings& m = modelSettings[d];
+    std::vector<std::pair<int, int>> seen;  // (k, type) with equal frequencies
+    for (int cc = m.compCharStart; cc < m.compCharStop; cc++) {
+        const int oldCol = m.compMatrixStart + (cc - m.compCharStart) * m.nCharsPerSite;
+        const int c = origChar[oldCol];
+        if (c < 0) continue;
+        const int k = charInfo[c].numStates, type = charInfo[c].ctype;
+        if (k <= 2 || k > MAX_CODING_STATES || (type != UNORDERED && type != ORDERED)) continue;
+        if (Contradicts(d, oldCol)) continue;
+        if (HasEqualStdFreqs(d)) {
+            const std::pair<int, int> key{k, type};
+            bool known = false;
+            for (const auto& s : seen) known = known || s == key;
+            if (known) continue;
+            seen.push_back(key);
+        }
+        sets.push_back({c, k});
+    }
+    return sets;
+}
+
+// The states of the constant dummies of one multistate character of k
+// states under the coding of division d.
+std::vector<int> ConstantDummyStates(int d, int k) {
+    const ModelParams& mp = modelParams[d];
+    std::vector<int> states;
+    if (Is(mp.coding, "Variable"))
+        for (int s = 0; s < k; s++) states.push_back(s);
+    if (Is(mp.coding, "Noabsencesites")) states.push_back(0);
+    if (Is(mp.coding, "Nopresencesites")) states.push_back(1);
+    return states;
+}
+
+int MultistateDummyCount(int d) {
+    int count = 0;
+    for (const MultistateDummies& set : MultistateDummiesOf(d))
+        count += static_cast<int>(ConstantDummyStates(d, set.k).size());
+    return count;
+}
+
 // Number of dummy patterns of division d.
 int DummyCount(int d) {
     const ModelParams& mp = modelParams[d];
@@ -31,8 +91,9 @@ int DummyCount(int d) {
     const bool restriction = mp.dataType == RESTRICTION;
     const bool standard = mp.dataType == STANDARD;
     if ((restriction || standard) && Is(mp.coding, "Informative")) return 2 + 2 * numLocalTaxa;
-    if ((restriction || standard) && Is(mp.coding, "Variable")) return 2;
-    if (restriction && (Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites"))) return 1;
+    if ((restriction || standard) && Is(mp.coding, "Variable")) return 2 + MultistateDummyCount(d);
+    if ((restriction || standard) && (Is(mp.coding, "Noabsencesites") || Is(mp.coding, "Nopresencesites")))
+        return 1 + MultistateDummyCount(d);
     return 0;
 }
 
@@ -47,25 +108,37 @@ struct NewData {
 };
 
 // One dummy column in which every taxon has code, except taxon `other`
-// (when not -1), which has otherCode.
-void WriteDummy(NewData& out, int code, int other, int otherCode) {
+// (when not -1), which has otherCode. A dummy that takes the model of
+// original character c has origChar -2 - c (StdDummyModelChar), any other
+// -1.
+void WriteDummy(NewData& out, int code, int other, int otherCode, int modelChar = -1) {
     for (int i = 0; i < numLocalTaxa; i++)
         out.matrix[static_cast<std::size_t>(i) * out.rowSize + out.col] = i == other ? otherCode : code;
     out.weights[out.chr] = 0.0f;
-    out.origChar[out.col] = -1;
+    out.origChar[out.col] = modelChar < 0 ? -1 : -2 - modelChar;
     out.col++;
     out.chr++;
+}
+
+void WriteMultistateDummies(int d, NewData& out) {
+    for (const MultistateDummies& set : MultistateDummiesOf(d))
+        for (int state : ConstantDummyStates(d, set.k)) WriteDummy(out, 1 << state, -1, 0, set.character);
 }
 
 void WriteDummies(int d, NewData& out) {
     const ModelParams& mp = modelParams[d];
     if (Is(mp.coding, "Nopresencesites")) {
         WriteDummy(out, kPresent, -1, 0);
+        WriteMultistateDummies(d, out);
         return;
     }
     WriteDummy(out, kAbsent, -1, 0);
-    if (Is(mp.coding, "Noabsencesites")) return;
+    if (Is(mp.coding, "Noabsencesites")) {
+        WriteMultistateDummies(d, out);
+        return;
+    }
     WriteDummy(out, kPresent, -1, 0);
+    if (Is(mp.coding, "Variable")) WriteMultistateDummies(d, out);
     if (!Is(mp.coding, "Informative")) return;
     for (int t = 0; t < numLocalTaxa; t++) WriteDummy(out, kAbsent, t, kPresent);
     for (int t = 0; t < numLocalTaxa; t++) WriteDummy(out, kPresent, t, kAbsent);
@@ -168,10 +241,10 @@ void CheckCharCodingType(const CharColumn& column, CharCoding* coding) {
             coding->variable = coding->informative = 0;
         }
 
-    if (coding->dataType == RESTRICTION) {
-        coding->informative = coding->variable;
-        return;
-    }
+    // Restriction sites are binary characters: informative, as any binary
+    // character, when both states occur in at least two taxa each. (Taking
+    // every variable site as informative would keep the singleton sites
+    // whose patterns the Informative dummies count as unobservable.)
     if (coding->variable == 0) return;
     int smallest = -1, largest = -1;
     for (int s = 0; s < MAX_CODING_STATES; s++)

@@ -166,6 +166,12 @@ void LayOutStdFreqs(Param& p, int refDivision) {
             p.nSympi++;
         }
     });
+    // The dummies of a multistate character's constant patterns share its
+    // frequencies.
+    ForEachStdChar(p, [](ModelSettings& m, int x) {
+        const int target = StdDummyModelChar(m, x);
+        if (target >= 0) m.bsIndex[x] = m.bsIndex[target];
+    });
     p.nSubValues = count;
 }
 

@@ -32,7 +32,8 @@ namespace {
 int SetStdCharTypes(int d) {
     ModelSettings& m = modelSettings[d];
     for (int k = 0; k < m.numChars; k++) {
-        const int c = origChar[m.compMatrixStart + k];
+        int c = origChar[m.compMatrixStart + k];
+        if (c < -1) c = -2 - c;  // a dummy of a multistate character's model
         int type = UNORDERED, size = 2;
         if (c >= 0) {
             type = charInfo[c].ctype;
@@ -83,6 +84,10 @@ void SetPerCharacterTiOffsets(ModelSettings& m) {
             next += size * size * g;
         }
     }
+    for (int k = 0; k < m.numDummyChars; k++) {
+        const int x = StdDummyModelChar(m, k);
+        if (x >= 0) m.tiIndex[k] = m.tiIndex[x];
+    }
 }
 
 // Offsets of the transition matrices. With equal state frequencies one
@@ -108,6 +113,15 @@ void SetTiOffsets(int d) {
 }
 
 }  // namespace
+
+int StdDummyModelChar(const ModelSettings& m, int x) {
+    if (x >= m.numDummyChars) return -1;
+    const int c = origChar[m.compMatrixStart + x];
+    if (c >= -1) return -1;
+    for (int k = m.numDummyChars; k < m.numChars; k++)
+        if (origChar[m.compMatrixStart + k] == -2 - c) return k;
+    return -1;
+}
 
 int ProcessStdChars() {
     int count = 0;

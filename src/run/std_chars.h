@@ -10,9 +10,17 @@ namespace qv {
 // True when standard character k of division m has state frequencies, a
 // transition block and (with estimated frequencies) an eigen system of its
 // own: a character of more than two states, unordered or ordered.
+// The dummy patterns of a division (the first numDummyChars characters) are
+// never such characters: they take the model of the character they stand
+// for (StdDummyModelChar).
 inline bool IsMultistateStdChar(const ModelSettings& m, int k) {
-    return m.stateSize[k] > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED);
+    return k >= m.numDummyChars && m.stateSize[k] > 2 && (m.stdType[k] == UNORDERED || m.stdType[k] == ORDERED);
 }
+
+// For dummy pattern x of a standard division that stands for the constant
+// patterns of one multistate character, that character (compressed, within
+// the division, after the dummies); -1 for any other character.
+int StdDummyModelChar(const ModelSettings& m, int x);
 
 // One entry per compressed character of the standard divisions, in division
 // order (dummy patterns included), in one block that starts with stdType.

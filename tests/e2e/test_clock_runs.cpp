@@ -7,7 +7,7 @@
 // correlated.
 #include "e2e/clock_runs.h"
 #include "e2e/harness.h"
-#include "e2e/tree_graph.h"
+#include "support/tree_graph.h"
 #include "support/nuc4_reference.h"
 
 #include <gtest/gtest.h>

@@ -126,12 +126,13 @@ TEST(McmcSetup, CodingBiasDummiesOfAStandardDivision) {
     dir.write("mixed.nex",
               "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=6;\nformat datatype=mixed(dna:1-3,standard:4-6);\n"
               "matrix\na ACG010\nb ACG011\nc TTT002\nd GGG002\n;\nend;\n");
-    const RunResult r = RunQv(dir, {"-i", "mixed.nex"}, "mcmc\nquit\n");
+    const RunResult r = RunQv(dir, {"-i", "mixed.nex"},
+                              "mcmc ngen=20 samplefreq=10 printfreq=10 diagnfreq=10 nruns=1 nchains=1\nno\nquit\n");
     ExpectInOrder(r, {"   Compressing data matrix for division 1", "   Division 1 has 3 unique site patterns",
                       "   Compressing data matrix for division 2", "   Division 2 has 3 unique site patterns",
                       "   Adding dummy characters (unobserved site patterns) for division 2",
                       "   WARNING: There is one character incompatible with the specified",
-                      "            coding bias. This character will be excluded.", kMcmcError});
+                      "            coding bias. This character will be excluded.", "   Initial log likelihoods:"});
     ExpectTreesBuilt(r);
     EXPECT_FALSE(r.hasLine("   Adding dummy characters (unobserved site patterns) for division 1"));
 }

@@ -6,8 +6,8 @@
 #include "e2e/clock_runs.h"
 #include "e2e/harness.h"
 #include "e2e/kernels.h"
-#include "e2e/tree_graph.h"
 #include "support/nuc4_reference.h"
+#include "support/tree_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
+using qvtest::TreeGraph;
 
 namespace {
 

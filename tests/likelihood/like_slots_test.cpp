@@ -64,10 +64,14 @@ TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
     const std::vector<Refusal> cases = {
         {"datatype=dna", kDna, {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=adgamma;"}, {},
          "   Division 1: the autocorrelated gamma model is not available for doublets\n"},
-        {"datatype=restriction", {"010110", "011010", "100101", "110001"}, {}, {},
-         "   Division 1: likelihoods of restriction-site data are not available yet\n"},
-        {"datatype=standard", {"010210", "011010", "100101", "110021"}, {}, {},
-         "   Division 1: likelihoods of standard (morphological) data are not available yet\n"},
+        {"datatype=standard", {"0102", "0112", "1021", "1121"}, {"lset coding=informative;"}, {},
+         "   Division 1: coding Informative is available for binary characters only (character 4 has 3 states)\n"},
+        {"datatype=restriction", {"01", "01", "01", "01"}, {"lset coding=variable;"}, {},
+         "   Division 1: no characters are left after those incompatible with coding Variable were excluded\n"},
+        {"datatype=standard", {"0102", "0102", "0102", "0102"}, {"lset coding=variable;"}, {},
+         "   Division 1: no characters are left after those incompatible with coding Variable were excluded\n"},
+        {"datatype=standard", {"0102", "0112", "1021", "1121"}, {"ctype dollo: 4;"}, {},
+         "   Division 1: character 4 is of type Dollo, which has no likelihood model\n"},
         {"datatype=dna", kDna, {"pairs 5:6;", "lset applyto=(2) nucmodel=doublet rates=adgamma;"}, {1, 1, 1, 1, 2, 2},
          "   Division 2: the autocorrelated gamma model is not available for doublets\n"},
     };

@@ -22,7 +22,10 @@ protected:
 };
 
 TEST_F(DummyChars, VariableStandardCodingAddsTwoPatternsAndDropsConstantCharacters) {
-    // Character 2 is constant; characters 1 and 3 are variable.
+    // Character 2 is constant; characters 1 (two states) and 3 (three
+    // states) are variable. Besides the two binary patterns, character 3
+    // gets the three constant patterns of its own states, which take its
+    // model (origChar -2 - 2).
     Load(DataBlock("datatype=standard", {"000", "101", "002", "102"}));
     const Captured c = Build(Step::Dummies);
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
@@ -32,26 +35,57 @@ TEST_F(DummyChars, VariableStandardCodingAddsTwoPatternsAndDropsConstantCharacte
               "            coding bias. This character will be excluded.\n"))
         << c.out;
     const qv::ModelSettings& m = modelSettings[0];
-    EXPECT_EQ(m.numDummyChars, 2);
-    EXPECT_EQ(m.numChars, 3 + 2 - 1);
+    EXPECT_EQ(m.numDummyChars, 2 + 3);
+    EXPECT_EQ(m.numChars, 3 + 5 - 1);
     EXPECT_EQ(m.numUncompressedChars, 2);
     EXPECT_EQ(m.compCharStart, 0);
-    EXPECT_EQ(m.compCharStop, 4);
-    EXPECT_EQ(qv::numCompressedChars, 4);
-    EXPECT_EQ(qv::compMatrixRowSize, 4);
+    EXPECT_EQ(m.compCharStop, 7);
+    EXPECT_EQ(qv::numCompressedChars, 7);
+    EXPECT_EQ(qv::compMatrixRowSize, 7);
     EXPECT_EQ(CompColumn(0), std::vector<int>(4, 1));
     EXPECT_EQ(CompColumn(1), std::vector<int>(4, 2));
-    for (int k = 0; k < 2; k++) {
+    for (int k = 0; k < 5; k++) {
         EXPECT_FLOAT_EQ(numSitesOfPat[k], 0.0f);
-        EXPECT_EQ(origChar[k], -1);
+        EXPECT_EQ(origChar[k], k < 2 ? -1 : -4);
+        if (k >= 2) {
+            EXPECT_EQ(CompColumn(k), std::vector<int>(4, 1 << (k - 2)));
+        }
     }
     // The kept characters move behind the dummies; the dropped one is marked.
-    EXPECT_EQ(compCharPos[0], 2);
+    EXPECT_EQ(compCharPos[0], 5);
     EXPECT_EQ(compCharPos[1], -1);
     EXPECT_EQ(compColPos[1], -1);
-    EXPECT_EQ(compCharPos[2], 3);
-    EXPECT_EQ(origChar[3], 2);
-    EXPECT_EQ(CompColumn(3), (std::vector<int>{1, 2, 4, 4}));
+    EXPECT_EQ(compCharPos[2], 6);
+    EXPECT_EQ(origChar[6], 2);
+    EXPECT_EQ(CompColumn(6), (std::vector<int>{1, 2, 4, 4}));
+}
+
+// Standard characters coded Noabsencesites or Nopresencesites: the binary
+// pattern of state 0 (or 1) in every taxon, and the same pattern under the
+// model of the three-state character (origChar -2 - 2).
+TEST_F(DummyChars, StandardCodingsWithoutAbsenceOrPresenceSites) {
+    struct Case {
+        const char* coding;
+        int code;  // state set of the left-out pattern
+        int kept;
+    };
+    const Case cases[] = {{"Noabsencesites", 1, 2}, {"Nopresencesites", 2, 3}};
+    Load(DataBlock("datatype=standard", {"000", "101", "002", "102"}));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.coding);
+        Coding(0, k.coding);
+        const Captured c = Build(Step::Dummies);
+        ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+        const qv::ModelSettings& m = modelSettings[0];
+        EXPECT_EQ(m.numDummyChars, 2);
+        EXPECT_EQ(m.numUncompressedChars, k.kept);
+        EXPECT_EQ(m.numChars, 2 + k.kept);
+        EXPECT_EQ(CompColumn(0), std::vector<int>(4, k.code));
+        EXPECT_EQ(CompColumn(1), std::vector<int>(4, k.code));
+        EXPECT_EQ(origChar[0], -1);
+        EXPECT_EQ(origChar[1], -4);
+        qv::FreeChainMemory();
+    }
 }
 
 TEST_F(DummyChars, RestrictionCodingsDropTheirUnobservablePatterns) {
@@ -61,13 +95,12 @@ TEST_F(DummyChars, RestrictionCodingsDropTheirUnobservablePatterns) {
         int kept;  // of the four characters below
     };
     // Characters: absent everywhere, present everywhere, present in taxon 1
-    // only, present in taxon 2 only. For restriction data informative means
-    // variable.
+    // only, present in taxon 2 only. The two singletons are not informative.
     const Case cases[] = {{"All", 0, 4},
                           {"Noabsencesites", 1, 3},
                           {"Nopresencesites", 1, 3},  // keeps the site absent everywhere
                           {"Variable", 2, 2},
-                          {"Informative", 2 + 2 * 5, 2}};
+                          {"Informative", 2 + 2 * 5, 0}};
     Load(DataBlock("datatype=restriction", {"0110", "0101", "0100", "0100", "0100"}));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.coding);
@@ -118,12 +151,14 @@ TEST_F(DummyChars, OnlyTheDivisionsWithACodingBiasChange) {
     EXPECT_EQ(modelSettings[0].compCharStop, 3);
     EXPECT_EQ(modelSettings[1].compCharStart, 3);
     EXPECT_EQ(modelSettings[1].compMatrixStart, 3);
-    EXPECT_EQ(modelSettings[1].numChars, 2 + 2);  // character 4 is constant
-    EXPECT_EQ(modelSettings[1].compCharStop, 7);
+    // Character 4 is constant; character 6 has three states and gets its
+    // three constant patterns besides the two binary ones.
+    EXPECT_EQ(modelSettings[1].numChars, 2 + 3 + 2);
+    EXPECT_EQ(modelSettings[1].compCharStop, 10);
     for (int ch = 0; ch < 3; ch++) EXPECT_EQ(compCharPos[ch], ch);
     EXPECT_EQ(compCharPos[3], -1);
-    EXPECT_EQ(compCharPos[4], 5);
-    EXPECT_EQ(compColPos[5], 6);
+    EXPECT_EQ(compCharPos[4], 8);
+    EXPECT_EQ(compColPos[5], 9);
     EXPECT_EQ(CompColumn(compColPos[5]), (std::vector<int>{1, 2, 4, 4}));
 }
 
@@ -153,7 +188,8 @@ TEST(CheckCharCodingType, VariableAndInformativeColumns) {
         {"singleton with a polymorphic taxon", qv::STANDARD, qv::UNORDERED, 3, {1, 1, 1, 2, 6}, 1, 1, 0, 0},
         {"unordered middle state", qv::STANDARD, qv::UNORDERED, 3, {1, 2, 4, 4}, 1, 0, 0, 0},
         {"ordered middle state", qv::STANDARD, qv::ORDERED, 3, {1, 2, 4, 4}, 1, 1, 0, 0},
-        {"restriction singleton", qv::RESTRICTION, qv::UNORDERED, 2, {1, 1, 1, 2}, 1, 1, 0, 0},
+        {"restriction singleton", qv::RESTRICTION, qv::UNORDERED, 2, {1, 1, 1, 2}, 1, 0, 0, 0},
+        {"restriction two pairs", qv::RESTRICTION, qv::UNORDERED, 2, {1, 2, 1, 2}, 1, 1, 0, 0},
         {"nothing counted", qv::STANDARD, qv::UNORDERED, 2, {M, 3, M, 3}, 0, 0, 1, 1},
     };
     for (const Case& k : cases) {

@@ -387,13 +387,23 @@ TEST_F(RunParams, StandardFrequencyOffsets) {
     ASSERT_NE(freqs, nullptr);
     EXPECT_EQ(freqs->paramId, qv::SYMPI_EQUAL);
     const qv::ModelSettings& m = qv::modelSettings[0];
+    // The two binary patterns, then the constant patterns of the 3-state
+    // and of the 5-state character, which share their character's
+    // frequencies.
     const int dummies = m.numDummyChars;
-    ASSERT_EQ(dummies, 2);
+    ASSERT_EQ(dummies, 2 + 3 + 5);
+    auto expectDummiesShare = [&m]() {
+        for (int k = 2; k < 5; k++) EXPECT_EQ(m.bsIndex[k], m.bsIndex[m.numDummyChars + 1]) << k;
+        for (int k = 5; k < 10; k++) EXPECT_EQ(m.bsIndex[k], m.bsIndex[m.numDummyChars + 2]) << k;
+        for (int k = 2; k < 5; k++) EXPECT_EQ(m.tiIndex[k], m.tiIndex[m.numDummyChars + 1]) << k;
+        for (int k = 5; k < 10; k++) EXPECT_EQ(m.tiIndex[k], m.tiIndex[m.numDummyChars + 2]) << k;
+    };
     EXPECT_EQ(freqs->nSubValues, 2 + 3 + 5);
     EXPECT_EQ(m.bsIndex[dummies + 0], 0);
     EXPECT_EQ(m.bsIndex[dummies + 1], 2);
     EXPECT_EQ(m.bsIndex[dummies + 2], 5);
     EXPECT_EQ(freqs->nSympi, 0);
+    expectDummiesShare();
     qv::FreeChainMemory();
 
     Set(modelParams[0].symdirihyperPr, "Uniform");
@@ -405,6 +415,7 @@ TEST_F(RunParams, StandardFrequencyOffsets) {
     EXPECT_EQ(freqs->nSubValues, 2 * 3 + 3 + 5);
     EXPECT_EQ(m.bsIndex[dummies + 1], 6);
     EXPECT_EQ(m.bsIndex[dummies + 2], 9);
+    expectDummiesShare();
 }
 
 }  // namespace

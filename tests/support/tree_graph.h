@@ -1,5 +1,6 @@
-// Trees of Newick text as unrooted graphs for the likelihood reference of
-// the end-to-end tests.
+// A tree of Newick text (named tips, branch lengths) as an unrooted graph,
+// in the plain form of the double-precision likelihood references
+// (nuc4_test::TestTree).
 #pragma once
 
 #include "support/nuc4_reference.h"

@@ -1,0 +1,64 @@
+// Array-level likelihood kernels of standard (morphological) characters.
+//
+// A standard division mixes characters of 2 to 10 states. Character x has
+// k_x states and B_x blocks of k_x floats, one after the other without gaps:
+// a two-state character numBetaCats x numGammaCats blocks (beta category
+// outer, gamma category inner), any other character numGammaCats blocks.
+// The branch above a node holds, for character x, B_x matrices of k_x x k_x
+// floats from tiIndex[x] on, block after block, each row by row (row = state
+// at the ancestral end). Every neighbour, tip or not, gives its values (a
+// tip its row of the tip values); the factor of state i through a branch is
+// sum_j P[i][j] cl[j], the sum over j in order in single precision.
+#pragma once
+
+#include "include/qv_types.h"
+#include "likelihood/site_like.h"
+
+namespace qv {
+
+inline constexpr int STD_MAX_STATES = 10;
+
+// The characters of a division.
+struct StdShape {
+    int numChars = 0;
+    const int* stateSize = nullptr;  // k_x
+    const int* tiIndex = nullptr;    // first matrix of character x in the branch's block
+    int numGammaCats = 1;
+    int numBetaCats = 1;             // blocks of a two-state character: numBetaCats x numGammaCats
+};
+
+// Blocks of a character of k states.
+inline int StdBlocksOf(const StdShape& s, int k) {
+    return k == 2 ? s.numBetaCats * s.numGammaCats : s.numGammaCats;
+}
+
+// Floats of the values of one node.
+long StdNodeSize(const StdShape& s);
+
+// One neighbour of the node being computed, with the branch that joins them.
+struct StdOperand {
+    const CLFlt* cl = nullptr;
+    const CLFlt* tiP = nullptr;
+};
+
+// out = the values of a node from its two children.
+void StdCondLikeDown(const StdOperand& left, const StdOperand& right, const StdShape& s, CLFlt* out);
+// The same for the top node of an unrooted tree, with the root tip through
+// the node's own branch as third factor.
+void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip,
+                     const StdShape& s, CLFlt* out);
+// Divides every character's values by the largest of its own B_x k_x values
+// M: nodeScaler[x] = logf(M), treeScaler[x] += nodeScaler[x] (the n-state
+// rescaling, character by character).
+void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* treeScaler);
+// up = the values of a node given all data: cur its values below, anc those
+// of its ancestor given all data, tiP the matrices of its branch.
+void StdCondLikeUp(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const StdShape& s, CLFlt* up);
+
+// The likelihood of each character at the top node: like_x = sum over its
+// blocks (b, g) of f_x sum_j cl[x][b K + g][j] pi[bsIndex[x] + b k_x + j],
+// f_x = 1 / B_x, in double precision; freqs are the sub-values of the
+// division's state frequencies. likes receives numChars values.
+void StdSiteLikes(const CLFlt* cl, const StdShape& s, const int* bsIndex, const QvlFlt* freqs, QvlFlt* likes);
+
+}  // namespace qv

@@ -1,0 +1,122 @@
+// The likelihood slots of standard divisions.
+#include "likelihood/std_slots.h"
+
+#include "likelihood/kernel_slots.h"
+#include "likelihood/std_kernels.h"
+#include "likelihood/std_likelihood.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+StdShape StdShapeOf(const ModelSettings& m) {
+    StdShape s;
+    s.numChars = m.numChars;
+    s.stateSize = m.stateSize;
+    s.tiIndex = m.tiIndex;
+    s.numGammaCats = m.numGammaCats;
+    s.numBetaCats = m.numBetaCats;
+    return s;
+}
+
+// The standard kernels for the down, root and scaler slots of the slot
+// layer.
+struct StdFamily {
+    using Operand = StdOperand;
+    static constexpr bool kTipsGiveValues = true;
+    static constexpr bool kTipsNeedSimpleRootTip = false;
+
+    static StdShape ShapeOf(const ModelSettings& m) { return StdShapeOf(m); }
+    static void Down(const Operand& a, const Operand& b, const StdShape& s, CLFlt* out) {
+        StdCondLikeDown(a, b, s, out);
+    }
+    static void Root(const Operand& a, const Operand& b, const Operand& root, const StdShape& s, CLFlt* out) {
+        StdCondLikeRoot(a, b, root, s, out);
+    }
+    static void Scale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        StdCondLikeScale(cl, s, nodeScaler, treeScaler);
+    }
+};
+
+using StdSlots = KernelSlots<StdFamily>;
+
+// The groups of the dummy patterns of a division: characters that share
+// their matrices and frequencies share their dummies.
+struct DummyGroups {
+    std::vector<int> groupOf;     // of each dummy
+    std::vector<QvlFlt> counts;   // characters of the data in each group
+};
+
+DummyGroups GroupDummies(const ModelSettings& m) {
+    DummyGroups g;
+    if (m.numDummyChars == 0) return g;
+    using Key = std::tuple<int, int, int>;
+    std::map<Key, int> groups;
+    auto keyOf = [&m](int x) { return Key{m.stateSize[x], m.tiIndex[x], m.bsIndex[x]}; };
+    for (int x = 0; x < m.numDummyChars; x++) {
+        const auto found = groups.emplace(keyOf(x), static_cast<int>(groups.size())).first;
+        g.groupOf.push_back(found->second);
+    }
+    g.counts.assign(groups.size(), 0.0);
+    const CLFlt* weights = numSitesOfPat + m.compCharStart;
+    for (int x = m.numDummyChars; x < m.numChars; x++) {
+        const auto found = groups.find(keyOf(x));
+        if (found != groups.end()) g.counts[static_cast<std::size_t>(found->second)] += weights[x];
+    }
+    // One group of all characters (binary data): the characters of the data.
+    if (g.counts.size() == 1) g.counts[0] = m.numUncompressedChars;
+    return g;
+}
+
+}  // namespace
+
+int CondLikeDown_Std(TreeNode* p, int division, int chain) { return StdSlots::CondLikeDown(p, division, chain); }
+int CondLikeRoot_Std(TreeNode* p, int division, int chain) { return StdSlots::CondLikeRoot(p, division, chain); }
+int CondLikeScaler_Std(TreeNode* p, int division, int chain) { return StdSlots::CondLikeScaler(p, division, chain); }
+
+int CondLikeUp_Std(TreeNode* p, int division, int chain) {
+    const ModelSettings& m = modelSettings[division];
+    const StdShape s = StdShapeOf(m);
+    const int b = DivisionBit(p->clSpace, division);
+    const CLFlt* cur = CondLikesOf(p, division, chain, b);
+    CLFlt* up = CondLikesOf(p, division, chain, 1 - b);
+    if (p->anc->anc == nullptr) {
+        // The top node already holds the values given all data.
+        const long size = StdNodeSize(s);
+        for (long i = 0; i < size; i++) up[i] = cur[i];
+        return NO_ERROR;
+    }
+    const CLFlt* anc = CondLikesOf(p->anc, division, chain, 1 - DivisionBit(p->anc->clSpace, division));
+    StdCondLikeUp(cur, anc, CurrentTiProbs(p, division, chain), s, up);
+    return NO_ERROR;
+}
+
+int Likelihood_Std(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
+    const ModelSettings& m = modelSettings[division];
+    std::vector<QvlFlt> likes(static_cast<std::size_t>(m.numChars > 0 ? m.numChars : 1));
+    StdSiteLikes(CurrentCondLikes(p, division, chain), StdShapeOf(m), m.bsIndex,
+                 GetParamSubVals(m.stateFreq, chain, state[chain]), likes.data());
+    StdLikeInput in;
+    in.likes = likes.data();
+    in.treeScaler = TreeScalersOf(division, chain);
+    in.weights = numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
+    in.numChars = m.numChars;
+    in.numDummyChars = m.numDummyChars;
+    const DummyGroups groups = GroupDummies(m);
+    in.numGroups = static_cast<int>(groups.counts.size());
+    in.groupOf = groups.groupOf.data();
+    in.groupCount = groups.counts.data();
+    SiteLikeResult result;
+    QvlFlt pObs = 1.0;
+    const int status = StdSiteLikelihood(in, &result, &pObs);
+    return DivisionLnL(status, result, division, lnL);
+}
+
+}  // namespace qv

@@ -1,0 +1,190 @@
+// The standard-character kernels on a hand-made division mixing characters
+// of 2, 3 and 10 states with beta categories: down, root, scaler, up pass
+// and the site likelihoods against plain double-precision sums.
+#include "likelihood/std_kernels.h"
+#include "likelihood/gen_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qv::CLFlt;
+using qv::QvlFlt;
+
+class StdKernels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shape_.numChars = static_cast<int>(sizes_.size());
+        shape_.stateSize = sizes_.data();
+        shape_.numGammaCats = 2;
+        shape_.numBetaCats = 3;
+        int ti = 0;
+        for (int k : sizes_) {
+            tiIndex_.push_back(ti);
+            ti += qv::StdBlocksOf(shape_, k) * k * k;
+        }
+        shape_.tiIndex = tiIndex_.data();
+        tiSize_ = ti;
+        size_ = qv::StdNodeSize(shape_);
+    }
+
+    // Values in (0, 1] and row-stochastic matrices.
+    std::vector<CLFlt> Values(unsigned seed) const {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.01f, 1.0f);
+        std::vector<CLFlt> v(static_cast<std::size_t>(size_));
+        for (CLFlt& x : v) x = u(rng);
+        return v;
+    }
+    std::vector<CLFlt> Matrices(unsigned seed) const {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.01f, 1.0f);
+        std::vector<CLFlt> t(static_cast<std::size_t>(tiSize_));
+        for (std::size_t x = 0; x < sizes_.size(); x++) {
+            const int k = sizes_[x], blocks = qv::StdBlocksOf(shape_, k);
+            for (int b = 0; b < blocks; b++)
+                for (int i = 0; i < k; i++) {
+                    CLFlt* row = t.data() + tiIndex_[x] + (b * k + i) * k;
+                    float sum = 0.0f;
+                    for (int j = 0; j < k; j++) sum += row[j] = u(rng);
+                    for (int j = 0; j < k; j++) row[j] /= sum;
+                }
+        }
+        return t;
+    }
+
+    // The product over the operands of sum_j P[i][j] cl[j], in double.
+    std::vector<double> Reference(const std::vector<qv::StdOperand>& ops) const {
+        std::vector<double> out;
+        long at = 0;
+        for (std::size_t x = 0; x < sizes_.size(); x++) {
+            const int k = sizes_[x], blocks = qv::StdBlocksOf(shape_, k);
+            for (int b = 0; b < blocks; b++)
+                for (int i = 0; i < k; i++) {
+                    double r = 1.0;
+                    for (const qv::StdOperand& o : ops) {
+                        double s = 0.0;
+                        for (int j = 0; j < k; j++)
+                            s += static_cast<double>(o.tiP[tiIndex_[x] + (b * k + i) * k + j]) * o.cl[at + b * k + j];
+                        r *= s;
+                    }
+                    out.push_back(r);
+                }
+            at += static_cast<long>(blocks) * k;
+        }
+        return out;
+    }
+
+    static void ExpectClose(const std::vector<CLFlt>& got, const std::vector<double>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], want[i], 1e-5 * want[i] + 1e-30) << i;
+    }
+
+    const std::vector<int> sizes_ = {2, 3, 10, 2, 4};
+    std::vector<int> tiIndex_;
+    qv::StdShape shape_;
+    int tiSize_ = 0;
+    long size_ = 0;
+};
+
+TEST_F(StdKernels, DownAndRootAgainstDoubleSums) {
+    const std::vector<CLFlt> a = Values(1), b = Values(2), c = Values(3);
+    const std::vector<CLFlt> pa = Matrices(4), pb = Matrices(5), pc = Matrices(6);
+    const qv::StdOperand oa{a.data(), pa.data()}, ob{b.data(), pb.data()}, oc{c.data(), pc.data()};
+    std::vector<CLFlt> out(static_cast<std::size_t>(size_));
+    qv::StdCondLikeDown(oa, ob, shape_, out.data());
+    ExpectClose(out, Reference({oa, ob}));
+    qv::StdCondLikeRoot(oa, ob, oc, shape_, out.data());
+    ExpectClose(out, Reference({oa, ob, oc}));
+}
+
+TEST_F(StdKernels, ScalerDividesEachCharacterByItsOwnLargestValue) {
+    std::vector<CLFlt> cl = Values(7);
+    // Characters far apart in size: the scaler of one must not touch another.
+    long at = 0;
+    std::vector<long> starts;
+    for (std::size_t x = 0; x < sizes_.size(); x++) {
+        starts.push_back(at);
+        const long n = static_cast<long>(qv::StdBlocksOf(shape_, sizes_[x])) * sizes_[x];
+        const float factor = std::pow(10.0f, -3.0f * static_cast<float>(x));
+        for (long i = 0; i < n; i++) cl[static_cast<std::size_t>(at + i)] *= factor;
+        at += n;
+    }
+    starts.push_back(at);
+    const std::vector<CLFlt> before = cl;
+    std::vector<CLFlt> nodeScaler(sizes_.size()), treeScaler(sizes_.size(), 1.5f);
+    qv::StdCondLikeScale(cl.data(), shape_, nodeScaler.data(), treeScaler.data());
+    for (std::size_t x = 0; x < sizes_.size(); x++) {
+        float big = 0.0f;
+        for (long i = starts[x]; i < starts[x + 1]; i++) big = std::max(big, before[static_cast<std::size_t>(i)]);
+        EXPECT_FLOAT_EQ(nodeScaler[x], std::log(big)) << x;
+        EXPECT_FLOAT_EQ(treeScaler[x], 1.5f + std::log(big)) << x;
+        float scaledMax = 0.0f;
+        for (long i = starts[x]; i < starts[x + 1]; i++) {
+            scaledMax = std::max(scaledMax, cl[static_cast<std::size_t>(i)]);
+            EXPECT_FLOAT_EQ(cl[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)] / big);
+        }
+        EXPECT_FLOAT_EQ(scaledMax, 1.0f) << x;
+    }
+}
+
+TEST_F(StdKernels, UpPassAgainstDoubleSums) {
+    const std::vector<CLFlt> cur = Values(8), anc = Values(9), p = Matrices(10);
+    std::vector<CLFlt> up(static_cast<std::size_t>(size_));
+    qv::StdCondLikeUp(cur.data(), anc.data(), p.data(), shape_, up.data());
+    // up[j] = cur[j] sum_i P[j][i] anc[i] / (sum_l P[i][l] cur[l]): the
+    // ancestor's states weighed by the reverse transition probabilities.
+    long at = 0;
+    for (std::size_t x = 0; x < sizes_.size(); x++) {
+        const int k = sizes_[x], blocks = qv::StdBlocksOf(shape_, k);
+        for (int b = 0; b < blocks; b++) {
+            const CLFlt* P = p.data() + tiIndex_[x] + b * k * k;
+            const long base = at + static_cast<long>(b) * k;
+            for (int j = 0; j < k; j++) {
+                double sum = 0.0;
+                for (int i = 0; i < k; i++) {
+                    double below = 0.0;
+                    for (int l = 0; l < k; l++)
+                        below += static_cast<double>(P[i * k + l]) * cur[static_cast<std::size_t>(base + l)];
+                    sum += P[j * k + i] * anc[static_cast<std::size_t>(base + i)] / below;
+                }
+                const double want = cur[static_cast<std::size_t>(base + j)] * sum;
+                EXPECT_NEAR(up[static_cast<std::size_t>(base + j)], want, 1e-5 * want) << x << " " << b << " " << j;
+            }
+        }
+        at += static_cast<long>(blocks) * k;
+    }
+}
+
+TEST_F(StdKernels, SiteLikesAverageTheBlocksWithTheFrequenciesOfEachBetaCategory) {
+    const std::vector<CLFlt> cl = Values(11);
+    // Sub-values: three beta pairs, then the 3-, 10- and 4-state
+    // characters' frequencies.
+    std::vector<QvlFlt> freqs = {0.2, 0.8, 0.5, 0.5, 0.9, 0.1};
+    std::vector<int> bsIndex(sizes_.size(), 0);
+    for (std::size_t x = 0; x < sizes_.size(); x++) {
+        if (sizes_[x] == 2) continue;
+        bsIndex[x] = static_cast<int>(freqs.size());
+        for (int j = 0; j < sizes_[x]; j++) freqs.push_back((1.0 + j) / (sizes_[x] * (sizes_[x] + 1) / 2.0));
+    }
+    std::vector<QvlFlt> likes(sizes_.size());
+    qv::StdSiteLikes(cl.data(), shape_, bsIndex.data(), freqs.data(), likes.data());
+    long at = 0;
+    for (std::size_t x = 0; x < sizes_.size(); x++) {
+        const int k = sizes_[x], betas = k == 2 ? 3 : 1;
+        double want = 0.0;
+        for (int b = 0; b < betas; b++)
+            for (int g = 0; g < 2; g++)
+                for (int j = 0; j < k; j++)
+                    want += cl[static_cast<std::size_t>(at + (b * 2 + g) * k + j)] *
+                            freqs[static_cast<std::size_t>(bsIndex[x] + b * k + j)] / (betas * 2.0);
+        EXPECT_NEAR(likes[x], want, 1e-12) << x;
+        at += static_cast<long>(betas) * 2 * k;
+    }
+}
+
+}  // namespace
