@@ -140,6 +140,8 @@ const char* FillResSlots(ModelSettings& m) {
     m.TiProbs = TiProbs_Res;
     m.CondLikeUp = CondLikeUp_Bin;
     m.StateCode = StateCode_Std;
+    m.PrintAncStates = PrintAncStates_Bin;
+    m.PrintSiteRates = PrintSiteRates_Gen;
     return nullptr;
 }
 
@@ -153,6 +155,8 @@ const char* FillStdSlots(ModelSettings& m) {
     m.TiProbs = TiProbs_Std;
     m.CondLikeUp = CondLikeUp_Std;
     m.StateCode = StateCode_Std;
+    m.PrintAncStates = PrintAncStates_Std;
+    m.PrintSiteRates = PrintSiteRates_Std;
     return nullptr;
 }
 

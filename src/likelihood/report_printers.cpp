@@ -8,6 +8,7 @@
 #include "likelihood/like_storage.h"
 #include "likelihood/nuc4_slots.h"
 #include "likelihood/stationary_freqs.h"
+#include "likelihood/std_kernels.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
@@ -53,14 +54,70 @@ int PrintAncStatesFixed(TreeNode* p, int division, int chain) {
     return NO_ERROR;
 }
 
+// The characters of a standard division: shape, and where each character's
+// values start in a node's row.
+struct StdLayout {
+    StdShape shape;
+    std::vector<long> start;  // first float of character x
+};
+
+StdLayout StdLayoutOf(const ModelSettings& m) {
+    StdLayout l;
+    l.shape.numChars = m.numChars;
+    l.shape.stateSize = m.stateSize;
+    l.shape.tiIndex = m.tiIndex;
+    l.shape.numGammaCats = m.numGammaCats;
+    l.shape.numBetaCats = m.numBetaCats;
+    long at = 0;
+    for (int x = 0; x < m.numChars; x++) {
+        l.start.push_back(at);
+        at += static_cast<long>(StdBlocksOf(l.shape, m.stateSize[x])) * m.stateSize[x];
+    }
+    return l;
+}
+
+// Appends for each included character of a standard division the values
+// perChar[x] of its compressed character.
+void AppendStdCharacters(int division, const std::vector<std::vector<CLFlt>>& perChar) {
+    const ModelSettings& m = modelSettings[division];
+    for (int c : IncludedCharsOfDivision(division))
+        for (CLFlt v : perChar[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)])
+            reportColumns += FormatString("%f\t", v);
+}
+
+// The likelihood of each block (beta category outer, gamma inner) of
+// standard character x, each block weighted by its own frequencies (those
+// of its beta category), as the likelihood weighs them.
+std::vector<QvlFlt> StdBlockLikes(const ModelSettings& m, const StdLayout& l, const CLFlt* cl, const QvlFlt* pi,
+                                  int x, std::vector<std::vector<QvlFlt>>* joint) {
+    const int k = m.stateSize[x], blocks = StdBlocksOf(l.shape, k);
+    const int perBeta = k == 2 ? m.numGammaCats : blocks;
+    std::vector<QvlFlt> likes(static_cast<std::size_t>(blocks), 0.0);
+    if (joint != nullptr) joint->assign(static_cast<std::size_t>(blocks), std::vector<QvlFlt>(static_cast<std::size_t>(k)));
+    for (int b = 0; b < blocks; b++) {
+        const CLFlt* v = cl + l.start[static_cast<std::size_t>(x)] + static_cast<long>(b) * k;
+        const QvlFlt* f = pi + m.bsIndex[x] + static_cast<long>(b / perBeta) * k;
+        for (int j = 0; j < k; j++) {
+            const QvlFlt a = v[j] * f[j];
+            likes[static_cast<std::size_t>(b)] += a;
+            if (joint != nullptr) (*joint)[static_cast<std::size_t>(b)][static_cast<std::size_t>(j)] = a;
+        }
+    }
+    return likes;
+}
+
 }  // namespace
 
 std::string& ReportColumns() { return reportColumns; }
 
 std::vector<int> IncludedCharsOfDivision(int d) {
     std::vector<int> chars;
-    for (int i = 0; i < numChar; i++)
-        if (charInfo[i].isExcluded == 0 && DivisionOfChar(i) == d) chars.push_back(i);
+    for (int i = 0; i < numChar; i++) {
+        // A character the coding dropped has no compressed character.
+        if (charInfo[i].isExcluded != 0 || DivisionOfChar(i) != d) continue;
+        if (compCharPos != nullptr && compCharPos[i] < 0) continue;
+        chars.push_back(i);
+    }
     return chars;
 }
 
@@ -101,6 +158,30 @@ QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInva
 
 int PrintAncStates_NUC4(TreeNode* p, int division, int chain) { return PrintAncStatesFixed(p, division, chain); }
 int PrintAncStates_Gen(TreeNode* p, int division, int chain) { return PrintAncStatesFixed(p, division, chain); }
+int PrintAncStates_Bin(TreeNode* p, int division, int chain) { return PrintAncStatesFixed(p, division, chain); }
+
+int PrintAncStates_Std(TreeNode* p, int division, int chain) {
+    const ModelSettings& m = modelSettings[division];
+    const StdLayout l = StdLayoutOf(m);
+    const CLFlt* cl = CondLikesOf(p, division, chain, 1 - DivisionBit(p->clSpace, division));
+    const QvlFlt* pi = GetParamSubVals(m.stateFreq, chain, state[chain]);
+    std::vector<std::vector<CLFlt>> probs(static_cast<std::size_t>(m.numChars));
+    std::vector<std::vector<QvlFlt>> joint;
+    for (int x = m.numDummyChars; x < m.numChars; x++) {
+        StdBlockLikes(m, l, cl, pi, x, &joint);
+        const int k = m.stateSize[x];
+        std::vector<QvlFlt> a(static_cast<std::size_t>(k), 0.0);
+        QvlFlt total = 0.0;
+        for (const std::vector<QvlFlt>& block : joint)
+            for (int j = 0; j < k; j++) {
+                a[static_cast<std::size_t>(j)] += block[static_cast<std::size_t>(j)];
+                total += block[static_cast<std::size_t>(j)];
+            }
+        for (QvlFlt v : a) probs[static_cast<std::size_t>(x)].push_back(total > 0.0 ? static_cast<CLFlt>(v / total) : 0.0f);
+    }
+    AppendStdCharacters(division, probs);
+    return NO_ERROR;
+}
 
 int PrintSiteRates_Gen(TreeNode* q, int division, int chain) {
     const ModelSettings& m = modelSettings[division];
@@ -129,6 +210,27 @@ int PrintSiteRates_Gen(TreeNode* q, int division, int chain) {
         rates[static_cast<std::size_t>(x)] = static_cast<CLFlt>(SiteRateOf(like.data(), r, K, pInvar, likeI, T[x], mu));
     }
     AppendPerCharacter(division, rates, 1);
+    return NO_ERROR;
+}
+
+int PrintSiteRates_Std(TreeNode* q, int division, int chain) {
+    const ModelSettings& m = modelSettings[division];
+    const StdLayout l = StdLayoutOf(m);
+    const CLFlt* cl = CurrentCondLikes(q, division, chain);
+    const QvlFlt* pi = GetParamSubVals(m.stateFreq, chain, state[chain]);
+    const QvlFlt* r = GetParamSubVals(m.shape, chain, state[chain]);
+    const QvlFlt mu = DivisionRateMult(division, chain);
+    const int K = m.numGammaCats;
+    std::vector<std::vector<CLFlt>> rates(static_cast<std::size_t>(m.numChars));
+    for (int x = m.numDummyChars; x < m.numChars; x++) {
+        const std::vector<QvlFlt> likes = StdBlockLikes(m, l, cl, pi, x, nullptr);
+        // Each beta block carries the rate of its gamma category.
+        std::vector<QvlFlt> blockRates(likes.size());
+        for (std::size_t b = 0; b < likes.size(); b++) blockRates[b] = r[b % static_cast<std::size_t>(K)];
+        rates[static_cast<std::size_t>(x)].push_back(static_cast<CLFlt>(
+            SiteRateOf(likes.data(), blockRates.data(), static_cast<int>(likes.size()), 0.0, 0.0, 0.0f, mu)));
+    }
+    AppendStdCharacters(division, rates);
     return NO_ERROR;
 }
 

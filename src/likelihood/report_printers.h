@@ -17,17 +17,26 @@ namespace qv {
 // them.
 std::string& ReportColumns();
 
-// The characters of division d that are not excluded, in matrix order.
+// The characters of division d that are not excluded (by the user or by the
+// coding), in matrix order.
 std::vector<int> IncludedCharsOfDivision(int d);
 
 // Ancestral states at interior node p from its spare copy, which the up
 // pass has filled with the values given all data.
 int PrintAncStates_NUC4(TreeNode* p, int division, int chain);
 int PrintAncStates_Gen(TreeNode* p, int division, int chain);
+int PrintAncStates_Bin(TreeNode* p, int division, int chain);
+// Standard characters: stateSize values per character, each character (and
+// each beta category of a binary character) weighted by its own frequencies.
+int PrintAncStates_Std(TreeNode* p, int division, int chain);
 
 // Site rates from the down values at q, the top node (the root node's left
 // child), of the four-state, amino-acid and restriction divisions.
 int PrintSiteRates_Gen(TreeNode* q, int division, int chain);
+// Standard characters: the gamma rates weighted by the posterior of each
+// block; the beta blocks of a binary character carry the rate of their
+// gamma category.
+int PrintSiteRates_Std(TreeNode* q, int division, int chain);
 
 // The posterior probability of each state given the per-category values cl
 // of one character (blocks of n values), weighted by the factor pi_i / K

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,65 @@ TEST(SampleReports, ReportsLeaveTheChainAsItIs) {
     }
     EXPECT_EQ(lnLs[0], lnLs[1]);
     EXPECT_EQ(trees[0], trees[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// Standard characters of 2 to 6 states and restriction sites: every
+// character prints as many probabilities as it has states, each group
+// summing to 1; sump reads the file.
+TEST(SampleReports, StandardAndRestrictionDivisions) {
+    for (const char* example : {"stewart_classes.nex", "lungfish_ry.nex"}) {
+        SCOPED_TRACE(example);
+        TempDir dir;
+        dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/" + example, "data.nex");
+        const bool standard = std::string(example) == "stewart_classes.nex";
+        const std::string constraint = standard ? "constraint pair 1 = Human Baboon;\n" : "constraint pair 1 = 2 3;\n";
+        dir.write("run.nex", "#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute data.nex;\n" + constraint +
+                                 "prset topologypr=constraints(pair);\n"
+                                 "lset rates=gamma ngammacat=3" + std::string(standard ? " nbetacat=2" : "") + ";\n"
+                                 "report ancstates=yes siterates=yes;\n"
+                                 "mcmc ngen=400 samplefreq=20 printfreq=1000 nruns=1 nchains=1 seed=3 filename=r;\n"
+                                 "sump nruns=1 filename=r;\nend;\n");
+        const RunResult r = RunQv(dir, {"run.nex"}, "", 120);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        const std::vector<std::string> lines = Lines(dir.read("r.p"));
+        ASSERT_GT(lines.size(), 10u);
+        std::vector<std::string> header = Split(lines[1], '\t');
+        header.pop_back();
+        // Columns of each character "{c}", in order.
+        std::map<std::string, std::vector<std::size_t>> groups;
+        int rates = 0;
+        for (std::size_t i = 0; i < header.size(); i++) {
+            if (header[i].rfind("r(", 0) == 0) rates++;
+            if (header[i].rfind("p(", 0) == 0) groups[header[i].substr(header[i].find('{'))].push_back(i);
+        }
+        EXPECT_GT(rates, 0);
+        ASSERT_FALSE(groups.empty());
+        std::set<std::size_t> sizes;
+        for (const auto& [name, columns] : groups) sizes.insert(columns.size());
+        if (standard) {
+            EXPECT_GT(sizes.size(), 1u);  // characters of several state counts
+        }
+        for (std::size_t i = 2; i < lines.size(); i++) {
+            std::vector<std::string> f = Split(lines[i], '\t');
+            f.pop_back();
+            ASSERT_EQ(f.size(), header.size());
+            for (const auto& [name, columns] : groups) {
+                double sum = 0.0;
+                for (std::size_t c : columns) sum += std::stod(f[c]);
+                EXPECT_NEAR(sum, 1.0, 1e-5) << name;
+            }
+            for (std::size_t c = 0; c < header.size(); c++) {
+                if (header[c].rfind("r(", 0) == 0) {
+                    EXPECT_TRUE(std::isfinite(std::stod(f[c]))) << header[c];
+                }
+            }
+        }
+        EXPECT_NE(r.out.find(header.back()), std::string::npos);  // sump lists the last column
+    }
 }
 
 }  // namespace
