@@ -36,28 +36,6 @@ struct CompareRun {
     int savedBrlensDef = 0;
 };
 
-void FreePartOrigOrder() {
-    if (memAllocs[ALLOC_PARTORIGORDER] == 1) std::free(partOrigOrder);
-    partOrigOrder = nullptr;
-    memAllocs[ALLOC_PARTORIGORDER] = 0;
-}
-
-int AllocPartOrigOrder() {
-    if (memAllocs[ALLOC_PARTORIGORDER] == 1) {
-        QuorvelPrint("%s   numFoundOfThisPart not free in AllocBits\n", spacer);
-        return ERROR;
-    }
-    const std::size_t n = static_cast<std::size_t>(numTreePartsFound);
-    partOrigOrder = static_cast<int*>(std::calloc(n == 0 ? 1 : n, sizeof(int)));
-    if (partOrigOrder == nullptr) {
-        QuorvelPrint("%s   Problem allocating partOrigOrder (%d)\n", spacer, static_cast<int>(n * sizeof(int)));
-        return ERROR;
-    }
-    memAllocs[ALLOC_PARTORIGORDER] = 1;
-    for (int k = 0; k < numTreePartsFound; k++) partOrigOrder[k] = k;
-    return NO_ERROR;
-}
-
 // Releases what the command holds and closes its files.
 void ReleaseCompare(CompareRun& c) {
     FreePartOrigOrder();
@@ -177,7 +155,7 @@ int SeedFromClock() {
 
 int Compare(CompareRun& c) {
     if (ReadBothFiles(c) == ERROR) return ERROR;
-    if (AllocPartOrigOrder() == ERROR) return ERROR;
+    if (AllocPartOrigOrder("numFoundOfThisPart not free in AllocBits") == ERROR) return ERROR;
     if (SortParts(numFoundOfThisPart, numTreePartsFound) == ERROR) return ERROR;
     numIncludedTaxa = numTaxa;
     if (ReorderParts() == ERROR) return ERROR;

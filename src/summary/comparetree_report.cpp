@@ -51,20 +51,6 @@ void PrintBlankLine() { QuorvelPrint("%83s\n", ""); }
 
 double Frequency(int count, int kept) { return kept > 0 ? static_cast<double>(count) / kept : 0.0; }
 
-int PrintTaxa() {
-    int k = 0;
-    for (int i = 0; i < numTaxa; i++) {
-        if (sumTaxaFound[i] != 1) continue;
-        std::string name;
-        if (NameFromList(taxaNames, i + 1, &name) == ERROR) {
-            QuorvelPrint("%s   Error getting taxon names \n", spacer);
-            return ERROR;
-        }
-        QuorvelPrint("%s   %4d -- %s\n", spacer, ++k, name.c_str());
-    }
-    return NO_ERROR;
-}
-
 const int* StoredSplit(int id) { return treePartsFound + static_cast<std::size_t>(id) * taxonLongsNeeded; }
 
 }  // namespace
@@ -95,7 +81,7 @@ int PrintComptreeSplits() {
     PrintBlankLine();
     PrintPadded("List of taxa in bipartitions:");
     PrintBlankLine();
-    if (PrintTaxa() == ERROR) return ERROR;
+    if (PrintSummaryTaxa() == ERROR) return ERROR;
     PrintBlankLine();
     PrintPadded("List of taxon bipartitions found in tree file:");
     QuorvelPrint("\n");

@@ -402,4 +402,26 @@ void ShowBits(const int* bits, int n) {
 
 int SumtDex(const SumtNode* p) { return p == nullptr ? -1 : p->index; }
 
+void FreePartOrigOrder() {
+    if (memAllocs[ALLOC_PARTORIGORDER] == 1) std::free(partOrigOrder);
+    partOrigOrder = nullptr;
+    memAllocs[ALLOC_PARTORIGORDER] = 0;
+}
+
+int AllocPartOrigOrder(const char* notFree) {
+    if (memAllocs[ALLOC_PARTORIGORDER] == 1) {
+        QuorvelPrint("%s   %s\n", spacer, notFree);
+        return ERROR;
+    }
+    const std::size_t n = static_cast<std::size_t>(numTreePartsFound);
+    partOrigOrder = static_cast<int*>(std::calloc(n == 0 ? 1 : n, sizeof(int)));
+    if (partOrigOrder == nullptr) {
+        QuorvelPrint("%s   Problem allocating partOrigOrder (%d)\n", spacer, static_cast<int>(n * sizeof(int)));
+        return ERROR;
+    }
+    memAllocs[ALLOC_PARTORIGORDER] = 1;
+    for (int k = 0; k < numTreePartsFound; k++) partOrigOrder[k] = k;
+    return NO_ERROR;
+}
+
 }  // namespace qv

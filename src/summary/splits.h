@@ -137,6 +137,12 @@ int PartFinder(int* bits, double length, int* id);
 // Counts the topology of the current tree.
 int FindTree();
 
+// partOrigOrder as the identity over the splits found (its memAllocs slot
+// set); notFree is the message when it is still held. FreePartOrigOrder
+// releases it.
+int AllocPartOrigOrder(const char* notFree);
+void FreePartOrigOrder();
+
 // Sorts the split table by counts (descending), carrying every parallel
 // array, and inverts partOrigOrder.
 int SortParts(int* counts, int n);

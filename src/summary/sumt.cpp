@@ -121,31 +121,9 @@ void AnnounceTreeNumber(const std::string& stem) {
         QuorvelPrint("%s   Summarizing trees in files \"%s.run1.t\", \"%s.run2.t\", etc\n", spacer, s, s);
 }
 
-void FreePartOrigOrder() {
-    if (memAllocs[ALLOC_PARTORIGORDER] == 1) std::free(partOrigOrder);
-    partOrigOrder = nullptr;
-    memAllocs[ALLOC_PARTORIGORDER] = 0;
-}
-
-int AllocPartOrigOrder() {
-    if (memAllocs[ALLOC_PARTORIGORDER] == 1) {
-        QuorvelPrint("%s   partOrigOrder not free in DoSumt\n", spacer);
-        return ERROR;
-    }
-    const std::size_t n = static_cast<std::size_t>(numTreePartsFound);
-    partOrigOrder = static_cast<int*>(std::calloc(n == 0 ? 1 : n, sizeof(int)));
-    if (partOrigOrder == nullptr) {
-        QuorvelPrint("%s   Problem allocating partOrigOrder (%d)\n", spacer, static_cast<int>(n * sizeof(int)));
-        return ERROR;
-    }
-    memAllocs[ALLOC_PARTORIGORDER] = 1;
-    for (int k = 0; k < numTreePartsFound; k++) partOrigOrder[k] = k;
-    return NO_ERROR;
-}
-
 // The summary of the tree number whose files have just been read.
 int SummarizeTreeNumber(SumtRead& s) {
-    if (AllocPartOrigOrder() == ERROR) return ERROR;
+    if (AllocPartOrigOrder("partOrigOrder not free in DoSumt") == ERROR) return ERROR;
     if (SortParts(numFoundOfThisPart, numTreePartsFound) == ERROR) return ERROR;
     if (ReorderParts() == ERROR) return ERROR;
     if (OpenSumtFiles(s.treeNo) == ERROR) return ERROR;

@@ -75,6 +75,8 @@ void FinishProgressLine();
 // the split table on the screen and the ".parts" file.
 int PrintSumtExplanation();
 int PrintSplitTable(const SumtRead& s);
+// "   %4d -- name" for each taxon the summary includes, numbered from 1.
+int PrintSummaryTaxa();
 
 // Creates ".parts", ".con" and (with Calctrprobs) ".trprobs" with their
 // first lines.

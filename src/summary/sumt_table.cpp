@@ -164,6 +164,10 @@ int PrintSumtExplanation() {
     QuorvelPrint("%s                                                                                 \n", spacer);
     QuorvelPrint("%s   List of taxa in bipartitions:                                                 \n", spacer);
     QuorvelPrint("%s", kBlankLine);
+    return PrintSummaryTaxa();
+}
+
+int PrintSummaryTaxa() {
     int rank = 0;
     for (int i = 0; i < numTaxa; i++) {
         if (sumTaxaFound[i] != 1) continue;

@@ -4,6 +4,7 @@
 // answered on standard input (the interrupt key sent to the process). The
 // sample files are also written under the scalar kernels.
 #include "e2e/harness.h"
+#include "e2e/small_data.h"
 #include "e2e/kernels.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,12 @@ using qvtest::LiveQv;
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
+using qvtest::kFiveTaxa;
 using qvtest::Lines;
 using qvtest::Split;
 using qvtest::WithCommands;
 
 namespace {
-
-const char* const kFiveTaxa =
-    "#NEXUS\nbegin data;\ndimensions ntax=5 nchar=40;\nformat datatype=dna missing=?;\nmatrix\n"
-    "a ACGTACGTACGTAAGTACGTACGTACCTACGTACGTACGA\n"
-    "b ACGTACGAACGTACGTACGTTCGTACGTACGTACGTACGA\n"
-    "c ACGAACGTACGTACGTACTTACGTACGTACGTAGGTACGT\n"
-    "d ACGAACGTACCTACGTACTTACGTACGAACGTAGGTACGT\n"
-    "e TCGAACGTACCTACGTACTTACGTACGAACGTAGGTTCGT\n"
-    ";\nend;\n";
 
 // The data rows of a ".p" file: for each, the columns (the last, empty
 // field after the final tab dropped).

@@ -5,6 +5,7 @@
 // Topologies are compared with their uniform prior by chi-square, tree
 // lengths by their gamma distribution (sum of exponential branches).
 #include "e2e/harness.h"
+#include "e2e/small_data.h"
 
 #include "moves/stat_support.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+using qvtest::kFiveTaxa;
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
@@ -26,15 +28,6 @@ using qvtest::TempDir;
 using qvtest::WithCommands;
 
 namespace {
-
-const char* const kFiveTaxa =
-    "#NEXUS\nbegin data;\ndimensions ntax=5 nchar=40;\nformat datatype=dna missing=?;\nmatrix\n"
-    "a ACGTACGTACGTAAGTACGTACGTACCTACGTACGTACGA\n"
-    "b ACGTACGAACGTACGTACGTTCGTACGTACGTACGTACGA\n"
-    "c ACGAACGTACGTACGTACTTACGTACGTACGTAGGTACGT\n"
-    "d ACGAACGTACCTACGTACTTACGTACGAACGTAGGTACGT\n"
-    "e TCGAACGTACCTACGTACTTACGTACGAACGTAGGTTCGT\n"
-    ";\nend;\n";
 
 // Seven taxa with one split the data favour strongly ({e, f, g}) and two
 // single changes, in 200 characters.

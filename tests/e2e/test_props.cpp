@@ -3,6 +3,7 @@
 // file), the refusals, the edited table reaching the next run, the reset by
 // a new matrix and the developer-level hook QV_USERLEVEL=3.
 #include "e2e/harness.h"
+#include "e2e/small_data.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using qvtest::kFiveTaxa;
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
@@ -20,15 +22,6 @@ using qvtest::TempDir;
 using qvtest::WithCommands;
 
 namespace {
-
-const char* const kFiveTaxa =
-    "#NEXUS\nbegin data;\ndimensions ntax=5 nchar=40;\nformat datatype=dna missing=?;\nmatrix\n"
-    "a ACGTACGTACGTAAGTACGTACGTACCTACGTACGTACGA\n"
-    "b ACGTACGAACGTACGTACGTTCGTACGTACGTACGTACGA\n"
-    "c ACGAACGTACGTACGTACTTACGTACGTACGTAGGTACGT\n"
-    "d ACGAACGTACCTACGTACTTACGTACGAACGTAGGTACGT\n"
-    "e TCGAACGTACCTACGTACTTACGTACGAACGTAGGTTCGT\n"
-    ";\nend;\n";
 
 const char* const kRun =
     "mcmc ngen=400 samplefreq=20 printfreq=200 nchains=1 nruns=1 seed=3 swapseed=4 filename=r;\n";

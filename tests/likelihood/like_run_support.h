@@ -39,6 +39,17 @@ inline std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+// The numbers of a text of tab-separated fields, such as the columns the
+// report printers append.
+inline std::vector<double> TabbedValues(const std::string& text) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    std::string field;
+    while (std::getline(in, field, '\t'))
+        if (!field.empty()) v.push_back(std::stod(field));
+    return v;
+}
+
 inline std::string ExamplePath(const char* name) { return std::string(QV_EXAMPLES_DIR) + "/" + name; }
 
 // A NEXUS data block of DNA rows named t1, t2, ... (state sets as in

@@ -21,15 +21,6 @@ namespace {
 using qv::CLFlt;
 using qv::QvlFlt;
 
-std::vector<double> Columns(const std::string& text) {
-    std::vector<double> v;
-    std::istringstream in(text);
-    std::string field;
-    while (std::getline(in, field, '\t'))
-        if (!field.empty()) v.push_back(std::stod(field));
-    return v;
-}
-
 TEST(ReportFormulas, AncestralStatesWeighTheValuesByTheFrequencies) {
     // Up values 1 in every category: the probabilities are the frequencies.
     const std::vector<CLFlt> ones(16, 1.0f);
@@ -125,7 +116,7 @@ TEST_P(ReportPrinters, ColumnsAreTheMarginalPosteriors) {
     // posterior of each category (the invariable class has rate 0).
     qv::ReportColumns().clear();
     ASSERT_EQ(ms.PrintSiteRates(TreeOf(0)->root->left, 0, 0), qv::NO_ERROR);
-    const std::vector<double> rates = Columns(qv::ReportColumns());
+    const std::vector<double> rates = liketest::TabbedValues(qv::ReportColumns());
     ASSERT_EQ(static_cast<int>(rates.size()), numChars);
     for (int x = 0; x < numChars; x += stride) {
         const std::vector<QvlFlt> likes = gen_test::ReferenceCategoryLikes(tree, aln, md, p, x);
@@ -146,7 +137,7 @@ TEST_P(ReportPrinters, ColumnsAreTheMarginalPosteriors) {
         SCOPED_TRACE(node->index);
         qv::ReportColumns().clear();
         ASSERT_EQ(ms.PrintAncStates(node, 0, 0), qv::NO_ERROR);
-        const std::vector<double> probs = Columns(qv::ReportColumns());
+        const std::vector<double> probs = liketest::TabbedValues(qv::ReportColumns());
         ASSERT_EQ(static_cast<int>(probs.size()), numChars * n);
         for (int x = 0; x < numChars; x += stride) {
             std::vector<QvlFlt> joint(static_cast<std::size_t>(n), 0.0);

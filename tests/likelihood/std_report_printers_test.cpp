@@ -24,15 +24,6 @@ namespace {
 
 using qv::QvlFlt;
 
-std::vector<double> Columns(const std::string& text) {
-    std::vector<double> v;
-    std::istringstream in(text);
-    std::string field;
-    while (std::getline(in, field, '\t'))
-        if (!field.empty()) v.push_back(std::stod(field));
-    return v;
-}
-
 // The probability of a character's pattern with interior node `clamp` held
 // in state s (all states when s < 0), under frequencies pi at rate r.
 QvlFlt ClampedLike(const nuc4_test::TestTree& t, const std_ref::Character& c, const std::vector<QvlFlt>& pi,
@@ -132,7 +123,7 @@ TEST_P(StdReportPrinters, ColumnsAreTheMarginalPosteriors) {
 
     qv::ReportColumns().clear();
     ASSERT_EQ(ms.PrintSiteRates(TreeOf(0)->root->left, 0, 0), qv::NO_ERROR);
-    const std::vector<double> siteRates = Columns(qv::ReportColumns());
+    const std::vector<double> siteRates = liketest::TabbedValues(qv::ReportColumns());
     ASSERT_EQ(siteRates.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); i += static_cast<std::size_t>(stride)) {
         const std::size_t x = static_cast<std::size_t>(kept[i]);
@@ -152,7 +143,7 @@ TEST_P(StdReportPrinters, ColumnsAreTheMarginalPosteriors) {
         SCOPED_TRACE(node->index);
         qv::ReportColumns().clear();
         ASSERT_EQ(ms.PrintAncStates(node, 0, 0), qv::NO_ERROR);
-        const std::vector<double> probs = Columns(qv::ReportColumns());
+        const std::vector<double> probs = liketest::TabbedValues(qv::ReportColumns());
         std::size_t at = 0;
         for (std::size_t i = 0; i < kept.size(); i++) {
             const std::size_t x = static_cast<std::size_t>(kept[i]);
