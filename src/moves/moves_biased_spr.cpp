@@ -19,15 +19,6 @@ namespace qv {
 
 namespace {
 
-QvlFlt LnBrlensPrior(const Tree* t, const BrlensPrior& prior) {
-    QvlFlt sum = 0.0;
-    for (int i = 0; i < t->nNodes; i++) {
-        const TreeNode* p = t->allDownPass[i];
-        if (p->anc != nullptr) sum += std::log(prior.rate) - prior.rate * p->length;
-    }
-    return sum;
-}
-
 // The branches of the tree as an undirected graph, by node memoryIndex:
 // the two pieces are cut, joined and re-oriented on it.
 class TreeGraph {

@@ -17,16 +17,6 @@ namespace qv {
 
 namespace {
 
-// Sum over every branch of ln r - r x under the exponential prior.
-QvlFlt LnBrlensPrior(const Tree* t, const BrlensPrior& prior) {
-    QvlFlt sum = 0.0;
-    for (int i = 0; i < t->nNodes; i++) {
-        const TreeNode* p = t->allDownPass[i];
-        if (p->anc != nullptr) sum += std::log(prior.rate) - prior.rate * p->length;
-    }
-    return sum;
-}
-
 TreeNode* PickBranch(Tree* t, int* seed) {
     TreeNode* v;
     do {

@@ -117,4 +117,13 @@ int PickInteriorBranch(const Tree* tree, int* seed) {
     return i;
 }
 
+QvlFlt LnBrlensPrior(const Tree* t, const BrlensPrior& prior) {
+    QvlFlt sum = 0.0;
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode* p = t->allDownPass[i];
+        if (p->anc != nullptr) sum += std::log(prior.rate) - prior.rate * p->length;
+    }
+    return sum;
+}
+
 }  // namespace qv

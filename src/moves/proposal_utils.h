@@ -65,6 +65,8 @@ struct BrlensPrior {
     QvlFlt rate;  // the exponential rate
 };
 BrlensPrior TopologyBrlensPrior(const Param* brlens, const ModelParams& mp);
+// Sum over every branch of tree t of ln r - r x under the exponential prior.
+QvlFlt LnBrlensPrior(const Tree* t, const BrlensPrior& prior);
 // Multiplies one branch length by the topology moves' rule: draws u, reflects
 // into the bounds, adds ln(new / old) to the proposal ratio and, under the
 // exponential prior, rate x (old - new) to the prior ratio. Returns the new
