@@ -29,8 +29,10 @@
 //
 // Prior. The uniform and birth-death tree priors are densities of the tree
 // height and of the depths relative to it; as a density of the depths
-// themselves they carry the factor h^-(nIntNodes - 1), which the prior ratio
-// includes when the move changes the height.
+// themselves they carry the factor h^-(nIntNodes - 1). Like the node
+// slider's crown term, that factor goes into the proposal ratio, which the
+// chain loop does not heat: the prior ratio is the change of the chain's log
+// prior alone, which swaps between heated chains compare.
 #include "moves/clock_topology.h"
 
 #include "base/print.h"
@@ -81,11 +83,15 @@ void SetLengthFromDepths(TreeNode* n) {
     n->length = n->anc == nullptr || n->anc->anc == nullptr ? 0.0 : n->anc->nodeDepth - n->nodeDepth;
 }
 
-// The prior terms of a change of height under the relative-depth priors.
-QvlFlt HeightTerms(const Param* brlens, const Tree* t, QvlFlt h, QvlFlt hNew) {
+// The tree-height prior term of a change of height under the relative-depth
+// priors, and the factor of the depths relative to the height.
+QvlFlt HeightPriorTerm(const Param* brlens, QvlFlt h, QvlFlt hNew) {
     if (!HasTreeHeightTerm(brlens->paramId) || h == hNew) return 0.0;
-    const ModelParams& mp = FirstDivisionModel(brlens);
-    return TreeHeightPriorRatio(mp, h, hNew) + (t->nIntNodes - 1) * (std::log(h) - std::log(hNew));
+    return TreeHeightPriorRatio(FirstDivisionModel(brlens), h, hNew);
+}
+QvlFlt RelativeDepthsTerm(const Param* brlens, const Tree* t, QvlFlt h, QvlFlt hNew) {
+    if (!HasTreeHeightTerm(brlens->paramId) || h == hNew) return 0.0;
+    return (t->nIntNodes - 1) * (std::log(h) - std::log(hNew));
 }
 
 void PrintNodeLine(const char* name, const TreeNode* n) {
@@ -364,7 +370,8 @@ int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
 
     QvlFlt newPrior = 0.0;
     if (LnCurrentClockTreePrior(brlens, chain, t, &newPrior) == ERROR) return fail();
-    *lnPriorRatio = newPrior - oldPrior + HeightTerms(brlens, t, oldHeight, TreeHeight(t));
+    *lnPriorRatio = newPrior - oldPrior + HeightPriorTerm(brlens, oldHeight, TreeHeight(t));
+    *lnProposalRatio += RelativeDepthsTerm(brlens, t, oldHeight, TreeHeight(t));
     return NO_ERROR;
 }
 

@@ -329,4 +329,11 @@ void SetClockDepthsFromLengths(Tree* tree) {
     tree->root->nodeDepth = 0.0;
 }
 
+void SetCalibratedDepthsFromAges(Tree* tree) {
+    for (int i = 0; i < tree->nNodes; i++) {
+        TreeNode* p = tree->allDownPass[i];
+        p->nodeDepth = p->anc == nullptr ? 0.0 : p->age * tree->clockRate;
+    }
+}
+
 }  // namespace qv

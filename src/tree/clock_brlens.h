@@ -38,4 +38,11 @@ void DateCalibratedTips(Tree* tree);
 // and the lengths below it made to agree with the depths exactly.
 void SetClockDepthsFromLengths(Tree* tree);
 
+// Node depths of a calibrated tree whose lengths IsCalibratedClockSatisfied
+// accepted: depth = age x clockRate for every node but the root node (at
+// 0), so that the ages it derived, raised to the calibrations' minimum, are
+// the ones the depths give. Every node moves by the same amount, so the
+// lengths stay.
+void SetCalibratedDepthsFromAges(Tree* tree);
+
 }  // namespace qv

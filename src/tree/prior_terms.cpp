@@ -4,6 +4,7 @@
 #include "tree/prior_terms.h"
 
 #include "include/param_ids.h"
+#include "include/records.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "tree/omega_prior_terms.h"
@@ -61,7 +62,9 @@ QvlFlt LnUnrootedBrlens(const Tree* tree, int paramId, const ModelParams* mp) {
     return term;
 }
 
-int LnClockTreePrior(int paramId, const ModelParams* mp, Tree* tree, const ClockPriorValues* clock, QvlFlt* term) {
+// The tree prior proper: the tree-height prior, the coalescent or the
+// birth-death prior with the tree-height prior.
+int LnTreePriorOfShape(int paramId, const ModelParams* mp, Tree* tree, const ClockPriorValues* clock, QvlFlt* term) {
     switch (paramId) {
         case BRLENS_CLOCK_UNIFORM:
         case BRLENS_CALIBRATED_UNIFORM:
@@ -86,6 +89,28 @@ int LnClockTreePrior(int paramId, const ModelParams* mp, Tree* tree, const Clock
             return NO_ERROR;
         }
     }
+}
+
+// The ages of dated nodes with an offset-exponential calibration: each
+// lambda exp(-lambda (age - offset)), age = depth / clockRate. The node
+// slider's prior ratio carries the same terms.
+QvlFlt LnOffsetExponentialAges(const Tree* tree) {
+    if (tree->isCalibrated != 1 || !(tree->clockRate > 0.0)) return 0.0;
+    QvlFlt term = 0.0;
+    for (int i = 0; i < tree->nNodes; i++) {
+        const TreeNode* p = tree->allDownPass[i];
+        if (p->anc == nullptr || p->isDated != 1 || p->calibration == nullptr ||
+            p->calibration->prior != CAL_OFFSET_EXPONENTIAL)
+            continue;
+        term += LnExponential(p->calibration->lambda, p->nodeDepth / tree->clockRate - p->calibration->offset);
+    }
+    return term;
+}
+
+int LnClockTreePrior(int paramId, const ModelParams* mp, Tree* tree, const ClockPriorValues* clock, QvlFlt* term) {
+    if (LnTreePriorOfShape(paramId, mp, tree, clock, term) == ERROR) return ERROR;
+    *term += LnOffsetExponentialAges(tree);
+    return NO_ERROR;
 }
 
 }  // namespace

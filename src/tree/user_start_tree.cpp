@@ -125,7 +125,10 @@ void InterchangeAround(TreeNode* p, int* seed) {
 // by level or by calibrated age.
 int SetRootedUserLengths(Tree* tree, bool userLengths) {
     if (tree->isCalibrated == 1) {
-        if (userLengths && IsCalibratedClockSatisfied(tree, kClockTolerance) == 1) return NO_ERROR;
+        if (userLengths && IsCalibratedClockSatisfied(tree, kClockTolerance) == 1) {
+            SetCalibratedDepthsFromAges(tree);
+            return NO_ERROR;
+        }
         if (InitCalibratedBrlens(tree, kCalibratedMinLength) == ERROR) {
             QuorvelPrint("%s   There has been an error when initializing calibrated clock branch lengths\n", spacer);
             return ERROR;

@@ -3,6 +3,7 @@
 // the bounds they keep and the cases that abort.
 #include "clock_fixture.h"
 
+#include "tree/prior_terms.h"
 #include "tree/tree_priors.h"
 
 namespace movetest {
@@ -169,6 +170,40 @@ TEST_F(ClockMoves, OffsetExponentialTermUsesAges) {
         EXPECT_NEAR(o.lnPrior, (x - y) * 3.0 / 2.0, 1e-12);
         EXPECT_EQ(o.lnProposal, 0.0);
         Restore();
+    }
+}
+
+// The log prior a chain keeps (the branch-length term of its log prior,
+// which swaps between heated chains compare) changes by the prior ratio of
+// every accepted depth move, also when an offset-exponential age moves.
+TEST_F(ClockMoves, ChainLogPriorFollowsTheDepthMovesPriorRatios) {
+    Build(4, "((1,2),(3,4))", qv::BRLENS_CALIBRATED_UNIFORM);
+    qv::modelParams[0].treeHeightExp = 2.0;
+    qv::Calibration offset{};
+    offset.prior = qv::CAL_OFFSET_EXPONENTIAL;
+    offset.offset = 0.1;
+    offset.lambda = 3.0;
+    for (int s = 0; s < 2; s++) {
+        Tree* t = qv::GetTreeFromIndex(0, 0, s);
+        t->clockRate = 2.0;
+        TreeNode* cherry = NodeOfClade(t, {0, 1});
+        cherry->isDated = 1;
+        cherry->calibration = &offset;
+    }
+    const auto lnPrior = [&](Tree* t) {
+        qv::ClockPriorValues clock{};
+        QvlFlt term = 0.0;
+        EXPECT_EQ(qv::LnPriorTerm(brlens_->paramId, &qv::modelParams[0], nullptr, 0, nullptr, 0, t, &clock, &term),
+                  qv::NO_ERROR);
+        return term;
+    };
+    for (qv::MoveFxn fxn : {qv::Move_NodeSliderClock, qv::Move_TreeHeight}) {
+        for (int seed : Seeds(40)) {
+            const Outcome o = Propose(fxn, brlens_, 0.3, seed);
+            ASSERT_FALSE(o.aborted);
+            EXPECT_NEAR(lnPrior(ClockTree()) - lnPrior(Before()), o.lnPrior, 1e-9);
+            Restore();
+        }
     }
 }
 

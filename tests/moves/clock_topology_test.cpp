@@ -7,6 +7,7 @@
 #include "clock_fixture.h"
 
 #include "moves/clock_topology.h"
+#include "tree/prior_terms.h"
 
 #include <cstring>
 
@@ -626,6 +627,52 @@ TEST_F(ClockTopologyMoves, DatedNodesKeepTheirDepthsAndClades) {
             }
             if (r.aborted || qv::RandomNumber(&seed) < 0.3) qv::state[0] ^= 1;
             if (HasFailure()) return;
+        }
+    }
+}
+
+// The prior ratio of every clock topology move is the change of the log
+// prior the chain keeps (which swaps between heated chains compare), also
+// when the clock SPR changes the tree height; the factor of the depths
+// relative to the height belongs to the unheated proposal ratio.
+TEST_F(ClockTopologyMoves, PriorRatiosAreChangesOfTheChainLogPrior) {
+    const struct {
+        const char* what;
+        qv::MoveFxn fxn;
+        QvlFlt* tuning;
+    } cases[] = {
+        {"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
+        {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
+        {"clock SPR", qv::Move_SPRClock, SprTuning},
+    };
+    const auto lnPrior = [&](Tree* t) {
+        qv::ClockPriorValues clock{};
+        QvlFlt term = 0.0;
+        EXPECT_EQ(qv::LnPriorTerm(brlens_->paramId, &qv::modelParams[0], nullptr, 0, nullptr, 0, t, &clock, &term),
+                  qv::NO_ERROR);
+        return term;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearParams();
+        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        Build(7, kSevenTaxa, qv::BRLENS_CLOCK_UNIFORM);
+        UseExponentialHeightPrior(2.0);
+        int seed = 9;
+        int heightChanges = 0;
+        for (int i = 0; i < 400; i++) {
+            const double h = qv::TreeHeight(ClockTree());
+            const Proposal r = ProposeOnce(c.fxn, c.tuning, &seed);
+            ASSERT_EQ(r.status, qv::NO_ERROR);
+            if (!r.aborted) {
+                EXPECT_NEAR(lnPrior(ClockTree()) - lnPrior(Before()), r.lnPrior, 1e-9);
+                if (qv::TreeHeight(ClockTree()) != h) heightChanges++;
+            }
+            // Keep every other proposal, so that the tree goes on changing.
+            if (r.aborted || i % 2 == 0) qv::state[0] ^= 1;
+        }
+        if (c.fxn == qv::Move_SPRClock) {
+            EXPECT_GT(heightChanges, 10);
         }
     }
 }

@@ -381,5 +381,40 @@ TEST_F(UserStartTreeTest, CalibratedUserTreesKeepFittingLengths) {
     }
 }
 
+// When every tip is dated, the ages IsCalibratedClockSatisfied derives are
+// raised to the calibrations' minimum; the depths follow them, so that every
+// fixed age is the depth over the clock rate and the lengths stay.
+TEST_F(UserStartTreeTest, CalibratedUserTreeDepthsAgreeWithRaisedAges) {
+    SetUpRun(4, 3, {}, BRLENS_CALIBRATED_UNIFORM);
+    const double ages[] = {3.0, 1.0, 1.0, 1.0};
+    for (int i = 0; i < 4; i++) {
+        taxa_[static_cast<std::size_t>(i)].calibration.prior = CAL_FIXED;
+        taxa_[static_cast<std::size_t>(i)].calibration.age = ages[i];
+    }
+    std::vector<Calibration*> local;
+    for (auto& taxon : taxa_) local.push_back(&taxon.calibration);
+    qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
+    qvtest::TreePtr user = qvtest::UserTreeOf("((1:1,2:2):1,(3:2.5,4:2.5):0.5)", 4);
+    int seed = 1;
+    const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), 1, 0, &seed), NO_ERROR); });
+    EXPECT_EQ(out, "");
+    Tree* t = Record();
+    EXPECT_DOUBLE_EQ(t->clockRate, 0.5);
+    for (int i = 0; i < 4; i++) {
+        const TreeNode* tip = qvtest::NodeWithIndex(t, i);
+        EXPECT_DOUBLE_EQ(tip->age, ages[i]) << i;
+        EXPECT_DOUBLE_EQ(tip->nodeDepth / t->clockRate, ages[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(t->root->left->nodeDepth, 3.5);
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode* p = t->allDownPass[i];
+        if (p->anc != nullptr && p->anc->anc != nullptr) {
+            EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+        }
+    }
+    EXPECT_DOUBLE_EQ(qvtest::NodeWithIndex(t, 0)->length, 1.0);
+    FreeMcmcTrees();
+}
+
 }  // namespace
 }  // namespace qv
