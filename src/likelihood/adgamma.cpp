@@ -70,10 +70,9 @@ QvlFlt** PowerFor(int jump, int K) {
 }
 
 // Which divisions belong to the model of division d.
-std::vector<char> ModelMembers(int d) {
-    std::vector<char> in(static_cast<std::size_t>(numCurrentDivisions), 0);
+void ModelMembers(int d, std::vector<char>& in) {
+    in.assign(static_cast<std::size_t>(numCurrentDivisions), 0);
     for (int e = 0; e < numCurrentDivisions; e++) in[static_cast<std::size_t>(e)] = InSameHmmModel(d, e) ? 1 : 0;
-    return in;
 }
 
 // A rescaling factor the recursion can use: below the floor of a
@@ -102,10 +101,14 @@ int CalcLike_Adgamma(int division, Param* correlation, int chain, QvlFlt* lnL) {
     const int K = modelSettings[division].numGammaCats;
     FillTransitionMatrix(correlation, chain, K);
     FillSmallPowers(K);
-    const std::vector<char> inModel = ModelMembers(division);
+    // Kept from call to call: no allocation once grown.
+    thread_local std::vector<char> inModel;
+    thread_local std::vector<QvlFlt> f, g;
+    ModelMembers(division, inModel);
     const int slot = state[chain];
     const CLFlt* scalers = treeScaler[chain] + static_cast<long>(slot) * numCompressedChars;
-    std::vector<QvlFlt> f(static_cast<std::size_t>(K), 0.0), g(static_cast<std::size_t>(K), 0.0);
+    f.assign(static_cast<std::size_t>(K), 0.0);
+    g.assign(static_cast<std::size_t>(K), 0.0);
     QvlFlt ell = 0.0;
     bool first = true;
     for (int c = 0; c < numChar; c++) {

@@ -8,7 +8,8 @@
 namespace qv {
 
 int StdSiteLikelihood(const StdLikeInput& in, SiteLikeResult* result, QvlFlt* pObs) {
-    std::vector<QvlFlt> unobserved(static_cast<std::size_t>(in.numGroups), 0.0);
+    thread_local std::vector<QvlFlt> unobserved;  // kept from call to call: no allocation once grown
+    unobserved.assign(static_cast<std::size_t>(in.numGroups), 0.0);
     for (int x = 0; x < in.numDummyChars && x < in.numChars; ++x)
         unobserved[static_cast<std::size_t>(in.groupOf[x])] +=
             in.likes[x] * std::exp(static_cast<QvlFlt>(in.treeScaler[x]));

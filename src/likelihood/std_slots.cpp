@@ -8,8 +8,9 @@
 #include "run/run_params.h"
 #include "run/run_state.h"
 
-#include <map>
+#include <algorithm>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -48,31 +49,49 @@ struct StdFamily {
 using StdSlots = KernelSlots<StdFamily>;
 
 // The groups of the dummy patterns of a division: characters that share
-// their matrices and frequencies share their dummies.
+// their matrices and frequencies share their dummies. Groups are numbered
+// in the order of their first dummy. The vectors are kept from call to call
+// so that an evaluation allocates nothing once they have grown.
 struct DummyGroups {
-    std::vector<int> groupOf;     // of each dummy
-    std::vector<QvlFlt> counts;   // characters of the data in each group
+    using Key = std::tuple<int, int, int>;
+    std::vector<int> groupOf;                  // of each dummy
+    std::vector<QvlFlt> counts;                // characters of the data in each group
+    std::vector<std::pair<Key, int>> sorted;   // the groups by key
 };
 
-DummyGroups GroupDummies(const ModelSettings& m) {
-    DummyGroups g;
-    if (m.numDummyChars == 0) return g;
-    using Key = std::tuple<int, int, int>;
-    std::map<Key, int> groups;
-    auto keyOf = [&m](int x) { return Key{m.stateSize[x], m.tiIndex[x], m.bsIndex[x]}; };
+void GroupDummies(const ModelSettings& m, DummyGroups& g) {
+    using Key = DummyGroups::Key;
+    g.groupOf.clear();
+    g.counts.clear();
+    g.sorted.clear();
+    if (m.numDummyChars == 0) return;
+    // Matrices first: the dummies of later characters have later matrices,
+    // so a new group mostly goes to the end.
+    auto keyOf = [&m](int x) { return Key{m.tiIndex[x], m.bsIndex[x], m.stateSize[x]}; };
+    auto lowerBound = [&g](const Key& key) {
+        return std::lower_bound(g.sorted.begin(), g.sorted.end(), key,
+                                [](const std::pair<Key, int>& a, const Key& k) { return a.first < k; });
+    };
     for (int x = 0; x < m.numDummyChars; x++) {
-        const auto found = groups.emplace(keyOf(x), static_cast<int>(groups.size())).first;
-        g.groupOf.push_back(found->second);
+        const Key key = keyOf(x);
+        const auto at = lowerBound(key);
+        if (at != g.sorted.end() && at->first == key) {
+            g.groupOf.push_back(at->second);
+            continue;
+        }
+        const int id = static_cast<int>(g.sorted.size());
+        g.sorted.insert(at, {key, id});
+        g.groupOf.push_back(id);
     }
-    g.counts.assign(groups.size(), 0.0);
+    g.counts.assign(g.sorted.size(), 0.0);
     const CLFlt* weights = numSitesOfPat + m.compCharStart;
     for (int x = m.numDummyChars; x < m.numChars; x++) {
-        const auto found = groups.find(keyOf(x));
-        if (found != groups.end()) g.counts[static_cast<std::size_t>(found->second)] += weights[x];
+        const Key key = keyOf(x);
+        const auto at = lowerBound(key);
+        if (at != g.sorted.end() && at->first == key) g.counts[static_cast<std::size_t>(at->second)] += weights[x];
     }
     // One group of all characters (binary data): the characters of the data.
     if (g.counts.size() == 1) g.counts[0] = m.numUncompressedChars;
-    return g;
 }
 
 }  // namespace
@@ -100,7 +119,9 @@ int CondLikeUp_Std(TreeNode* p, int division, int chain) {
 
 int Likelihood_Std(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
     const ModelSettings& m = modelSettings[division];
-    std::vector<QvlFlt> likes(static_cast<std::size_t>(m.numChars > 0 ? m.numChars : 1));
+    thread_local std::vector<QvlFlt> likes;
+    thread_local DummyGroups groups;
+    likes.resize(static_cast<std::size_t>(m.numChars > 0 ? m.numChars : 1));
     StdSiteLikes(CurrentCondLikes(p, division, chain), StdShapeOf(m), m.bsIndex,
                  GetParamSubVals(m.stateFreq, chain, state[chain]), likes.data());
     StdLikeInput in;
@@ -109,7 +130,7 @@ int Likelihood_Std(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichS
     in.weights = numSitesOfPat + static_cast<long>(whichSitePats) * numCompressedChars + m.compCharStart;
     in.numChars = m.numChars;
     in.numDummyChars = m.numDummyChars;
-    const DummyGroups groups = GroupDummies(m);
+    GroupDummies(m, groups);
     in.numGroups = static_cast<int>(groups.counts.size());
     in.groupOf = groups.groupOf.data();
     in.groupCount = groups.counts.data();
