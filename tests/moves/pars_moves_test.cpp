@@ -392,6 +392,43 @@ TEST_F(ParsMoves, OnlyARunWithABiasedSprGetsTheSprSets) {
 
 // ---- The proposals ----
 
+// The nodes of t whose children, by index and side, differ from those of
+// the node with the same index in `before`; -1 when a node has another
+// ancestor or the root tip differs.
+int ChildSlotsChanged(Tree* t, Tree* before, std::vector<const TreeNode*>* changed) {
+    if (t->root->index != before->root->index) return -1;
+    std::vector<const TreeNode*> byIndex(static_cast<std::size_t>(t->nNodes + 1), nullptr);
+    for (int k = 0; k < before->nNodes; k++)
+        byIndex[static_cast<std::size_t>(before->allDownPass[k]->index)] = before->allDownPass[k];
+    for (int k = 0; k < t->nNodes; k++) {
+        const TreeNode* q = t->allDownPass[k];
+        const TreeNode* old = byIndex[static_cast<std::size_t>(q->index)];
+        if ((q->anc == nullptr) != (old->anc == nullptr) || (q->anc != nullptr && q->anc->index != old->anc->index))
+            return -1;
+        if (q->left == nullptr || q->right == nullptr) continue;  // tips, the root tip
+        if (q->left->index != old->left->index || q->right->index != old->right->index) changed->push_back(q);
+    }
+    return static_cast<int>(changed->size());
+}
+
+// When a tip moves with its ancestor a, a's other child takes a's place,
+// on the same side, under a's ancestor. With this seed tip 2 (index 1) of
+// the cherry (2,3), the left child of the top node, moves and is regrafted
+// onto the branch its cut merged: the tree comes back with every child on
+// its side except a's own two (the regrafted branch, tip 3, becomes a's
+// left child and the tip its right child).
+TEST_F(ParsMoves, TheBiasedSprPutsThePrunedNodesSiblingInItsPlace) {
+    Start(5, kFiveTaxa, kFiveRows, kFiveWeights);
+    int seed = 4;
+    ProposeOnce(qv::Move_BiasedSpr, kSprTuning, &seed);
+    std::vector<const TreeNode*> changed;
+    ASSERT_EQ(ChildSlotsChanged(TreeOf(), Before(), &changed), 1);
+    EXPECT_EQ(changed[0]->right->index, 1);
+    EXPECT_EQ(changed[0]->left->index, 2);
+    EXPECT_EQ(changed[0]->anc, TreeOf()->root->left);
+    EXPECT_EQ(changed[0]->anc->left, changed[0]);
+}
+
 TEST_F(ParsMoves, ProposalsKeepTreesWellFormedAndFlagEveryChange) {
     struct Case {
         const char* what;
