@@ -11,6 +11,7 @@
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
+#include "tree/run_trees.h"
 
 #include <cmath>
 #include <vector>
@@ -81,6 +82,28 @@ void MarkUpdatedPath(Tree* t) {
     }
 }
 
+// True when p's ancestors, up to the top node, have the neighbours (children,
+// and the root tip at the top) they had in the tree before the proposal.
+// Each of them is marked, so its other child was not recomputed and keeps
+// its sets; with the same children, and p's sets unchanged, none of them
+// can change. A proposal that gives one of them a new child (a regraft, or
+// a pruned subtree whose sibling takes its place) leaves its sets stale
+// although p's stay the same, so the pass must go on there.
+bool NeighboursKeptAbove(const Tree* before, const TreeNode* p) {
+    if (before == nullptr) return false;
+    auto same = [before](const TreeNode* now, const TreeNode* then) {
+        return now == nullptr ? then == nullptr : then != nullptr && then->index == now->index;
+    };
+    for (const TreeNode* a = p->anc; a != nullptr && a->anc != nullptr; a = a->anc) {
+        const TreeNode* old = &before->nodes[a->memoryIndex];
+        if (old->index != a->index || !same(a->anc, old->anc)) return false;
+        const bool straight = same(a->left, old->left) && same(a->right, old->right);
+        const bool swapped = same(a->left, old->right) && same(a->right, old->left);
+        if (!straight && !swapped) return false;
+    }
+    return true;
+}
+
 // Scratch of the per-character lengths of multistate standard divisions,
 // kept from call to call and grown to the largest division seen.
 std::vector<CLFlt>& StdScratch() {
@@ -109,6 +132,10 @@ int Likelihood_Pars(TreeNode*, int division, int chain, QvlFlt* lnL, int whichSi
     const CLFlt* w = DivisionWeights(m, whichSitePats);
     float length = static_cast<float>(m.parsLength[copy]);
 
+    // The chain's other slot holds the tree as it was before the proposal.
+    const Tree* before = mcmcTree != nullptr && m.brlens != nullptr
+                             ? GetTreeFromIndex(m.brlens->treeIndex, chain, state[chain] ^ 1)
+                             : nullptr;
     MarkUpdatedPath(t);
     for (int i = 0; i < t->nIntNodes; i++) {
         TreeNode* p = t->intDownPass[i];
@@ -132,7 +159,7 @@ int Likelihood_Pars(TreeNode*, int division, int chain, QvlFlt* lnL, int whichSi
         }
         *NodeLengthOf(m, p, chain, b) = len;
         length = length - oldLength + len;
-        if (!top && p->marked == 1 && changed == 0) break;
+        if (!top && p->marked == 1 && changed == 0 && NeighboursKeptAbove(before, p)) break;
     }
 
     float weights = 0.0f;

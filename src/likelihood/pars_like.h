@@ -15,7 +15,9 @@ namespace qv {
 // binary standard characters, doublets) and continuous characters (two
 // binary words each). Recomputes only the nodes whose upDateCl is set, keeps
 // each node's length per copy and stops at the first node of the single
-// updated path whose sets did not change. Stores the length in
+// updated path whose sets did not change, when every node above it keeps
+// the neighbours it had before the proposal (the tree in the chain's other
+// slot). Stores the length in
 // ModelSettings.parsLength of the chain's current slot.
 int Likelihood_Pars(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats);
 // Multistate standard characters, each with its own number of states:

@@ -113,26 +113,31 @@ int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qvl
     v->length = Multiplier(x, RandomNumber(seed), mvp[0], SINGLE_1E_6, prior.max);
     *lnProposalRatio += std::log(v->length / x);
 
-    TreeGraph graph(t);
     TreeNode* movingRoot;
     TreeNode* stayingRoot;
     TreeNode* merged[2];  // the two ends of the branch the cut merges
     QvlFlt oldLength;
     const bool moveBelow = v->left == nullptr || (a->anc != nullptr && RandomNumber(seed) < 0.5);
     if (moveBelow) {
-        // v's subtree moves, carried by a; a's other child takes its place.
+        // v's subtree moves, carried by a; a's other child takes a's place
+        // under a's ancestor, and the staying piece keeps its root.
         TreeNode* s = a->left == v ? a->right : a->left;
         TreeNode* g = a->anc;
         oldLength = s->length + a->length;
-        graph.Cut(a, s);
-        graph.Cut(a, g);
-        graph.Join(s, g, oldLength);
+        ReplaceChild(g, a, s);
+        s->anc = g;
+        s->length = oldLength;
+        a->left = v;
+        a->right = nullptr;
+        a->anc = nullptr;
+        a->length = 0.0;
         merged[0] = s;
         merged[1] = g;
         movingRoot = a;
         stayingRoot = t->root;
     } else {
         // The ancestor side moves, hanging from v; v's two children join.
+        TreeGraph graph(t);
         TreeNode* c1 = v->left;
         TreeNode* c2 = v->right;
         oldLength = c1->length + c2->length;
@@ -144,9 +149,9 @@ int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qvl
         movingRoot = v;
         stayingRoot = c1;
         while (stayingRoot->left != nullptr) stayingRoot = stayingRoot->left;
+        graph.Orient(movingRoot);
+        graph.Orient(stayingRoot);
     }
-    graph.Orient(movingRoot);
-    graph.Orient(stayingRoot);
 
     int n1 = 0;
     TreeNode** stayList = subTree1DP.data();

@@ -28,6 +28,17 @@ const CLFlt* ChainWeights(const ModelSettings& m, int chain) {
     return numSitesOfPat + static_cast<long>(h) * numCompressedChars + m.compCharStart;
 }
 
+// One weight per word of the SPR sets: every word of a character (a
+// continuous character takes two) carries the character's weight.
+const CLFlt* WordWeights(const ModelSettings& m, int chain, int numWords, std::vector<CLFlt>* store) {
+    const CLFlt* w = ChainWeights(m, chain);
+    if (m.numChars <= 0 || numWords <= m.numChars) return w;
+    const int perChar = numWords / m.numChars;
+    store->resize(static_cast<std::size_t>(numWords));
+    for (int j = 0; j < numWords; j++) (*store)[static_cast<std::size_t>(j)] = w[j / perChar];
+    return store->data();
+}
+
 bool IsTop(const TreeNode* p) { return p->anc != nullptr && p->anc->anc == nullptr; }
 
 // One pass of the Fitch step over the interior nodes of t in the division,
@@ -295,7 +306,8 @@ void GetSprParsimonyLengths(int chain, int nStay, int nMove, TreeNode** stayList
         const ModelSettings& m = modelSettings[d];
         if (m.touched != 1) continue;
         const int n = m.sprParsMatrixStop - m.sprParsMatrixStart;
-        const CLFlt* w = ChainWeights(m, chain);
+        std::vector<CLFlt> wordWeights;
+        const CLFlt* w = WordWeights(m, chain, n, &wordWeights);
 
         int pieceLength = 0;
         for (int i = 0; i < nMove; i++) {

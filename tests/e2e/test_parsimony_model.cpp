@@ -69,6 +69,36 @@ TEST(ParsimonyModel, RunsOfEveryOneWordDataTypeAgreeWithTheirRecomputation) {
     }
 }
 
+// A division under the parsimony model that shares its tree with a
+// likelihood division meets the topology proposals of trees with branch
+// lengths, which prune and regraft: a node whose sets stay the same can lie
+// below one that received a new child. The self-check recomputes the Fitch
+// length in every generation.
+TEST(ParsimonyModel, ADivisionSharingItsTreeWithALikelihoodDivisionStaysExact) {
+    const char* const data =
+        "#NEXUS\nbegin data;\ndimensions ntax=8 nchar=60;\nformat datatype=dna;\nmatrix\n"
+        "a CGATAATGTCTTTCCCTAACGGAGTTCTTCGAACTCGTGTTGTCGAGCGACGGAAGTAGA\n"
+        "b CGATAAAGCATTTCCCTAGCAGAGTTCTTCGAACTCGTGGTATCGAGCGACGGAATTAGA\n"
+        "c CGATAAAGCATTTCCCTAGCAGAGTTCGTCGAACTCGTGTTGTCGAGCGACGGAAATAGG\n"
+        "d ATGGAATGCCTTTCCCTAACAGAGGTTTTGGACCTGGTGCTGTCGAGCGACGGAATTAGA\n"
+        "e TCGTAATGCCTTTCCCTAACAGAGGTTTTCGACGTGGGGTTGTGGAGTGACGGAATTAGA\n"
+        "f TAGTAATGCCTTTCCCTAACAGAGGTTTTCGACGTGGGGTTGTAGAGCGACGGAATTAGA\n"
+        "g CCGTAAAGCCTGTCCCTAATAGAGTTTTTCGAACTCGTGTTGTCGAGCGACGGAGTTAGA\n"
+        "h CCGTAAGGCCTTTCCGTAACACAGTTTTCCGAACTCCTGTTATCGAGCGACGGAATTAGA\n;\nend;\n";
+    TempDir dir;
+    dir.write("data.nex", data);
+    const RunResult r = RunQv(dir, {"-i", "data.nex"},
+                              "charset one = 1-30\ncharset two = 31-60\npartition p = 2: one, two\n"
+                              "set partition=p\nlset applyto=(2) parsmodel=yes\n"
+                              "mcmc ngen=2000 nchains=2 nruns=1 samplefreq=100 printfreq=1000 diagnfreq=1000 seed=9 "
+                              "swapseed=5 filename=out\nquit\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_NE(r.out.find("Parsmodel = Yes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("with extending TBR"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Likelihood check failed"), std::string::npos) << r.out;
+    EXPECT_TRUE(dir.exists("out.p")) << r.out;
+}
+
 TEST(ParsimonyModel, CodonDivisionsAreRefusedBeforeAnyFileIsWritten) {
     TempDir dir;
     const RunResult r = RunData(dir, kCodons, "nucmodel=codon");

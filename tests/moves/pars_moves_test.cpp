@@ -255,10 +255,10 @@ TEST_F(Enumeration, OneStepLongerWeighsOneTwelfthAndALowThresholdStopsAtOnce) {
     for (int d = 2; d < 6; d++) EXPECT_EQ(info_.vertex[d - 1]->left, d == 5 ? info_.leaf[0] : info_.vertex[d]);
 }
 
-TEST_F(ParsMoves, RegraftLengthsOfASingleTipAreTheLengthsOfTheRegraftedTrees) {
-    Start(5, kFiveTaxa, kFiveRows, kFiveWeights);
-    Tree* t = TreeOf();
-    // Cut tip 5 (index 4) with its ancestor out of the tree by hand.
+// Cuts tip 5 (index 4) with its ancestor out of the tree by hand, computes
+// the regraft lengths, and compares each with the length `reference` gives
+// the regrafted tree.
+void ExpectRegraftLengthsOfTipFive(Tree* t, const std::function<double(Tree*)>& reference) {
     TreeNode* v = nullptr;
     for (int i = 0; i < t->nNodes; i++)
         if (t->allDownPass[i]->index == 4) v = t->allDownPass[i];
@@ -289,12 +289,46 @@ TEST_F(ParsMoves, RegraftLengthsOfASingleTipAreTheLengthsOfTheRegraftedTrees) {
         a->right = p;
         p->anc = a;
         qv::GetDownPass(t);
-        EXPECT_EQ(lengths[static_cast<std::size_t>(i)], FitchLength(t)) << "above node " << p->index;
+        EXPECT_EQ(lengths[static_cast<std::size_t>(i)], reference(t)) << "above node " << p->index;
         qv::ReplaceChild(pa, a, p);
         p->anc = pa;
         a->anc = nullptr;
         a->right = nullptr;
     }
+}
+
+TEST_F(ParsMoves, RegraftLengthsOfASingleTipAreTheLengthsOfTheRegraftedTrees) {
+    Start(5, kFiveTaxa, kFiveRows, kFiveWeights);
+    ExpectRegraftLengthsOfTipFive(TreeOf(), [](Tree* t) { return FitchLength(t); });
+}
+
+// A continuous division takes two words per character, both with the
+// character's weight: the regraft lengths read one weight per word within
+// the division's weights.
+TEST_F(ParsMoves, RegraftLengthsOfTwoWordCharactersWeighEachWordByItsCharacter) {
+    std::vector<std::vector<qv::SafeLong>> pairs;
+    for (const auto& column : kFiveRows) pairs.insert(pairs.end(), {column, column});
+    // Beyond the five weights of the division lie other weights (here
+    // 1000), which must not be read.
+    std::vector<float> weights = kFiveWeights;
+    weights.resize(2 * kFiveWeights.size(), 1000.0f);
+    Start(5, kFiveTaxa, pairs, weights);
+    qv::ModelSettings& m = qv::modelSettings[0];
+    m.numChars = static_cast<int>(kFiveWeights.size());
+    m.nParsIntsPerSite = 2;
+    std::vector<float> perWord;
+    for (float w : kFiveWeights) perWord.insert(perWord.end(), {w, w});
+    ExpectRegraftLengthsOfTipFive(TreeOf(), [&](Tree* t) {
+        // The plain count over the words, each with its character's weight.
+        const int numChars = m.numChars;
+        float* kept = qv::numSitesOfPat;
+        qv::numSitesOfPat = perWord.data();
+        m.numChars = 2 * numChars;
+        const double length = FitchLength(t);
+        m.numChars = numChars;
+        qv::numSitesOfPat = kept;
+        return length;
+    });
 }
 
 // ---- The SPR state sets and the refusal of codon data ----
@@ -357,6 +391,43 @@ TEST_F(ParsMoves, OnlyARunWithABiasedSprGetsTheSprSets) {
 }
 
 // ---- The proposals ----
+
+// The nodes of t whose children, by index and side, differ from those of
+// the node with the same index in `before`; -1 when a node has another
+// ancestor or the root tip differs.
+int ChildSlotsChanged(Tree* t, Tree* before, std::vector<const TreeNode*>* changed) {
+    if (t->root->index != before->root->index) return -1;
+    std::vector<const TreeNode*> byIndex(static_cast<std::size_t>(t->nNodes + 1), nullptr);
+    for (int k = 0; k < before->nNodes; k++)
+        byIndex[static_cast<std::size_t>(before->allDownPass[k]->index)] = before->allDownPass[k];
+    for (int k = 0; k < t->nNodes; k++) {
+        const TreeNode* q = t->allDownPass[k];
+        const TreeNode* old = byIndex[static_cast<std::size_t>(q->index)];
+        if ((q->anc == nullptr) != (old->anc == nullptr) || (q->anc != nullptr && q->anc->index != old->anc->index))
+            return -1;
+        if (q->left == nullptr || q->right == nullptr) continue;  // tips, the root tip
+        if (q->left->index != old->left->index || q->right->index != old->right->index) changed->push_back(q);
+    }
+    return static_cast<int>(changed->size());
+}
+
+// When a tip moves with its ancestor a, a's other child takes a's place,
+// on the same side, under a's ancestor. With this seed tip 2 (index 1) of
+// the cherry (2,3), the left child of the top node, moves and is regrafted
+// onto the branch its cut merged: the tree comes back with every child on
+// its side except a's own two (the regrafted branch, tip 3, becomes a's
+// left child and the tip its right child).
+TEST_F(ParsMoves, TheBiasedSprPutsThePrunedNodesSiblingInItsPlace) {
+    Start(5, kFiveTaxa, kFiveRows, kFiveWeights);
+    int seed = 4;
+    ProposeOnce(qv::Move_BiasedSpr, kSprTuning, &seed);
+    std::vector<const TreeNode*> changed;
+    ASSERT_EQ(ChildSlotsChanged(TreeOf(), Before(), &changed), 1);
+    EXPECT_EQ(changed[0]->right->index, 1);
+    EXPECT_EQ(changed[0]->left->index, 2);
+    EXPECT_EQ(changed[0]->anc, TreeOf()->root->left);
+    EXPECT_EQ(changed[0]->anc->left, changed[0]);
+}
 
 TEST_F(ParsMoves, ProposalsKeepTreesWellFormedAndFlagEveryChange) {
     struct Case {
