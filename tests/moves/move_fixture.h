@@ -184,6 +184,25 @@ protected:
         return splits;
     }
 
+    // One proposal by hand on chain 0 (copy, flip, propose), its ratios and
+    // whether it aborted; Before() is the tree of the slot it left.
+    struct Proposal {
+        QvlFlt lnPrior = 0.0;
+        QvlFlt lnProposal = 0.0;
+        bool aborted = false;
+    };
+    static Proposal ProposeOnce(qv::MoveFxn fxn, Param* param, QvlFlt* tuning, int* seed) {
+        CopyRows(0);
+        qv::CopyTrees(0);
+        qv::state[0] ^= 1;
+        Proposal r;
+        qv::abortMove = 0;
+        EXPECT_EQ(fxn(param, 0, seed, &r.lnPrior, &r.lnProposal, tuning), qv::NO_ERROR);
+        r.aborted = qv::abortMove == 1;
+        return r;
+    }
+    static Tree* Before(int set = 0) { return qv::GetTreeFromIndex(set, 0, 1 - qv::state[0]); }
+
     // One step of the chain loop around a proposal, on the prior only:
     // copies the chain's state into the spare slot, flips to it, proposes, and
     // accepts with probability min(1, exp(lnPrior + lnProposal)) (0 below

@@ -96,21 +96,10 @@ protected:
         SetParsData(byTaxon, weights, 200);
     }
 
-    struct Proposal {
-        QvlFlt lnPrior = 0.0, lnProposal = 0.0;
-        bool aborted = false;
-    };
+    using MoveRun::ProposeOnce;
     Proposal ProposeOnce(qv::MoveFxn fxn, QvlFlt* tuning, int* seed) {
-        CopyRows(0);
-        qv::CopyTrees(0);
-        qv::state[0] ^= 1;
-        Proposal r;
-        qv::abortMove = 0;
-        EXPECT_EQ(fxn(topology_, 0, seed, &r.lnPrior, &r.lnProposal, tuning), qv::NO_ERROR);
-        r.aborted = qv::abortMove == 1;
-        return r;
+        return MoveRun::ProposeOnce(fxn, topology_, tuning, seed);
     }
-    Tree* Before() { return qv::GetTreeFromIndex(0, 0, 1 - qv::state[0]); }
 
     void ExpectUniform(const std::map<std::set<std::vector<int>>, double>& counts, int expected,
                        const std::string& what) {

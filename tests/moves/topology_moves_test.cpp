@@ -17,24 +17,6 @@ QvlFlt LocalTuning[1] = {2.0 * std::log(1.1)};
 
 class TopologyMoves : public TopologyRun {
 protected:
-    // Proposes once by hand (copy, flip, propose) and returns the ratios.
-    struct Proposal {
-        QvlFlt lnPrior = 0.0;
-        QvlFlt lnProposal = 0.0;
-        bool aborted = false;
-    };
-    Proposal ProposeOnce(qv::MoveFxn fxn, Param* param, QvlFlt* tuning, int* seed) {
-        CopyRows(0);
-        qv::CopyTrees(0);
-        qv::state[0] ^= 1;
-        Proposal r;
-        qv::abortMove = 0;
-        EXPECT_EQ(fxn(param, 0, seed, &r.lnPrior, &r.lnProposal, tuning), qv::NO_ERROR);
-        r.aborted = qv::abortMove == 1;
-        return r;
-    }
-    Tree* Before(int set = 0) { return qv::GetTreeFromIndex(set, 0, 1 - qv::state[0]); }
-
     // Counts the topologies met in the samples and expects them equally likely
     // among the `expected` topologies.
     void ExpectUniformTopologies(const std::map<std::set<std::vector<int>>, double>& counts, int expected,

@@ -28,23 +28,11 @@ inline const Variant kVariants[] = {
 
 class TopologyVariants : public TopologyRun {
 protected:
-    struct Proposal {
-        QvlFlt lnPrior = 0.0;
-        QvlFlt lnProposal = 0.0;
-        bool aborted = false;
-    };
-    // Proposes once by hand (copy, flip, propose) and returns the ratios.
+    // Proposes once by hand on the topology.
+    using MoveRun::ProposeOnce;
     Proposal ProposeOnce(qv::MoveFxn fxn, QvlFlt* tuning, int* seed) {
-        CopyRows(0);
-        qv::CopyTrees(0);
-        qv::state[0] ^= 1;
-        Proposal r;
-        qv::abortMove = 0;
-        EXPECT_EQ(fxn(topology_, 0, seed, &r.lnPrior, &r.lnProposal, tuning), qv::NO_ERROR);
-        r.aborted = qv::abortMove == 1;
-        return r;
+        return MoveRun::ProposeOnce(fxn, topology_, tuning, seed);
     }
-    Tree* Before() { return qv::GetTreeFromIndex(0, 0, 1 - qv::state[0]); }
 
     void Rebuild(int taxa, const char* newick, int topologyId = qv::TOPOLOGY_NONCLOCK_UNIFORM) {
         ClearParams();
