@@ -20,8 +20,24 @@ QvlFlt ExtSprTuning[1] = {0.7};
 QvlFlt LocalTuning[1] = {0.0};
 QvlFlt SprTuning[2] = {10.0, 10.0};
 
+// The three clock topology moves with their tuning values.
+struct ClockMove {
+    const char* what;
+    qv::MoveFxn fxn;
+    QvlFlt* tuning;
+};
+const ClockMove kClockMoves[] = {{"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
+                                 {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
+                                 {"clock SPR", qv::Move_SPRClock, SprTuning}};
+
 class ClockTopologyMoves : public ClockRun {
 protected:
+    // No parameters and no trees, before the next case builds its own.
+    void ClearRun() {
+        ClearParams();
+        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+    }
+
     struct Proposal {
         QvlFlt lnPrior = 0.0;
         QvlFlt lnProposal = 0.0;
@@ -187,8 +203,7 @@ TEST_F(ClockTopologyMoves, EachMoveSamplesTheUniformClockPrior) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(5, kFiveTaxa, qv::BRLENS_CLOCK_UNIFORM);
         UseExponentialHeightPrior(2.0);
         const Samples s = Run(c.uses, 4000, c.thin, 4242);
@@ -267,14 +282,7 @@ TEST_F(ClockTopologyMoves, ClockSprSamplesTheCoalescent) {
 // the coalescent (theta 1, 4 taxa): the height as above, the first
 // coalescence (the youngest node) Exp(12), each ranked history 1/18.
 TEST_F(ClockTopologyMoves, HeightKeepingMovesSampleTheCoalescentWithTheMultiplier) {
-    const struct {
-        const char* what;
-        qv::MoveFxn fxn;
-        QvlFlt* tuning;
-    } cases[] = {
-        {"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
-        {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
-    };
+    const std::vector<ClockMove> cases = {kClockMoves[0], kClockMoves[1]};
     const double rates[3] = {12.0, 6.0, 2.0};
     const auto heightCdf = [&](double x) {
         double survive = 0.0;
@@ -288,8 +296,7 @@ TEST_F(ClockTopologyMoves, HeightKeepingMovesSampleTheCoalescentWithTheMultiplie
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(4, "((1,2),(3,4))", qv::BRLENS_CLOCK_COALESCENCE, qv::TOPOLOGY_CLOCK_UNIFORM, 1.0);
         std::snprintf(qv::modelParams[0].growthPr, qv::MODEL_TEXT_SIZE, "%s", "Fixed");
         qv::modelParams[0].growthFix = 0.0;
@@ -322,19 +329,11 @@ TEST_F(ClockTopologyMoves, HeightKeepingMovesSampleTheCoalescentWithTheMultiplie
 // crown (C,(4,5)), 6 with ((C,4),5) or ((C,5),4)); the moves keep the clade
 // locked and sample those 15 equally.
 TEST_F(ClockTopologyMoves, ConstrainedTreesKeepTheirLocksAndSampleTheirPrior) {
-    const struct {
-        const char* what;
-        qv::MoveFxn fxn;
-        QvlFlt* tuning;
-    } cases[] = {
-        {"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
-        {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
-    };
+    const std::vector<ClockMove> cases = {kClockMoves[0], kClockMoves[1]};
     const std::vector<int> clade = {0, 1, 2};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(5, "(((1,2),3),(4,5))", qv::BRLENS_CLOCK_UNIFORM, qv::TOPOLOGY_CLOCK_CONSTRAINED);
         Lock(0, clade, 0);
         int seed = 31;
@@ -380,19 +379,10 @@ std::string ShapeOf(const TreeNode* p) {
 // Every proposal leaves a clock tree whose flags name every change: upDateTi
 // where a branch changed, upDateCl on every interior node whose subtree did.
 TEST_F(ClockTopologyMoves, ProposalsKeepClockTreesAndFlagEveryChange) {
-    const struct {
-        const char* what;
-        qv::MoveFxn fxn;
-        QvlFlt* tuning;
-    } cases[] = {
-        {"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
-        {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
-        {"clock SPR", qv::Move_SPRClock, SprTuning},
-    };
+    const std::vector<ClockMove> cases = {kClockMoves[0], kClockMoves[1], kClockMoves[2]};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(7, kSevenTaxa, qv::BRLENS_CLOCK_UNIFORM);
         int seed = 5;
         int changed = 0;
@@ -433,8 +423,7 @@ TEST_F(ClockTopologyMoves, ProposalsKeepClockTreesAndFlagEveryChange) {
 TEST_F(ClockTopologyMoves, ExtendingSprRatioIsTheRatioOfTheRooms) {
     for (QvlFlt pExt : {0.7, 1.0e-5}) {
         SCOPED_TRACE(pExt);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(7, kSevenTaxa, qv::BRLENS_CLOCK_UNIFORM);
         QvlFlt tuning[1] = {pExt};
         const double lnStop = std::log(1.0 - pExt);
@@ -506,8 +495,7 @@ TEST_F(ClockTopologyMoves, LocalRatiosFollowTheDensitiesOfTheDraws) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(qvtest::CountTaxa(c.newick), c.newick, qv::BRLENS_CLOCK_UNIFORM,
               c.locked.empty() ? qv::TOPOLOGY_CLOCK_UNIFORM : qv::TOPOLOGY_CLOCK_CONSTRAINED);
         if (!c.locked.empty()) Lock(0, c.locked, 0);
@@ -602,8 +590,7 @@ TEST_F(ClockTopologyMoves, DatedNodesKeepTheirDepthsAndClades) {
     cal.min = 0.1;
     cal.max = 0.9;
     for (qv::MoveFxn fxn : {qv::Move_ExtSPRClock, qv::Move_LocalClock}) {
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(7, kSevenTaxa, qv::BRLENS_CALIBRATED_UNIFORM, qv::TOPOLOGY_CALIBRATED_CONSTRAINED);
         Lock(0, {3, 4, 5, 6}, 0);
         for (int s = 0; s < 2; s++) {
@@ -636,15 +623,7 @@ TEST_F(ClockTopologyMoves, DatedNodesKeepTheirDepthsAndClades) {
 // when the clock SPR changes the tree height; the factor of the depths
 // relative to the height belongs to the unheated proposal ratio.
 TEST_F(ClockTopologyMoves, PriorRatiosAreChangesOfTheChainLogPrior) {
-    const struct {
-        const char* what;
-        qv::MoveFxn fxn;
-        QvlFlt* tuning;
-    } cases[] = {
-        {"extending SPR", qv::Move_ExtSPRClock, ExtSprTuning},
-        {"clock LOCAL", qv::Move_LocalClock, LocalTuning},
-        {"clock SPR", qv::Move_SPRClock, SprTuning},
-    };
+    const std::vector<ClockMove> cases = {kClockMoves[0], kClockMoves[1], kClockMoves[2]};
     const auto lnPrior = [&](Tree* t) {
         qv::ClockPriorValues clock{};
         QvlFlt term = 0.0;
@@ -654,8 +633,7 @@ TEST_F(ClockTopologyMoves, PriorRatiosAreChangesOfTheChainLogPrior) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ClearParams();
-        if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
+        ClearRun();
         Build(7, kSevenTaxa, qv::BRLENS_CLOCK_UNIFORM);
         UseExponentialHeightPrior(2.0);
         int seed = 9;
