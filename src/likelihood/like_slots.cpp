@@ -43,6 +43,10 @@ constexpr FamilySlots kGenSlots = {CondLikeDown_Gen, CondLikeRoot_Gen, CondLikeS
 // Codons with several omega classes have no up pass.
 constexpr FamilySlots kNy98Slots = {CondLikeDown_NY98, CondLikeRoot_NY98, CondLikeScaler_NY98, Likelihood_NY98,
                                     nullptr};
+constexpr FamilySlots kBinSlots = {CondLikeDown_Bin, CondLikeRoot_Bin, CondLikeScaler_Gen, Likelihood_Res,
+                                   CondLikeUp_Bin};
+constexpr FamilySlots kStdSlots = {CondLikeDown_Std, CondLikeRoot_Std, CondLikeScaler_Std, Likelihood_Std,
+                                   CondLikeUp_Std};
 
 void SetFamilySlots(ModelSettings& m, const FamilySlots& f) {
     m.CondLikeDown = f.down;
@@ -133,12 +137,8 @@ bool IsCodonDivision(const ModelSettings& m) {
 
 // Restriction sites: the binary kernels with the n-state rescaling.
 const char* FillResSlots(ModelSettings& m) {
-    m.CondLikeDown = CondLikeDown_Bin;
-    m.CondLikeRoot = CondLikeRoot_Bin;
-    m.CondLikeScaler = CondLikeScaler_Gen;
-    m.Likelihood = Likelihood_Res;
+    SetFamilySlots(m, kBinSlots);
     m.TiProbs = TiProbs_Res;
-    m.CondLikeUp = CondLikeUp_Bin;
     m.StateCode = StateCode_Std;
     m.PrintAncStates = PrintAncStates_Bin;
     m.PrintSiteRates = PrintSiteRates_Gen;
@@ -148,12 +148,8 @@ const char* FillResSlots(ModelSettings& m) {
 // Standard characters: the standard kernels, each character with its own
 // number of states.
 const char* FillStdSlots(ModelSettings& m) {
-    m.CondLikeDown = CondLikeDown_Std;
-    m.CondLikeRoot = CondLikeRoot_Std;
-    m.CondLikeScaler = CondLikeScaler_Std;
-    m.Likelihood = Likelihood_Std;
+    SetFamilySlots(m, kStdSlots);
     m.TiProbs = TiProbs_Std;
-    m.CondLikeUp = CondLikeUp_Std;
     m.StateCode = StateCode_Std;
     m.PrintAncStates = PrintAncStates_Std;
     m.PrintSiteRates = PrintSiteRates_Std;
