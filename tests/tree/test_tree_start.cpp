@@ -186,16 +186,6 @@ TEST_F(RunTreesTest, RootedRandomTreeIsUltrametricWithHeightByLevel) {
     }
 }
 
-// The shortest branch below the top node of a clock tree.
-double ShortestClockBranch(const Tree* t) {
-    double shortest = 1e300;
-    for (int i = 0; i < t->nNodes; i++) {
-        const TreeNode* p = t->allDownPass[i];
-        if (p->anc != nullptr && p->anc->anc != nullptr) shortest = std::min(shortest, p->length);
-    }
-    return shortest;
-}
-
 // Every random and constraint starting tree of a clock analysis, over many
 // seeds, keeps its branches at the shortest its kind allows (random
 // addition alone leaves branches of 0.000001 and less, on which the
@@ -235,7 +225,7 @@ TEST_F(RunTreesTest, EveryClockStartingTreeKeepsItsShortestBranch) {
             int seed = seed0;
             Tree* t = Record();
             ASSERT_EQ(BuildStartTree(t, &seed), NO_ERROR) << seed0;
-            shortest = std::min(shortest, ShortestClockBranch(t));
+            shortest = std::min(shortest, qvtest::ShortestClockBranch(t));
             std::map<const TreeNode*, int> level;
             for (int i = 0; i < t->nNodes - 1; i++) {
                 const TreeNode* p = t->allDownPass[i];

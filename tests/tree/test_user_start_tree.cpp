@@ -416,16 +416,6 @@ TEST_F(UserStartTreeTest, CalibratedUserTreeDepthsAgreeWithRaisedAges) {
     FreeMcmcTrees();
 }
 
-// The shortest branch below the top node of a clock tree.
-double ShortestClockBranch(const Tree* t) {
-    double shortest = 1e300;
-    for (int i = 0; i < t->nNodes; i++) {
-        const TreeNode* p = t->allDownPass[i];
-        if (p->anc != nullptr && p->anc->anc != nullptr) shortest = std::min(shortest, p->length);
-    }
-    return shortest;
-}
-
 // A rooted user tree starts with no branch shorter than 0.001, whether its
 // lengths are the user's (a typed 0 or a length below 0.000001 would keep
 // the tree-height multiplier from ever acting), by level (a caterpillar of
@@ -476,7 +466,7 @@ TEST_F(UserStartTreeTest, RootedUserTreesStartWithoutBranchesShorterThanTheMinim
         const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
         EXPECT_EQ(out, c.out);
         Tree* t = Record();
-        EXPECT_GE(ShortestClockBranch(t), 0.001 * (1.0 - 1e-9));
+        EXPECT_GE(qvtest::ShortestClockBranch(t), 0.001 * (1.0 - 1e-9));
         EXPECT_NEAR(t->root->left->nodeDepth, c.top, 1e-9);
         for (int i = 0; i < t->nNodes; i++) {
             const TreeNode* p = t->allDownPass[i];
