@@ -3,6 +3,7 @@
 // reading of their trees, and failures that end a batch run with status 1.
 #include "e2e/harness.h"
 #include "e2e/newick_splits.h"
+#include "e2e/small_data.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,27 @@ TEST(ComparetreeBatch, BrokenOrMissingFilesEndTheRunWithStatusOne) {
         // Nothing after the failing command runs.
         EXPECT_EQ(r.out.find("Summarizing trees in file \"a.t\""), std::string::npos) << r.out;
     }
+}
+
+// The tree file of an unrooted run against that of a clock run of the same
+// data: rooted and unrooted splits cannot be told apart in one table, so
+// comparetree ends the batch with one line saying so and writes no file.
+TEST(ComparetreeBatch, AClockRunIsNotComparedWithAnUnrootedOne) {
+    TempDir dir;
+    dir.write("f.nex", qvtest::WithCommands(qvtest::kFiveTaxa,
+                                            "mcmc ngen=100 samplefreq=10 printfreq=100 nruns=1 nchains=1 seed=3 "
+                                            "swapseed=4 filename=u;\n"
+                                            "prset brlenspr=clock:uniform;\n"
+                                            "mcmc ngen=100 samplefreq=10 printfreq=100 nruns=1 nchains=1 seed=3 "
+                                            "swapseed=4 filename=c;\n"
+                                            "comparetree filename1=u.t filename2=c.t outputname=cmp;\n"
+                                            "sumt filename=u.t;\n"));
+    const qvtest::RunResult r = RunQv(dir, {"f.nex"});
+    EXPECT_EQ(r.exitStatus, 1) << r.out;
+    EXPECT_TRUE(r.hasLine("      Rooted trees cannot be compared with unrooted ones")) << r.out;
+    EXPECT_FALSE(dir.exists("cmp.parts"));
+    EXPECT_FALSE(dir.exists("cmp.dists"));
+    EXPECT_EQ(r.out.find("Robinson-Foulds"), std::string::npos) << r.out;
 }
 
 }  // namespace
