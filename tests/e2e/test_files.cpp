@@ -66,13 +66,12 @@ std::vector<FileCase> FileCases() {
         {"FileWithoutAnyLineEnd", {{"f.nex", "begin data; dimensions ntax=2 nchar=5; end;"}}, {"f.nex"}, "", 0,
          {"   UNIX line termination", "   Longest line length = 43", "      Matrix has 2 taxa and 5 characters",
           "   Reached end of file"}},
-        // A comment line of exactly 19849 characters is read; 19850 is refused.
-        {"LineAtTheLengthLimit", {{"ok.nex", "[" + std::string(19847, 'c') + "]\n"}}, {"ok.nex"}, "", 0,
+        // Lines of any length are read whole: no line buffer bounds them.
+        {"LineAtTheFormerLengthLimit", {{"ok.nex", "[" + std::string(19847, 'c') + "]\n"}}, {"ok.nex"}, "", 0,
          {"   Longest line length = 19849"}},
-        {"LineOverTheLengthLimit", {{"long.nex", "[" + std::string(19848, 'c') + "]\n"}}, {"long.nex"}, "", 1,
-         {"   A maximum of 19900 characters is allowed on a single line",
-          "   in a file. The longest line of the file long.nex",
-          "   contains at least one line with 19900 characters."}},
+        {"LineOfAnyLength", {{"long.nex", "[" + std::string(100000, 'c') + "] begin data;\n"}}, {"long.nex"}, "", 0,
+         {"   Longest line length = 100014", "   Reading data block", "   Reached end of file"}, {},
+         {"A maximum of"}},
         {"CommandSpanningLinesRunsOnce", {{"f.nex", kDataBlock}}, {"f.nex"}, "", 0, {matrix37}},
         {"NestedCommentsAreSkipped",
          {{"f.nex", "[outer [inner] still ; nosuch]\nbegin data; [x] dimensions\n[a\n[b]\n]ntax=2 nchar=2; end;\n"}},
