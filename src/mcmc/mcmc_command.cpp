@@ -55,8 +55,17 @@ int CheckTotalChains() {
     return NO_ERROR;
 }
 
+// A matrix whose every taxon is deleted leaves nothing to analyse.
+int RequireSomeTaxon() {
+    for (int i = 0; i < numTaxa; i++)
+        if (taxaInfo[i].isDeleted == 0) return NO_ERROR;
+    QuorvelPrint("%s   There are no taxa in the analysis: every taxon is deleted\n", spacer);
+    return ERROR;
+}
+
 // The taxa and characters in use.
 int CountLocalData() {
+    if (RequireSomeTaxon() == ERROR) return ERROR;
     numLocalTaxa = NumNonExcludedTaxa();
     if (numLocalTaxa <= 0) return ERROR;
     QuorvelPrint("%s   Number of taxa = %d\n", spacer, numLocalTaxa);

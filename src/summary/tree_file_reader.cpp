@@ -26,6 +26,7 @@
 #include "summary/summary_command.h"
 #include "summary/summary_params.h"
 #include "summary/tree_file_reader.h"
+#include "tree/branch_length.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +194,9 @@ int ReadNumberTip(const char* tkn) {
 }
 
 int ReadLength(const char* tkn) {
-    sumtBuilder.Length(std::strtod(tkn, nullptr));
+    double length = 0.0;
+    if (ReadBranchLengthToken(tkn, &length) == ERROR) return StopReading();
+    sumtBuilder.Length(length);
     foundSumtColon = 0;
     expecting = Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN);
     return NO_ERROR;
