@@ -67,7 +67,12 @@ int RequireSomeTaxon() {
 int CountLocalData() {
     if (RequireSomeTaxon() == ERROR) return ERROR;
     numLocalTaxa = NumNonExcludedTaxa();
-    if (numLocalTaxa <= 0) return ERROR;
+    // Fewer than three taxa make no tree of either kind; the trees of the
+    // run check for four on unrooted trees once they are built.
+    if (numLocalTaxa < 3) {
+        QuorvelPrint("%s   There must be at least three taxa in the analysis\n", spacer);
+        return ERROR;
+    }
     QuorvelPrint("%s   Number of taxa = %d\n", spacer, numLocalTaxa);
     numLocalChar = NumNonExcludedChar();
     QuorvelPrint("%s   Number of characters = %d\n", spacer, numLocalChar);

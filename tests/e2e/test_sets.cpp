@@ -200,4 +200,21 @@ TEST(Sets, AWordThatNamesATaxonIsThatTaxon) {
     EXPECT_FALSE(dir.exists("none.p"));
 }
 
+// One or two taxa left make no tree: the run says so before it builds one.
+TEST(Sets, ARunOfFewerThanThreeTaxaSaysSo) {
+    for (const char* kept : {"a", "a b"}) {
+        SCOPED_TRACE(kept);
+        TempDir dir;
+        dir.write("five.nex", qvtest::kFiveTaxa);
+        dir.write("run.nex", std::string("#NEXUS\nbegin quorvel;\n delete all;\n restore ") + kept +
+                                 ";\n mcmc ngen=10 nruns=1 nchains=1 filename=few;\nend;\n");
+        const auto r = RunQv(dir, {"five.nex", "run.nex"});
+        EXPECT_EQ(r.exitStatus, 1);
+        const int line = r.findLine("      There must be at least three taxa in the analysis");
+        ASSERT_GE(line, 0) << r.out;
+        EXPECT_EQ(r.lines()[static_cast<std::size_t>(line) + 1], "      Error in command \"Mcmc\"");
+        EXPECT_FALSE(dir.exists("few.p"));
+    }
+}
+
 }  // namespace
