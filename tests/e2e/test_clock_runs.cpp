@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+using qvtest::Generations;
 using qvtest::RunQv;
+using qvtest::SanitizerBuild;
 using qvtest::RunResult;
 using qvtest::TempDir;
 using qvtest::Lines;
@@ -354,7 +356,10 @@ TEST(ClockRuns, SampledLogLikelihoodsMatchTheReference) {
     const std::vector<std::string> trees = TreeTexts(dir.read("c.t"));
     ASSERT_EQ(trees.size(), 11u);
     ASSERT_EQ(lnL.size(), trees.size());
-    for (std::size_t k = 0; k < trees.size(); k++) {
+    // The unoptimised reference is slow in the sanitizer build: every fifth
+    // sample there.
+    const std::size_t step = SanitizerBuild() ? 5 : 1;
+    for (std::size_t k = 0; k < trees.size(); k += step) {
         SCOPED_TRACE(trees[k]);
         nuc4_test::TestTree tree = qvtest::TreeGraph(trees[k]).Reference(taxa);
         const double expected = nuc4_test::ReferenceLnL(tree, aln, m);

@@ -155,6 +155,7 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
     // A million generations: the likelihood self-check every thousand keeps
     // the run as short as without it.
     const qvtest::ScopedEnvironment check("QV_CHECK_LNL", "1000");
+    const long long ngen = qvtest::Generations(1000000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -163,13 +164,14 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
                                c.rows + ";\nend;\n");
         const RunResult r = RunQv(dir, {"-i", "f.nex"},
                                   std::string(c.prior) +
-                                      "mcmc data=no ngen=1000000 samplefreq=100 printfreq=1000000 nruns=1 nchains=1 "
-                                      "seed=5 filename=q\nno\nquit\n",
+                                      "mcmc data=no ngen=" + std::to_string(ngen) +
+                                      " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=5 filename=q\nno\nquit\n",
                                   240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         std::vector<double> v;
         for (const Sample& s : ReadSamples(dir, "q")) v.push_back(s.values.at("symdir"));
-        ASSERT_EQ(v.size(), 10001u);
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(ngen / 100 + 1));
+        if (qvtest::SanitizerBuild()) continue;
         const std::size_t batches = 20, size = v.size() / batches;
         double mean = 0.0, var = 0.0, batchVar = 0.0;
         for (double x : v) mean += x / static_cast<double>(v.size());
