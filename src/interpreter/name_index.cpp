@@ -10,10 +10,11 @@ namespace qv {
 namespace {
 
 // The indices of the lists made by InitNameList, by the address of their
-// buffer. A program holds about ten lists at a time.
+// buffer. A program holds about ten lists at a time. The table is never
+// destroyed, so that a list released during the program's exit still finds it.
 std::unordered_map<const char*, NameIndex>& Registry() {
-    static std::unordered_map<const char*, NameIndex> registry;
-    return registry;
+    static auto* registry = new std::unordered_map<const char*, NameIndex>;
+    return *registry;
 }
 
 }  // namespace

@@ -17,10 +17,6 @@ using qvtest::TempDir;
 
 namespace {
 
-// The bound of these runs; it only catches hangs, as everywhere (the
-// sanitizer build takes far longer than a normal one).
-constexpr int kHangSeconds = 600;
-
 constexpr int kTaxa = 10000;
 
 // The name of taxon i (from 1) as the input writes it: every 1000th in
@@ -78,7 +74,7 @@ TEST(ManyNames, TenThousandTaxaAndTheirCaterpillarUserTree) {
         "outgroup t5;\n"
         "outgroup C;\n"
         "quit;\n";
-    const auto r = RunQv(dir, {"-i"}, typed, kHangSeconds);
+    const auto r = RunQv(dir, {"-i"}, typed);
     EXPECT_EQ(r.exitStatus, 0) << r.out.substr(0, 2000);
     EXPECT_TRUE(r.hasLine("      Taxon    1 -> t1"));
     EXPECT_TRUE(r.hasLine("      Taxon 10000 -> t10000"));
@@ -165,7 +161,7 @@ std::vector<std::string> Words(const std::string& line) {
 TEST(ManyNames, SumpOfAHundredThousandColumns) {
     TempDir dir;
     dir.write("anc.p", ParameterFile());
-    const auto r = RunQv(dir, {"-i"}, "sump filename=anc nruns=1;\nquit;\n", kHangSeconds);
+    const auto r = RunQv(dir, {"-i"}, "sump filename=anc nruns=1;\nquit;\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out.substr(0, 4000);
     EXPECT_TRUE(r.hasLine("   21 rows and 100000 columns in each row"));
     EXPECT_TRUE(r.hasLine("   Successfully read 21 lines from last parameter block"));
@@ -185,13 +181,13 @@ TEST(ManyNames, SumpOfAHundredThousandColumns) {
     EXPECT_EQ(lines[static_cast<std::size_t>(first + kColumns)].find("   ---"), 0u);
 }
 
-// A second sump in the same session reads the names of its own file.
+// A second sump in the same session reads the names of its own file, in
+// buffers that may well take the place of the first one's.
 TEST(ManyNames, SumpReadsTheNamesOfEachFile) {
     TempDir dir;
-    dir.write("anc.p", ParameterFile());
+    dir.write("first.p", "[ID: 1]\nGen\tLnL\tbeta\tgamma\n10\t-5.0\t0.5\t1\n20\t-4.0\t1.5\t2\n");
     dir.write("small.p", "[ID: 1]\nGen\tLnL\talpha\n10\t-5.0\t0.5\n20\t-4.0\t1.5\n");
-    const auto r = RunQv(dir, {"-i"}, "sump filename=anc nruns=1 table=no;\nsump filename=small table=yes;\nquit;\n",
-                         kHangSeconds);
+    const auto r = RunQv(dir, {"-i"}, "sump filename=first nruns=1 table=no;\nsump filename=small table=yes;\nquit;\n");
     EXPECT_EQ(r.exitStatus, 0) << r.out.substr(0, 4000);
     const int second = r.findLine("   2 rows and 3 columns in each row");
     ASSERT_GE(second, 0) << r.out.substr(0, 4000);
