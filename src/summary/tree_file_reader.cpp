@@ -328,8 +328,7 @@ void ResetTranslateTable() {
     const std::size_t room = static_cast<std::size_t>(numTaxa) * TAXON_NAME_ROOM;
     for (char* list : {transFrom, transTo}) {
         if (list == nullptr || room == 0) continue;
-        std::memset(list, ' ', room - 1);
-        list[room - 1] = '\0';
+        InitNameList(list, room);
     }
 }
 
