@@ -108,38 +108,29 @@ struct Analysis {
 // reweighting, frequent swaps.
 Analysis RandomAnalysis(Draw& draw) {
     Analysis a;
+    // The examples of one data type, with their numbers of characters.
+    static const struct {
+        const char* file;
+        int numChars;
+        Kind kind;
+    } kSingle[] = {{"lungfish.nex", 1998, Kind::Dna},
+                   {"stewart.nex", 130, Kind::Protein},
+                   {"lungfish_ry.nex", 400, Kind::Restriction},
+                   {"stewart_classes.nex", 130, Kind::Standard}};
     std::vector<Kind> kinds;
     int numChars = 0;  // of a single-type example
     std::ostringstream c;
-    switch (draw.Below(6)) {
-    case 0:
-        a.example = "lungfish.nex";
-        numChars = 1998;
-        kinds = {Kind::Dna};
-        break;
-    case 1:
-        a.example = "stewart.nex";
-        numChars = 130;
-        kinds = {Kind::Protein};
-        break;
-    case 2:
-        a.example = "lungfish_ry.nex";
-        numChars = 400;
-        kinds = {Kind::Restriction};
-        break;
-    case 3:
-        a.example = "stewart_classes.nex";
-        numChars = 130;
-        kinds = {Kind::Standard};
-        break;
-    case 4:
+    const int pick = draw.Below(6);
+    if (pick < 4) {
+        a.example = kSingle[pick].file;
+        numChars = kSingle[pick].numChars;
+        kinds = {kSingle[pick].kind};
+    } else if (pick == 4) {
         a.data = MixedOf(Example("lungfish.nex"), "dna", 300, Example("lungfish_ry.nex"), "restriction", 200);
         kinds = {Kind::Dna, Kind::Restriction};
-        break;
-    default:
+    } else {
         a.data = MixedOf(Example("stewart.nex"), "protein", 70, Example("stewart_classes.nex"), "standard", 60);
         kinds = {Kind::Protein, Kind::Standard};
-        break;
     }
     if (kinds.size() == 1 && draw.Below(2) == 0) {
         kinds.push_back(kinds[0]);
