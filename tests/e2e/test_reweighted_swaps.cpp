@@ -163,7 +163,9 @@ bool Completed(const RunResult& r) { return r.out.find("Analysis completed") != 
 TEST(ReweightedSwaps, RandomShortAnalysesKeepEveryChainsLikelihoodUnderItsWeights) {
     Draw draw(20240611u);
     int parsimony = 0;
-    for (int i = 0; i < 120; i++) {
+    // A quarter of them in the sanitizer build, which looks for memory errors.
+    const int analyses = qvtest::SanitizerBuild() ? 30 : 120;
+    for (int i = 0; i < analyses; i++) {
         TempDir dir;
         const Analysis a = RandomAnalysis(draw);
         SCOPED_TRACE("analysis " + std::to_string(i) + " on " + (a.example.empty() ? "a mixed matrix" : a.example) +
@@ -174,7 +176,7 @@ TEST(ReweightedSwaps, RandomShortAnalysesKeepEveryChainsLikelihoodUnderItsWeight
         ASSERT_TRUE(Completed(r)) << r.out;
         if (a.commands.find("parsmodel=yes") != std::string::npos) parsimony++;
     }
-    EXPECT_GE(parsimony, 60);
+    EXPECT_GE(parsimony, analyses / 2);
 }
 
 // Two chains on the coding DNA under the parsimony model: after the swap of
