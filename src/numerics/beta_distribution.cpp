@@ -3,7 +3,8 @@
 // Both tails are built on the power terms x^a (1 - x)^b / B(a, b), written
 // relative to the mean so that they keep their precision for shapes of any
 // size. While a shape is below kLargeShape the tails come from the continued
-// fraction, which then converges within a few hundred terms. With both shapes
+// fraction, which then converges within a few hundred terms (or, just above
+// the mean of very unequal shapes, from the power series). With both shapes
 // at or above it the fraction would need ever more terms (about a million
 // for shapes of 1e12), but the distribution is then close to a normal one:
 // the tails are integrated numerically over a window of kWindow standard
@@ -56,10 +57,14 @@ bool ByQuadrature(QvlFlt a, QvlFlt b) { return a >= kLargeShape && b >= kLargeSh
 // Stirling's formula.
 QvlFlt StirlingRemainder(QvlFlt z) {
     if (z < 10.0) return std::lgamma(z) - ((z - 0.5) * std::log(z) - z + kLnSqrt2Pi);
+    // The Bernoulli series B_2k / (2k (2k - 1) z^(2k - 1)) to B_12; for
+    // z >= 10 the first term left out is below 1e-15.
+    static constexpr QvlFlt coefficient[] = {1.0 / 12.0,  -1.0 / 360.0, 1.0 / 1260.0,
+                                             -1.0 / 1680.0, 1.0 / 1188.0, -691.0 / 360360.0};
     const QvlFlt w = 1.0 / (z * z);
-    return (1.0 / 12.0 +
-            w * (-1.0 / 360.0 + w * (1.0 / 1260.0 + w * (-1.0 / 1680.0 + w * (1.0 / 1188.0 + w * (-691.0 / 360360.0)))))) /
-           z;
+    QvlFlt series = 0.0;
+    for (int k = 5; k >= 0; k--) series = series * w + coefficient[k];
+    return series / z;
 }
 
 // ln(1 + y) - y for y > -1, without the cancellation near 0 (at most 0).

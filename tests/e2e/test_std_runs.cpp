@@ -221,20 +221,24 @@ TEST(StdRuns, RefusedCodingsStopTheSetUpWithoutFiles) {
     }
 }
 
-// The index of the first line of r that starts with text, or -1.
-int FindLineStarting(const RunResult& r, const std::string& text) {
+// A run at the prompt that ended normally, with no error on the way, after
+// which the session went on: the model summary asked for next is printed.
+void ExpectCompletedAndGoneOn(const RunResult& r) {
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
     const std::vector<std::string> lines = r.lines();
-    for (std::size_t i = 0; i < lines.size(); i++)
-        if (lines[i].rfind(text, 0) == 0) return static_cast<int>(i);
-    return -1;
+    int done = -1;
+    for (std::size_t i = 0; i < lines.size() && done < 0; i++)
+        if (lines[i].rfind("   Analysis completed in", 0) == 0) done = static_cast<int>(i);
+    ASSERT_GE(done, 0) << r.out;
+    EXPECT_GT(r.findLine("   Model settings:", done), done) << r.out;
 }
 
 // Symmetric Dirichlet hyperparameters of 1e5 and more, whose beta
 // categories crowd around 1/2, run to the end: fixed on binary characters
 // (the sampled log likelihoods agree with the reference under those
 // categories) and on a multistate matrix coded variable (its dummy patterns
-// are binary). The session goes on: the model summary asked for after the
-// run is printed.
+// are binary). The session goes on.
 TEST(StdRuns, HugeSymmetricDirichletHyperparametersRunToTheEnd) {
     struct Case {
         const char* what;
@@ -260,12 +264,9 @@ TEST(StdRuns, HugeSymmetricDirichletHyperparametersRunToTheEnd) {
                                   std::string(c.commands) +
                                       "mcmc ngen=300 samplefreq=50 printfreq=100 diagnfreq=100 nruns=1 nchains=2 "
                                       "seed=8 swapseed=3 filename=h\nno\nshowmodel\nquit\n");
-        ASSERT_EQ(r.exitStatus, 0) << r.out;
-        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
-        const int done = FindLineStarting(r, "   Analysis completed in");
-        ASSERT_GE(done, 0) << r.out;
-        EXPECT_GT(r.findLine("   Model settings:", done), done) << r.out;
-        if (c.binary) ExpectSampledLnL(dir, "h", std_ref::ReadRows(rows), 17, 1, std_ref::Coding::Variable, false, 4, c.symdir);
+        ExpectCompletedAndGoneOn(r);
+        if (c.binary)
+            ExpectSampledLnL(dir, "h", std_ref::ReadRows(rows), 17, 1, std_ref::Coding::Variable, false, 4, c.symdir);
     }
 }
 
@@ -279,11 +280,7 @@ TEST(StdRuns, AHyperparameterProposedUpTo1e12RunsOn) {
                               "prset symdirihyperpr=uniform(0,1000000000000);\n"
                               "mcmc data=no ngen=100000 samplefreq=1000 printfreq=100000 diagnfreq=100000 nruns=1 "
                               "nchains=1 seed=3 filename=u\nno\nshowmodel\nquit\n");
-    ASSERT_EQ(r.exitStatus, 0) << r.out;
-    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
-    const int done = FindLineStarting(r, "   Analysis completed in");
-    ASSERT_GE(done, 0) << r.out;
-    EXPECT_GT(r.findLine("   Model settings:", done), done) << r.out;
+    ExpectCompletedAndGoneOn(r);
     double largest = 0.0;
     for (const Sample& s : ReadSamples(dir, "u")) largest = std::max(largest, s.values.at("symdir"));
     EXPECT_GT(largest, 1e9);

@@ -13,6 +13,8 @@ so that quantiles far below the smallest double keep their digits.
 Run it to print the table of the tests: a, b, K and the (i + 1/2) / K
 quantiles, i = 0 .. K - 1, each as the nearest double.
 """
+import textwrap
+
 import mpmath as mp
 
 mp.mp.dps = 40
@@ -71,7 +73,13 @@ CASES = [
     ('1', '1e12', 4), ('50', '1e9', 4),
 ]
 
+def table_row(a, b, k):
+    """One case of the C++ table, wrapped at 120 columns."""
+    values = [repr(float(quantile(a, b, mp.mpf(2 * i + 1) / (2 * k)))) for i in range(k)]
+    text = '{%s, %s, {%s}},' % (a, b, ', '.join(values))
+    return '\n'.join(textwrap.wrap(text, 112, initial_indent=' ' * 8, subsequent_indent=' ' * 10))
+
+
 if __name__ == '__main__':
-    for a, b, k in CASES:
-        values = [repr(float(quantile(a, b, mp.mpf(2 * i + 1) / (2 * k)))) for i in range(k)]
-        print('        {%s, %s, {%s}},' % (a, b, ', '.join(values)))
+    for case in CASES:
+        print(table_row(*case))
