@@ -2,6 +2,7 @@
 // likelihood dump of a chain.
 #include "likelihood/report_printers.h"
 
+#include "base/fixed_format.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/data.h"
@@ -29,13 +30,19 @@ std::string reportColumns;
 // in a conditional-likelihood row of the division, all blocks of n values.
 long CharOffset(int x, int numBlocks, int n) { return static_cast<long>(x) * numBlocks * n; }
 
+// One "%f\t" column.
+void AppendColumn(double v) {
+    AppendFixed6(reportColumns, v);
+    reportColumns += '\t';
+}
+
 // Appends, for each included character of the division, the n values of its
 // compressed character from perChar (n values per compressed character).
 void AppendPerCharacter(int division, const std::vector<CLFlt>& perChar, int n) {
     const ModelSettings& m = modelSettings[division];
     for (int c : IncludedCharsOfDivision(division)) {
         const long x = compCharPos[c] - m.compCharStart;
-        for (int i = 0; i < n; i++) reportColumns += FormatString("%f\t", perChar[static_cast<std::size_t>(x * n + i)]);
+        for (int i = 0; i < n; i++) AppendColumn(perChar[static_cast<std::size_t>(x * n + i)]);
     }
 }
 
@@ -81,8 +88,7 @@ StdLayout StdLayoutOf(const ModelSettings& m) {
 void AppendStdCharacters(int division, const std::vector<std::vector<CLFlt>>& perChar) {
     const ModelSettings& m = modelSettings[division];
     for (int c : IncludedCharsOfDivision(division))
-        for (CLFlt v : perChar[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)])
-            reportColumns += FormatString("%f\t", v);
+        for (CLFlt v : perChar[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)]) AppendColumn(v);
 }
 
 // The likelihood of each block (beta category outer, gamma inner) of
