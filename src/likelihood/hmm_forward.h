@@ -24,8 +24,9 @@ struct HmmStep {
 // rates the slot's row of rate probabilities, scalers its tree scalers (one
 // per compressed character), powers the K x K matrices M^j (row-major) at
 // powers + j·K·K for every distance j the steps use. The forward vector is
-// rescaled by a power of two at every character and the exponents are
-// summed, so the recursion takes one logarithm, at the end.
+// rescaled, by a power of two, only when its largest value leaves a wide
+// window, and the exponents are summed: the recursion takes one logarithm,
+// at the end, and each character costs its matrix-vector product.
 // NO_ERROR; ERROR with *lnL minus infinity when a character's likelihood
 // given the ones before it is below SITE_LIKE_EPSILON or not a number (the
 // state is impossible), or when the model has no character.

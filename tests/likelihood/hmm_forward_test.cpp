@@ -58,15 +58,16 @@ int PlainForward(const std::vector<HmmStep>& steps, int K, const std::vector<Qvl
 
 // A random model of K categories: a row-stochastic M and its powers 1 to
 // 99, nPatterns patterns of rate probabilities (each category's value
-// 10^-u, u uniform in [0, depth)) with tree scalers, and nChars characters
-// on them.
+// 10^(lift - u), u uniform in [0, depth)) with tree scalers, and nChars
+// characters on them.
 struct RandomModel {
     int K = 0;
     std::vector<QvlFlt> powers, rates;
     std::vector<CLFlt> scalers;
     std::vector<HmmStep> steps;
 
-    RandomModel(int numCats, int nPatterns, int nChars, QvlFlt depth, unsigned seed) : K(numCats) {
+    RandomModel(int numCats, int nPatterns, int nChars, QvlFlt depth, unsigned seed, QvlFlt lift = 0.0)
+        : K(numCats) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<QvlFlt> unit(0.0, 1.0);
         const std::size_t KK = static_cast<std::size_t>(K) * K;
@@ -86,7 +87,7 @@ struct RandomModel {
                     powers[j * KK + static_cast<std::size_t>(l * K + k)] = s;
                 }
         for (int x = 0; x < nPatterns; x++) {
-            for (int k = 0; k < K; k++) rates.push_back(std::pow(10.0, -depth * unit(random)));
+            for (int k = 0; k < K; k++) rates.push_back(std::pow(10.0, lift - depth * unit(random)));
             scalers.push_back(static_cast<CLFlt>(-40.0 * unit(random)));
         }
         std::uniform_int_distribution<int> pattern(0, nPatterns - 1), small(2, 10), large(11, 99);
@@ -108,16 +109,20 @@ struct RandomModel {
 };
 
 TEST(HmmForward, EqualsThePlainScaledRecursion) {
+    // Decades of the rate probabilities, below 10^lift: ordinary values,
+    // values that make the forward vector shrink or grow fast, and values
+    // from 10^-300 to 10^300.
     const struct {
         int nChars;
-        QvlFlt depth;  // decades of the rate probabilities
-    } sizes[] = {{1, 3.0}, {2, 3.0}, {37, 3.0}, {2000, 30.0}, {3000, 280.0}};
+        QvlFlt depth, lift;
+    } sizes[] = {{1, 3.0, 0.0},      {2, 3.0, 0.0},     {37, 3.0, 0.0},       {2000, 30.0, 0.0},
+                 {3000, 280.0, 0.0}, {2000, 5.0, 8.0}, {2000, 600.0, 300.0}};
     unsigned seed = 1;
     for (int K : {2, 3, 4, 5, 6, 7, 8, 9, 12, 19})
         for (const auto& size : sizes) {
             SCOPED_TRACE(testing::Message() << K << " categories, " << size.nChars << " characters, depth "
-                                            << size.depth);
-            const RandomModel model(K, 50, size.nChars, size.depth, seed++);
+                                            << size.depth << ", lift " << size.lift);
+            const RandomModel model(K, 50, size.nChars, size.depth, seed++, size.lift);
             QvlFlt got = 0.0, want = 0.0;
             ASSERT_EQ(model.Plain(&want), qv::NO_ERROR);
             ASSERT_EQ(model.Forward(&got), qv::NO_ERROR);
