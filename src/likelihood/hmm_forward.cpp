@@ -1,6 +1,6 @@
 // The forward recursion, compiled for each usual number of categories (the
-// vectors then live in registers and the products unroll) and once for any
-// number.
+// vectors then live in registers, in pairs for an even number, and the
+// products unroll) and once for any number.
 #include "likelihood/hmm_forward.h"
 
 #include "likelihood/like_storage.h"
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace qv {
 
@@ -31,18 +33,55 @@ const QvlFlt kKeepHigh = std::ldexp(1.0, 64);
 const QvlFlt kRedoLow = std::ldexp(1.0, -700);
 const QvlFlt kRedoHigh = std::ldexp(1.0, 700);
 
-// The forward vector of K values, in a fixed array for a known K.
-template <int KC>
+// Two categories at once: the forward vectors of an even number of
+// categories are held and multiplied in pairs (one vector register each on
+// the usual processors), each pair worked as two separate values would be.
+using Pair = QvlFlt __attribute__((vector_size(2 * sizeof(QvlFlt))));
+
+inline QvlFlt Lane(QvlFlt x, int) { return x; }
+inline QvlFlt Lane(Pair x, int i) { return x[i]; }
+
+template <typename V>
+inline V Splat(QvlFlt x) {
+    if constexpr (std::is_same_v<V, Pair>)
+        return Pair{x, x};
+    else
+        return x;
+}
+
+template <typename V>
+inline V Load(const QvlFlt* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The forward vector of K values: in a fixed array of pairs for a known
+// even K, of single values for a known odd K, else in a vector.
+template <int KC, bool = KC % 2 == 0>
 struct CatVector {
+    using V = Pair;
+    static constexpr int W = 2;
     explicit CatVector(int) {}
-    QvlFlt* data() { return v; }
-    QvlFlt v[KC];
+    V* data() { return v; }
+    V v[KC / 2];
+};
+
+template <int KC>
+struct CatVector<KC, false> {
+    using V = QvlFlt;
+    static constexpr int W = 1;
+    explicit CatVector(int) {}
+    V* data() { return v; }
+    V v[KC];
 };
 
 template <>
-struct CatVector<0> {
+struct CatVector<0, true> {
+    using V = QvlFlt;
+    static constexpr int W = 1;
     explicit CatVector(int K) : v(static_cast<std::size_t>(K)) {}
-    QvlFlt* data() { return v.data(); }
+    V* data() { return v.data(); }
     std::vector<QvlFlt> v;
 };
 
@@ -61,48 +100,56 @@ inline int BinaryExponent(QvlFlt b, QvlFlt* inverse) {
 }
 
 // The values of character i given the forward vector f of the characters
-// before it: g[k] = R[k] sum_l f[l] P[l][k] (the sum over l in order), or
-// R[k] (sum_l f[l]) / K after a data break, or R[k] for the first.
-template <int KC>
-inline void Step(int K, long i, int jump, const QvlFlt* R, const QvlFlt* f, const QvlFlt* powers, QvlFlt* g) {
+// before it (K values in K / W vectors of W): g[k] = R[k] sum_l f[l] P[l][k]
+// (the sum over l in order), or R[k] (sum_l f[l]) / K after a data break,
+// or R[k] for the first.
+template <typename V, int W>
+inline void Step(int K, long i, int jump, const QvlFlt* R, const V* f, const QvlFlt* powers, V* g) {
+    const int n = K / W;
     if (i == 0) {
 #pragma GCC unroll 8
-        for (int k = 0; k < K; k++) g[k] = R[k];
+        for (int j = 0; j < n; j++) g[j] = Load<V>(R + j * W);
     } else if (jump >= BIG_JUMP || jump <= 0) {
         QvlFlt sum = 0.0;
 #pragma GCC unroll 8
-        for (int l = 0; l < K; l++) sum += f[l];
+        for (int l = 0; l < K; l++) sum += Lane(f[l / W], l % W);
 #pragma GCC unroll 8
-        for (int k = 0; k < K; k++) g[k] = R[k] * sum / K;
+        for (int j = 0; j < n; j++) g[j] = Load<V>(R + j * W) * Splat<V>(sum) / Splat<V>(K);
     } else {
         const QvlFlt* P = powers + static_cast<long>(jump) * K * K;
+        const V f0 = Splat<V>(Lane(f[0], 0));
 #pragma GCC unroll 8
-        for (int k = 0; k < K; k++) g[k] = f[0] * P[k];
+        for (int j = 0; j < n; j++) g[j] = f0 * Load<V>(P + j * W);
 #pragma GCC unroll 8
-        for (int l = 1; l < K; l++)
+        for (int l = 1; l < K; l++) {
+            const V fl = Splat<V>(Lane(f[l / W], l % W));
 #pragma GCC unroll 8
-            for (int k = 0; k < K; k++) g[k] += f[l] * P[l * K + k];
+            for (int j = 0; j < n; j++) g[j] += fl * Load<V>(P + l * K + j * W);
+        }
 #pragma GCC unroll 8
-        for (int k = 0; k < K; k++) g[k] *= R[k];
+        for (int j = 0; j < n; j++) g[j] *= Load<V>(R + j * W);
     }
 }
 
-template <int KC>
-inline QvlFlt LargestOf(int K, const QvlFlt* g) {
+template <typename V, int W>
+inline QvlFlt LargestOf(int K, const V* g) {
     QvlFlt b = 0.0;
 #pragma GCC unroll 8
-    for (int k = 0; k < K; k++) b = g[k] > b ? g[k] : b;  // a NaN is never the largest
+    for (int k = 0; k < K; k++) {
+        const QvlFlt x = Lane(g[k / W], k % W);
+        b = x > b ? x : b;  // a NaN is never the largest
+    }
     return b;
 }
 
 // f times 2^-e, and e added to the exponent, with e that of f's largest
 // value b: the largest becomes one in [1, 2).
-template <int KC>
-inline void Rescale(int K, QvlFlt b, QvlFlt* f, long* exponent) {
+template <typename V, int W>
+inline void Rescale(int K, QvlFlt b, V* f, long* exponent) {
     QvlFlt scale = 1.0;
     *exponent += BinaryExponent(b, &scale);
 #pragma GCC unroll 8
-    for (int k = 0; k < K; k++) f[k] *= scale;
+    for (int j = 0; j < K / W; j++) f[j] *= Splat<V>(scale);
 }
 
 // The forward vector of the characters so far is f times 2^exponent; fMax
@@ -110,25 +157,28 @@ inline void Rescale(int K, QvlFlt b, QvlFlt* f, long* exponent) {
 template <int KC>
 int Forward(const HmmStep* steps, long n, int numCats, const QvlFlt* rates, const CLFlt* scalers,
             const QvlFlt* powers, QvlFlt* lnL) {
+    using Cats = CatVector<KC>;
+    using V = typename Cats::V;
+    constexpr int W = Cats::W;
     const int K = KC > 0 ? KC : numCats;
-    CatVector<KC> fv(K), gv(K);
-    QvlFlt* f = fv.data();
-    QvlFlt* g = gv.data();
+    Cats fv(K), gv(K);
+    V* f = fv.data();
+    V* g = gv.data();
 #pragma GCC unroll 8
-    for (int k = 0; k < K; k++) f[k] = 0.0;
+    for (int j = 0; j < K / W; j++) f[j] = Splat<V>(0.0);
     QvlFlt fMax = 1.0, scalerSum = 0.0;
     long exponent = 0;
     for (long i = 0; i < n; i++) {
         const HmmStep& s = steps[i];
         const QvlFlt* R = rates + s.rateOffset;
-        Step<KC>(K, i, s.jump, R, f, powers, g);
-        QvlFlt b = LargestOf<KC>(K, g);
+        Step<V, W>(K, i, s.jump, R, f, powers, g);
+        QvlFlt b = LargestOf<V, W>(K, g);
         if (!(b >= kKeepLow && b <= kKeepHigh)) {
             if (!(b >= kRedoLow && b <= kRedoHigh) && !(fMax >= 1.0 && fMax < 2.0)) {
-                Rescale<KC>(K, fMax, f, &exponent);
-                fMax = LargestOf<KC>(K, f);
-                Step<KC>(K, i, s.jump, R, f, powers, g);
-                b = LargestOf<KC>(K, g);
+                Rescale<V, W>(K, fMax, f, &exponent);
+                fMax = LargestOf<V, W>(K, f);
+                Step<V, W>(K, i, s.jump, R, f, powers, g);
+                b = LargestOf<V, W>(K, g);
             }
             // b / fMax is the character's likelihood given the ones before
             // it (up to the scale); fMax is at least 1 when b is not finite.
@@ -136,17 +186,17 @@ int Forward(const HmmStep* steps, long n, int numCats, const QvlFlt* rates, cons
                 *lnL = -HUGE_VAL;
                 return ERROR;
             }
-            Rescale<KC>(K, b, g, &exponent);
-            b = LargestOf<KC>(K, g);
+            Rescale<V, W>(K, b, g, &exponent);
+            b = LargestOf<V, W>(K, g);
         }
 #pragma GCC unroll 8
-        for (int k = 0; k < K; k++) f[k] = g[k];
+        for (int j = 0; j < K / W; j++) f[j] = g[j];
         fMax = b;
         scalerSum += scalers[s.compChar];
     }
     QvlFlt sum = 0.0;
 #pragma GCC unroll 8
-    for (int k = 0; k < K; k++) sum += f[k];
+    for (int k = 0; k < K; k++) sum += Lane(f[k / W], k % W);
     *lnL = scalerSum + (static_cast<QvlFlt>(exponent) * M_LN2 + std::log(sum / K));
     return std::isfinite(*lnL) ? NO_ERROR : ERROR;
 }
