@@ -14,4 +14,10 @@ namespace qv {
 // that are not finite go through the C library itself.
 void AppendFixed6(std::string& out, double x);
 
+// Appends x as "%f\t" writes it: one column of a sample line.
+inline void AppendFixedColumn(std::string& out, double x) {
+    AppendFixed6(out, x);
+    out += '\t';
+}
+
 }  // namespace qv

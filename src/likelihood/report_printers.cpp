@@ -30,19 +30,13 @@ std::string reportColumns;
 // in a conditional-likelihood row of the division, all blocks of n values.
 long CharOffset(int x, int numBlocks, int n) { return static_cast<long>(x) * numBlocks * n; }
 
-// One "%f\t" column.
-void AppendColumn(double v) {
-    AppendFixed6(reportColumns, v);
-    reportColumns += '\t';
-}
-
 // Appends, for each included character of the division, the n values of its
 // compressed character from perChar (n values per compressed character).
 void AppendPerCharacter(int division, const std::vector<CLFlt>& perChar, int n) {
     const ModelSettings& m = modelSettings[division];
     for (int c : IncludedCharsOfDivision(division)) {
         const long x = compCharPos[c] - m.compCharStart;
-        for (int i = 0; i < n; i++) AppendColumn(perChar[static_cast<std::size_t>(x * n + i)]);
+        for (int i = 0; i < n; i++) AppendFixedColumn(reportColumns, perChar[static_cast<std::size_t>(x * n + i)]);
     }
 }
 
@@ -88,7 +82,8 @@ StdLayout StdLayoutOf(const ModelSettings& m) {
 void AppendStdCharacters(int division, const std::vector<std::vector<CLFlt>>& perChar) {
     const ModelSettings& m = modelSettings[division];
     for (int c : IncludedCharsOfDivision(division))
-        for (CLFlt v : perChar[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)]) AppendColumn(v);
+        for (CLFlt v : perChar[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)])
+            AppendFixedColumn(reportColumns, v);
 }
 
 // The likelihood of each block (beta category outer, gamma inner) of

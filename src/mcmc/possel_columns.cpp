@@ -51,7 +51,10 @@ std::vector<std::vector<int>> PosSelCodons(const std::vector<QvlFlt>& probs) {
     for (int i = 0; i < numChar; i++) first[static_cast<std::size_t>(charInfo[i].charId) + 1]++;
     for (int k = 0; k <= maxId; k++) first[static_cast<std::size_t>(k) + 1] += first[static_cast<std::size_t>(k)];
     std::vector<int> next(first.begin(), first.end() - 1);
-    for (int i = 0; i < numChar; i++) byId[static_cast<std::size_t>(next[static_cast<std::size_t>(charInfo[i].charId)]++)] = i;
+    for (int i = 0; i < numChar; i++) {
+        int& at = next[static_cast<std::size_t>(charInfo[i].charId)];
+        byId[static_cast<std::size_t>(at++)] = i;
+    }
 
     std::vector<std::vector<int>> codons;
     std::vector<char> named(static_cast<std::size_t>(numChar), 0);
@@ -88,8 +91,7 @@ int AddPosSelValues(int chain) {
     const std::vector<QvlFlt> probs = CurrentPosSelProbs(chain);
     for (const std::vector<int>& codon : PosSelCodons(probs)) {
         std::string value;
-        AppendFixed6(value, probs[static_cast<std::size_t>(compCharPos[codon[0]])]);
-        value += '\t';
+        AppendFixedColumn(value, probs[static_cast<std::size_t>(compCharPos[codon[0]])]);
         if (AddToPrintString(value.c_str()) == ERROR) return ERROR;
     }
     return NO_ERROR;

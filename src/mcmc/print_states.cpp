@@ -52,8 +52,7 @@ int AddColumnName(const char* name, const Param& p) {
 // One "%lf\t" column.
 int AddValue(QvlFlt x) {
     std::string text;
-    AppendFixed6(text, x);
-    text += '\t';
+    AppendFixedColumn(text, x);
     return Add(text);
 }
 
