@@ -148,8 +148,10 @@ template <typename V, int W>
 inline void Rescale(int K, QvlFlt b, V* f, long* exponent) {
     QvlFlt scale = 1.0;
     *exponent += BinaryExponent(b, &scale);
+    const V s = Splat<V>(scale);
+    const int n = K / W;
 #pragma GCC unroll 8
-    for (int j = 0; j < K / W; j++) f[j] *= Splat<V>(scale);
+    for (int j = 0; j < n; j++) f[j] *= s;
 }
 
 // The forward vector of the characters so far is f times 2^exponent; fMax
