@@ -7,6 +7,7 @@
 #include "like_run_support.h"
 #include "std_reference.h"
 #include "std_tiprobs_refs.h"
+#include "kernel_variants.h"
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,103 @@ TEST_F(StdSlots, MultistateCharactersMkAndOrdered) {
             }
         }
     }
+}
+
+// A standard matrix of characters of 2 to 10 states in no particular
+// order, each showing all of its states, with missing cells and one taxon
+// whose cells are partly ambiguous (so that it enters through its values
+// and the other tips through their states): the text of the data block and
+// the characters of the reference.
+struct MixedStates {
+    std::string nexus;
+    std::vector<std_ref::Character> chars;
+};
+
+MixedStates MixedStateMatrix(unsigned seed) {
+    const std::vector<int> sizes = {3, 2, 10, 4, 3, 7, 2, 5, 4, 9, 6, 8, 3, 4, 10, 2, 5, 4, 6, 3, 2, 4, 7, 8, 9};
+    const int taxa = 12;
+    std::mt19937 rng(seed);
+    MixedStates out;
+    std::vector<std::string> rows(static_cast<std::size_t>(taxa));
+    for (std::size_t x = 0; x < sizes.size(); x++) {
+        const int k = sizes[x];
+        std_ref::Character c;
+        c.k = k;
+        // The first k taxa show the k states in a random order.
+        std::vector<int> states(static_cast<std::size_t>(taxa));
+        for (int t = 0; t < taxa; t++) states[static_cast<std::size_t>(t)] = t < k ? t : static_cast<int>(rng() % k);
+        std::shuffle(states.begin(), states.begin() + k, rng);
+        for (int t = 0; t < taxa; t++) {
+            const int s = states[static_cast<std::size_t>(t)];
+            std::string cell(1, static_cast<char>('0' + s));
+            int set = 1 << s;
+            if (t == taxa - 1 && x % 3 == 0) {
+                // The last taxon: state s or the next one.
+                const int other = (s + 1) % k;
+                cell = "(" + std::to_string(std::min(s, other)) + std::to_string(std::max(s, other)) + ")";
+                set |= 1 << other;
+            } else if (t >= k && rng() % 5 == 0) {
+                cell = "?";
+                set = (1 << k) - 1;
+            }
+            rows[static_cast<std::size_t>(t)] += cell;
+            c.sets.push_back(set);
+        }
+        out.chars.push_back(c);
+    }
+    out.nexus = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(taxa) +
+                " nchar=" + std::to_string(sizes.size()) + ";\nformat datatype=standard missing=?;\nmatrix\n";
+    for (int t = 0; t < taxa; t++)
+        out.nexus += "t" + std::to_string(t + 1) + " " + rows[static_cast<std::size_t>(t)] + "\n";
+    out.nexus += ";\nend;\n";
+    return out;
+}
+
+// Characters of 2 to 10 states through every kernel variant the processor
+// runs: the runs of characters of one size and matrix, the simple tips
+// through their states, every coding but Informative, with and without
+// gamma, equal and estimated frequencies.
+TEST_F(StdSlots, CharactersOfTwoToTenStatesEveryKernelVariant) {
+    const MixedStates data = MixedStateMatrix(11);
+    kernel_test::ForEachKernelVariant([&](const char* variant) {
+        for (bool estimated : {false, true}) {
+            for (Coding coding : {Coding::All, Coding::Variable, Coding::NoAbsence, Coding::NoPresence}) {
+                for (bool gamma : {false, true}) {
+                    const char* name = coding == Coding::All        ? "all"
+                                       : coding == Coding::Variable ? "variable"
+                                       : coding == Coding::NoAbsence ? "noabsencesites"
+                                                                     : "nopresencesites";
+                    SCOPED_TRACE(std::string(variant) + (estimated ? " estimated " : " equal ") + name +
+                                 (gamma ? " +G" : ""));
+                    std::vector<std::string> commands = {std::string("lset coding=") + name +
+                                                         (gamma ? " rates=gamma ngammacat=4;" : ";")};
+                    if (estimated) {
+                        commands.push_back("prset symdirihyperpr=fixed(1.5);");
+                        commands.push_back("lset nbetacat=3;");
+                    }
+                    ASSERT_NO_FATAL_FAILURE(BuildRun(data.nexus, commands, 0.3));
+                    std_ref::Model m;
+                    m.catRates = SetGamma(0.5);
+                    auto freqsOf = [](int k) {
+                        std::vector<QvlFlt> f;
+                        QvlFlt sum = 0.0;
+                        for (int i = 0; i < k; i++) sum += 1.0 + 0.2 * i;
+                        for (int i = 0; i < k; i++) f.push_back((1.0 + 0.2 * i) / sum);
+                        return f;
+                    };
+                    if (estimated) {
+                        m.betaFreqs = {{0.25, 0.75}, {0.5, 0.5}, {0.75, 0.25}};
+                        for (const std_ref::Character& c : data.chars)
+                            if (c.k > 2) m.charFreqs.push_back(freqsOf(c.k));
+                        ASSERT_EQ(qv::modelSettings[0].numBetaCats, 3);
+                        SetStdFreqs(m.betaFreqs, freqsOf);
+                    }
+                    ExpectLnL(data.chars, m, coding);
+                    Free();
+                }
+            }
+        }
+    });
 }
 
 // After a full evaluation the up pass leaves the top node as it is, and at
