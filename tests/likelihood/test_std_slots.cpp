@@ -451,8 +451,8 @@ TEST_F(ObservedCases, ObservablePatternsOfAMultistateCharacterSumToOne) {
                 }
             }
         // Every pattern of the four-state character written into its
-        // column of the tip values; the sum of like / pObs over the
-        // observable ones.
+        // column of the tip values and its tip state offsets (4 j for
+        // state j); the sum of like / pObs over the observable ones.
         const int col = ms.condLikeStart;
         long at = 0;
         for (int x = 0; x < four; x++)
@@ -467,6 +467,8 @@ TEST_F(ObservedCases, ObservablePatternsOfAMultistateCharacterSumToOne) {
                     for (int taxon = 0; taxon < 3; taxon++) {
                         qv::CLFlt* tip = qv::termCondLikes + static_cast<long>(taxon) * qv::condLikeRowSize + col + at;
                         for (long i = 0; i < stride; i++) tip[i] = (i % 4) == states[taxon] ? 1.0f : 0.0f;
+                        qv::termState[static_cast<long>(taxon) * qv::numCompressedChars + ms.compCharStart + four] =
+                            4 * states[taxon];
                     }
                     // The likelihood of that one character: the division's
                     // lnL with the other observed character's share removed
