@@ -138,12 +138,10 @@ void UpRun(const StdRun& r, const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP
 // The rescaling of a run whose characters have charSize values each, four
 // values at a time: the characters of a run are mostly smaller than a
 // vector of the wide instruction sets (3 states x 4 categories are 12
-// values), and the last four values of a character are taken together with
-// those before them (the largest value does not mind), so that only
-// characters of fewer than four values go value by value. The largest
-// value M of each character starts from 0 and passes over values that are
-// not numbers, as the n-state scaler does; the logarithms of the M are
-// taken four at a time.
+// values). The largest value M of a character starts from 0 and passes over
+// values that are not numbers, as the n-state scaler does; a character
+// whose M is 0 is left as it is. The logarithms of the M are taken four at
+// a time.
 constexpr int kScaleLanes = 4;
 using ScaleVector = FloatLanes<kScaleLanes>::F;
 
@@ -153,37 +151,52 @@ ScaleVector LoadLanes(const CLFlt* p) {
     return v;
 }
 
+void StoreLanes(CLFlt* p, ScaleVector v) { std::memcpy(p, &v, sizeof v); }
+
+// The lanes of m replaced by those of v where v is larger (never by a value
+// that is not a number).
+ScaleVector Larger(ScaleVector m, ScaleVector v) { return v > m ? v : m; }
+
+// M of one character of at least four values: the last four values are
+// taken together with those before them (the largest value does not mind).
 float LargestValue(const CLFlt* c, int size) {
+    ScaleVector m = {};
+    for (int i = 0; i + kScaleLanes <= size; i += kScaleLanes) m = Larger(m, LoadLanes(c + i));
+    if (size % kScaleLanes != 0) m = Larger(m, LoadLanes(c + size - kScaleLanes));
     float big = 0.0f;
-    if (size >= kScaleLanes) {
-        ScaleVector m = LoadLanes(c);
-        for (int i = kScaleLanes; i + kScaleLanes <= size; i += kScaleLanes) {
-            const ScaleVector v = LoadLanes(c + i);
-            m = v > m ? v : m;
-        }
-        if (size % kScaleLanes != 0) {
-            const ScaleVector v = LoadLanes(c + size - kScaleLanes);
-            m = v > m ? v : m;
-        }
-        for (int i = 0; i < kScaleLanes; ++i)
-            if (m[i] > big) big = m[i];
-        return big;
-    }
-    for (int i = 0; i < size; ++i)
-        if (c[i] > big) big = c[i];
+    for (int i = 0; i < kScaleLanes; ++i)
+        if (m[i] > big) big = m[i];
     return big;
+}
+
+// Characters of two values (binary, one category), two to a vector; returns
+// the number done, M of each in maxima.
+int ScalePairs(CLFlt* cl, int numChars, CLFlt* maxima) {
+    int x = 0;
+    for (; x + 2 <= numChars; x += 2) {
+        CLFlt* c = cl + 2 * x;
+        const ScaleVector v = LoadLanes(c);
+        const ScaleVector m = Larger(Larger(ScaleVector{}, v), __builtin_shufflevector(v, v, 1, 0, 3, 2));
+        StoreLanes(c, m > 0.0f ? v / m : v);
+        maxima[x] = m[0];
+        maxima[x + 1] = m[2];
+    }
+    return x;
 }
 
 void ScaleRun(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
     const int vecEnd = charSize - charSize % kScaleLanes;
-    for (int x = 0; x < numChars; ++x) {
+    for (int x = charSize == 2 ? ScalePairs(cl, numChars, nodeScaler) : 0; x < numChars; ++x) {
         CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
-        const float big = LargestValue(c, charSize);
+        float big = 0.0f;
+        if (charSize >= kScaleLanes) {
+            big = LargestValue(c, charSize);
+        } else {
+            for (int i = 0; i < charSize; ++i)
+                if (c[i] > big) big = c[i];
+        }
         if (big > 0.0f) {
-            for (int i = 0; i < vecEnd; i += kScaleLanes) {
-                const ScaleVector v = LoadLanes(c + i) / big;
-                std::memcpy(c + i, &v, sizeof v);
-            }
+            for (int i = 0; i < vecEnd; i += kScaleLanes) StoreLanes(c + i, LoadLanes(c + i) / big);
             for (int i = vecEnd; i < charSize; ++i) c[i] /= big;
         }
         nodeScaler[x] = big;
