@@ -243,6 +243,41 @@ TEST_F(StdKernels, ScalerDividesEachCharacterByItsOwnLargestValue) {
     });
 }
 
+// One category: binary characters of two values, a three-state character
+// of three, runs of odd length; a character that underflowed to 0 and one
+// with a value that is not a number (passed over).
+TEST(StdScaler, CharactersOfTwoAndThreeValues) {
+    const std::vector<int> sizes = {2, 2, 2, 2, 2, 3, 2, 2, 2, 2};
+    const std::vector<int> ti = {0, 0, 0, 0, 0, 4, 0, 0, 0, 0};
+    qv::StdShape s;
+    s.numChars = static_cast<int>(sizes.size());
+    s.stateSize = sizes.data();
+    s.tiIndex = ti.data();
+    std::vector<CLFlt> before = {0.5f, 0.25f, 1e-20f, 3e-20f, 0.0f, 0.0f, 2.0f, 0.5f, 0.1f, 0.7f,
+                                 0.2f,  0.9f,  0.3f,   4.0f,  NAN,  0.6f, 1e-30f, 1e-31f, 0.0f, 0.0f, 0.8f};
+    ASSERT_EQ(static_cast<long>(before.size()), qv::StdNodeSize(s));
+    const std::vector<float> largest = {0.5f, 3e-20f, 0.0f, 2.0f, 0.7f, 0.9f, 4.0f, 0.6f, 1e-31f, 0.8f};
+    kernel_test::ForEachKernelVariant([&](const char* variant) {
+        SCOPED_TRACE(variant);
+        std::vector<CLFlt> cl = before;
+        std::vector<CLFlt> nodeScaler(sizes.size()), treeScaler(sizes.size(), -2.0f);
+        qv::StdCondLikeScale(cl.data(), s, nodeScaler.data(), treeScaler.data());
+        long at = 0;
+        for (std::size_t x = 0; x < sizes.size(); x++) {
+            const float big = largest[x], log = big > 0.0f ? std::log(big) : 0.0f;
+            EXPECT_FLOAT_EQ(nodeScaler[x], log) << x;
+            EXPECT_FLOAT_EQ(treeScaler[x], -2.0f + log) << x;
+            for (int i = 0; i < sizes[x]; i++, at++) {
+                const float v = before[static_cast<std::size_t>(at)], want = big > 0.0f ? v / big : v;
+                if (std::isnan(want))
+                    EXPECT_TRUE(std::isnan(cl[static_cast<std::size_t>(at)])) << x;
+                else
+                    EXPECT_EQ(cl[static_cast<std::size_t>(at)], want) << x << " " << i;
+            }
+        }
+    });
+}
+
 TEST_F(StdKernels, UpPassAgainstDoubleSums) {
     const std::vector<CLFlt> cur = Values(8), anc = Values(9), p = Matrices(10);
     std::vector<CLFlt> up(static_cast<std::size_t>(size_));
