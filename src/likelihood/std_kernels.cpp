@@ -135,8 +135,8 @@ void UpRun(const StdRun& r, const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP
     }
 }
 
-// The rescaling of a run whose characters have charSize values each, four
-// values at a time: the characters of a run are mostly smaller than a
+// The rescaling of a run whose characters have at least four values each,
+// four values at a time: the characters of a run are mostly smaller than a
 // vector of the wide instruction sets (3 states x 4 categories are 12
 // values). The largest value M of a character starts from 0 and passes over
 // values that are not numbers, as the n-state scaler does; a character
@@ -157,46 +157,24 @@ void StoreLanes(CLFlt* p, ScaleVector v) { std::memcpy(p, &v, sizeof v); }
 // that is not a number).
 ScaleVector Larger(ScaleVector m, ScaleVector v) { return v > m ? v : m; }
 
-// M of one character of at least four values: the last four values are
-// taken together with those before them (the largest value does not mind).
-float LargestValue(const CLFlt* c, int size) {
+// M of one character in every lane: the last four values are taken
+// together with those before them (the largest value does not mind).
+ScaleVector LargestValue(const CLFlt* c, int size) {
     ScaleVector m = {};
     for (int i = 0; i + kScaleLanes <= size; i += kScaleLanes) m = Larger(m, LoadLanes(c + i));
     if (size % kScaleLanes != 0) m = Larger(m, LoadLanes(c + size - kScaleLanes));
-    float big = 0.0f;
-    for (int i = 0; i < kScaleLanes; ++i)
-        if (m[i] > big) big = m[i];
-    return big;
-}
-
-// Characters of two values (binary, one category), two to a vector; returns
-// the number done, M of each in maxima.
-int ScalePairs(CLFlt* cl, int numChars, CLFlt* maxima) {
-    int x = 0;
-    for (; x + 2 <= numChars; x += 2) {
-        CLFlt* c = cl + 2 * x;
-        const ScaleVector v = LoadLanes(c);
-        const ScaleVector m = Larger(Larger(ScaleVector{}, v), __builtin_shufflevector(v, v, 1, 0, 3, 2));
-        StoreLanes(c, m > 0.0f ? v / m : v);
-        maxima[x] = m[0];
-        maxima[x + 1] = m[2];
-    }
-    return x;
+    m = Larger(m, __builtin_shufflevector(m, m, 1, 0, 3, 2));
+    return Larger(m, __builtin_shufflevector(m, m, 2, 3, 0, 1));
 }
 
 void ScaleRun(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
     const int vecEnd = charSize - charSize % kScaleLanes;
-    for (int x = charSize == 2 ? ScalePairs(cl, numChars, nodeScaler) : 0; x < numChars; ++x) {
+    for (int x = 0; x < numChars; ++x) {
         CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
-        float big = 0.0f;
-        if (charSize >= kScaleLanes) {
-            big = LargestValue(c, charSize);
-        } else {
-            for (int i = 0; i < charSize; ++i)
-                if (c[i] > big) big = c[i];
-        }
+        const ScaleVector m = LargestValue(c, charSize);
+        const float big = m[0];
         if (big > 0.0f) {
-            for (int i = 0; i < vecEnd; i += kScaleLanes) StoreLanes(c + i, LoadLanes(c + i) / big);
+            for (int i = 0; i < vecEnd; i += kScaleLanes) StoreLanes(c + i, LoadLanes(c + i) / m);
             for (int i = vecEnd; i < charSize; ++i) c[i] /= big;
         }
         nodeScaler[x] = big;
@@ -254,10 +232,17 @@ void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* tr
         CLFlt* c = cl + r.clOffset;
         CLFlt* node = nodeScaler + r.firstChar;
         CLFlt* tree = treeScaler + r.firstChar;
-        if (r.numStates == NUC4_STATES)
-            nuc4Kernels.condLikeScale(c, r.numChars, r.numCats, node, tree);
+        const int charSize = r.numCats * r.numStates;
+        // The four-state scaler rescales characters of 4 c values, whatever
+        // they stand for, and takes those of four or eight values, and of
+        // any multiple of sixteen, whole vectors at a time; the n-state
+        // scaler takes characters of two or three values.
+        if (charSize == 4 || charSize == 8 || charSize % 16 == 0)
+            nuc4Kernels.condLikeScale(c, r.numChars, charSize / NUC4_STATES, node, tree);
+        else if (charSize < kScaleLanes)
+            genKernels.condLikeScale(c, r.numChars, charSize, node, tree);
         else
-            ScaleRun(c, r.numChars, r.numCats * r.numStates, node, tree);
+            ScaleRun(c, r.numChars, charSize, node, tree);
     }
 }
 
