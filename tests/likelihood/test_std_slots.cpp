@@ -97,7 +97,53 @@ protected:
         // Without rescaling as well.
         EXPECT_NEAR(FullLnL(0, false), ref, nuc4_test::LnLTolerance(ref));
     }
+
+    // The commands of a multistate test case: the coding, four gamma
+    // categories or none, and with betaCats beta categories (0: none) the
+    // estimated frequencies.
+    static std::vector<std::string> MultistateCommands(const char* coding, bool gamma, int betaCats) {
+        std::vector<std::string> commands = {std::string("lset coding=") + coding +
+                                             (gamma ? " rates=gamma ngammacat=4;" : ";")};
+        if (betaCats > 0) {
+            commands.push_back("prset symdirihyperpr=fixed(1.5);");
+            commands.push_back("lset nbetacat=" + std::to_string(betaCats) + ";");
+        }
+        return commands;
+    }
+
+    // The reference model of the run just built, set in the run as well:
+    // gamma shape 0.5 and, with beta pairs given, the estimated
+    // frequencies, those of a character of k states rising by `step` from
+    // state to state.
+    static std_ref::Model MultistateModel(const std::vector<std_ref::Character>& chars,
+                                          const std::vector<std::vector<QvlFlt>>& betaPairs, QvlFlt step) {
+        std_ref::Model m;
+        m.catRates = SetGamma(0.5);
+        if (betaPairs.empty()) return m;
+        auto freqsOf = [step](int k) {
+            std::vector<QvlFlt> f;
+            QvlFlt sum = 0.0;
+            for (int i = 0; i < k; i++) sum += 1.0 + step * i;
+            for (int i = 0; i < k; i++) f.push_back((1.0 + step * i) / sum);
+            return f;
+        };
+        m.betaFreqs = betaPairs;
+        for (const std_ref::Character& c : chars)
+            if (c.k > 2) m.charFreqs.push_back(freqsOf(c.k));
+        EXPECT_EQ(qv::modelSettings[0].numBetaCats, static_cast<int>(betaPairs.size()));
+        SetStdFreqs(m.betaFreqs, freqsOf);
+        return m;
+    }
 };
+
+// No beta pairs: equal frequencies.
+const std::vector<std::vector<QvlFlt>> kEqualFreqs;
+
+// The coding names of the multistate tests.
+const CodingName kMultistateCodings[] = {{Coding::All, "all"},
+                                         {Coding::Variable, "variable"},
+                                         {Coding::NoAbsence, "noabsencesites"},
+                                         {Coding::NoPresence, "nopresencesites"}};
 
 TEST_F(StdSlots, RestrictionSitesEveryCodingWithAndWithoutGamma) {
     const std::vector<std::string> rows = Rows("lungfish_ry.nex");
@@ -165,44 +211,21 @@ TEST_F(StdSlots, BinaryStandardCharactersEveryCodingAndBetaCategories) {
 // (the patterns of state 0, or of state 1, in every taxon left out).
 TEST_F(StdSlots, MultistateCharactersMkAndOrdered) {
     const std::vector<std::string> rows = Rows("stewart_classes.nex");
+    const std::vector<std::vector<QvlFlt>> pairs = {{0.3, 0.7}, {0.45, 0.55}, {0.55, 0.45}, {0.7, 0.3}};
     for (bool ordered : {false, true}) {
         for (bool estimated : {false, true}) {
-            for (Coding coding : {Coding::All, Coding::Variable, Coding::NoAbsence, Coding::NoPresence}) {
+            for (const CodingName& c : kMultistateCodings) {
                 for (bool gamma : {false, true}) {
-                    const char* name = coding == Coding::All        ? "all"
-                                       : coding == Coding::Variable ? "variable"
-                                       : coding == Coding::NoAbsence ? "noabsencesites"
-                                                                     : "nopresencesites";
                     SCOPED_TRACE(std::string(ordered ? "ordered" : "unordered") +
-                                 (estimated ? " estimated " : " equal ") + name + (gamma ? " +G" : ""));
-                    std::vector<std::string> commands = {std::string("lset coding=") + name +
-                                                         (gamma ? " rates=gamma ngammacat=4;" : ";")};
+                                 (estimated ? " estimated " : " equal ") + c.name + (gamma ? " +G" : ""));
+                    std::vector<std::string> commands = MultistateCommands(c.name, gamma, estimated ? 4 : 0);
                     if (ordered) commands.push_back("ctype ordered: all;");
-                    if (estimated) {
-                        commands.push_back("prset symdirihyperpr=fixed(1.5);");
-                        commands.push_back("lset nbetacat=4;");
-                    }
                     ASSERT_NO_FATAL_FAILURE(
                         BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart_classes.nex")), commands, 0.3));
                     std::vector<std_ref::Character> chars = std_ref::ReadRows(rows);
-                    for (std_ref::Character& c : chars) c.ordered = ordered;
-                    std_ref::Model m;
-                    m.catRates = SetGamma(0.5);
-                    auto freqsOf = [](int k) {
-                        std::vector<QvlFlt> f;
-                        QvlFlt sum = 0.0;
-                        for (int i = 0; i < k; i++) sum += 1.0 + 0.3 * i;
-                        for (int i = 0; i < k; i++) f.push_back((1.0 + 0.3 * i) / sum);
-                        return f;
-                    };
-                    if (estimated) {
-                        m.betaFreqs = {{0.3, 0.7}, {0.45, 0.55}, {0.55, 0.45}, {0.7, 0.3}};
-                        for (const std_ref::Character& c : chars)
-                            if (c.k > 2) m.charFreqs.push_back(freqsOf(c.k));
-                        ASSERT_EQ(qv::modelSettings[0].numBetaCats, 4);
-                        SetStdFreqs(m.betaFreqs, freqsOf);
-                    }
-                    ExpectLnL(chars, m, coding);
+                    for (std_ref::Character& ch : chars) ch.ordered = ordered;
+                    const std::vector<std::vector<QvlFlt>> betaPairs = estimated ? pairs : kEqualFreqs;
+                    ExpectLnL(chars, MultistateModel(chars, betaPairs, 0.3), c.coding);
                     Free();
                 }
             }
@@ -266,40 +289,17 @@ MixedStates MixedStateMatrix(unsigned seed) {
 // gamma, equal and estimated frequencies.
 TEST_F(StdSlots, CharactersOfTwoToTenStatesEveryKernelVariant) {
     const MixedStates data = MixedStateMatrix(11);
+    const std::vector<std::vector<QvlFlt>> pairs = {{0.25, 0.75}, {0.5, 0.5}, {0.75, 0.25}};
     kernel_test::ForEachKernelVariant([&](const char* variant) {
         for (bool estimated : {false, true}) {
-            for (Coding coding : {Coding::All, Coding::Variable, Coding::NoAbsence, Coding::NoPresence}) {
+            for (const CodingName& c : kMultistateCodings) {
                 for (bool gamma : {false, true}) {
-                    const char* name = coding == Coding::All        ? "all"
-                                       : coding == Coding::Variable ? "variable"
-                                       : coding == Coding::NoAbsence ? "noabsencesites"
-                                                                     : "nopresencesites";
-                    SCOPED_TRACE(std::string(variant) + (estimated ? " estimated " : " equal ") + name +
+                    SCOPED_TRACE(std::string(variant) + (estimated ? " estimated " : " equal ") + c.name +
                                  (gamma ? " +G" : ""));
-                    std::vector<std::string> commands = {std::string("lset coding=") + name +
-                                                         (gamma ? " rates=gamma ngammacat=4;" : ";")};
-                    if (estimated) {
-                        commands.push_back("prset symdirihyperpr=fixed(1.5);");
-                        commands.push_back("lset nbetacat=3;");
-                    }
-                    ASSERT_NO_FATAL_FAILURE(BuildRun(data.nexus, commands, 0.3));
-                    std_ref::Model m;
-                    m.catRates = SetGamma(0.5);
-                    auto freqsOf = [](int k) {
-                        std::vector<QvlFlt> f;
-                        QvlFlt sum = 0.0;
-                        for (int i = 0; i < k; i++) sum += 1.0 + 0.2 * i;
-                        for (int i = 0; i < k; i++) f.push_back((1.0 + 0.2 * i) / sum);
-                        return f;
-                    };
-                    if (estimated) {
-                        m.betaFreqs = {{0.25, 0.75}, {0.5, 0.5}, {0.75, 0.25}};
-                        for (const std_ref::Character& c : data.chars)
-                            if (c.k > 2) m.charFreqs.push_back(freqsOf(c.k));
-                        ASSERT_EQ(qv::modelSettings[0].numBetaCats, 3);
-                        SetStdFreqs(m.betaFreqs, freqsOf);
-                    }
-                    ExpectLnL(data.chars, m, coding);
+                    ASSERT_NO_FATAL_FAILURE(
+                        BuildRun(data.nexus, MultistateCommands(c.name, gamma, estimated ? 3 : 0), 0.3));
+                    const std::vector<std::vector<QvlFlt>> betaPairs = estimated ? pairs : kEqualFreqs;
+                    ExpectLnL(data.chars, MultistateModel(data.chars, betaPairs, 0.2), c.coding);
                     Free();
                 }
             }
