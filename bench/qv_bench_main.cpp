@@ -1,4 +1,5 @@
-// qv-bench: throughput of the likelihood code.
+// qv-bench: throughput of the likelihood code, and the time of reading large
+// inputs.
 //
 //   qv-bench kernel [--seconds S] [--states LIST]
 //       conditional-likelihood updates per second (characters x rate
@@ -17,6 +18,10 @@
 //   qv-bench pars DATA.nex TREE.nwk [--reps N]
 //       the Fitch length of the tree under the parsimony model, in full and
 //       after a proposal near the tips (pars_mode.cpp).
+//   qv-bench names [--taxa N] [--columns C] [--rows R]
+//       the seconds the program takes to read a matrix of N taxa, a user
+//       tree of all of them and to summarise a parameter file of C columns
+//       with sump, on inputs it writes itself (names_mode.cpp).
 #include "base/kernel_registry.h"
 #include "base/print.h"
 #include "bin_kernel_mode.h"
@@ -25,6 +30,7 @@
 #include "lnl_mode.h"
 #include "lnl_options.h"
 #include "mkdata_mode.h"
+#include "names_mode.h"
 #include "pars_mode.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/nuc4_kernels.h"
@@ -120,6 +126,7 @@ void PrintUsage() {
     bench::PrintLnlUsage("       ");
     QuorvelPrint("       qv-bench pars DATA.nex TREE.nwk [--reps N] [--verbose]\n");
     PrintMkDataUsage("       ");
+    QuorvelPrint("       qv-bench names [--taxa N] [--columns C] [--rows R]\n");
 }
 
 // "4,20,61,bin": every count from 2 to GEN_MAX_STATES, at least one item;
@@ -196,6 +203,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "lnl") == 0) return RunLnlMode(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "pars") == 0) return RunParsMode(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "mkdata") == 0) return RunMkDataMode(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "names") == 0) return RunNamesMode(argc - 1, argv + 1);
     PrintUsage();
     return 1;
 }

@@ -5,8 +5,9 @@
 # The samples go to build/demo/ (or $QV_BUILD_DIR/demo/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
+# Only the program itself: the tests and benchmarks are built by scripts/test.sh.
+QV_WITH_TESTS=0 scripts/install-deps.sh
+QV_TARGETS=qv scripts/build.sh -DQV_BUILD_TESTS=OFF
 build_dir=${QV_BUILD_DIR:-build}
 demo_dir="$build_dir/demo"
 qv_bin="$(realpath "$build_dir/qv")"

@@ -3,7 +3,9 @@
 # are missing. Run as root (or with sudo) on a fresh machine.
 set -euo pipefail
 
-packages=(g++ make cmake pkg-config libreadline-dev libncurses-dev libgtest-dev libgmock-dev)
+packages=(g++ make cmake pkg-config libreadline-dev libncurses-dev)
+# The unit and end-to-end tests (left out with QV_WITH_TESTS=0: the program alone).
+if [ "${QV_WITH_TESTS:-1}" = 1 ]; then packages+=(libgtest-dev libgmock-dev); fi
 if [ "${QV_WITH_BENCH:-0}" = 1 ]; then packages+=(libbenchmark-dev); fi
 # The fuzz target: clang and its runtime libraries (libFuzzer, the sanitizers).
 if [ "${QV_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-dev); fi

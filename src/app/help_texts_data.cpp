@@ -248,9 +248,11 @@ const char* const kExclude[] = {
     "the characters of the set \"codon3\". Characters are named by numbers",
     "from 1, \".\" for the last character, ranges, ranges with a step,",
     "character set names, the word all, and the word missambig for every",
-    "character with a missing or ambiguous state. The data of an excluded",
-    "character stay in memory and keep their division in every partition;",
-    "an analysis leaves them out. Include brings characters back.",
+    "character with a missing or ambiguous state. A word that is the name",
+    "of a character set names that set, also when it begins all or",
+    "missambig. The data of an excluded character stay in memory and keep",
+    "their division in every partition; an analysis leaves them out.",
+    "Include brings characters back.",
     nullptr};
 
 const char* const kInclude[] = {
@@ -279,8 +281,10 @@ const char* const kDelete[] = {
     "",
     "deletes the taxa 1, 2 and 6 to 10. Taxa are named by numbers from 1,",
     "\".\" for the last taxon, ranges, taxon names, taxon set names and the",
-    "word all. The data of a deleted taxon stay in memory; an analysis",
-    "leaves the taxon out. Restore brings taxa back.",
+    "word all. A word that is the name of a taxon or a taxon set names it,",
+    "also when it begins all: with a taxon named A, delete A deletes that",
+    "taxon. The data of a deleted taxon stay in memory; an analysis leaves",
+    "the taxon out. Restore brings taxa back.",
     nullptr};
 
 const char* const kRestore[] = {
@@ -348,10 +352,11 @@ const char* const kUsertree[] = {
     "",
     "defines an unrooted tree of four taxa; a tree with two groups at the",
     "top, as ((A,B),(C,D)), is rooted. Taxa are named by their names or",
-    "numbers, and a branch length may follow a \":\". Apart from the three",
-    "groups at the top of an unrooted tree the tree must be bifurcating, and",
-    "each taxon may appear once. The user tree is the starting tree of an",
-    "analysis run with",
+    "numbers, and a branch length may follow a \":\", written as a decimal",
+    "number such as 0.05 (not in exponent form, as 5e-2). Apart from the",
+    "three groups at the top of an unrooted tree the tree must be",
+    "bifurcating, and each taxon may appear once. The user tree is the",
+    "starting tree of an analysis run with",
     "",
     "   mcmc startingtree=user",
     "",
@@ -445,8 +450,9 @@ const char* const kTree[] = {
     "",
     "   tree rep.1 = ((1:0.1,2:0.2):0.05,3:0.3)",
     "",
-    "Branch lengths follow a \":\". The command is read only in the trees",
-    "block of a file that sumt or comparetree summarizes.",
+    "Branch lengths follow a \":\", as decimal numbers (not in exponent",
+    "form). The command is read only in the trees block of a file that",
+    "sumt or comparetree summarizes.",
     nullptr};
 
 const HelpText kDataTexts[] = {

@@ -27,8 +27,6 @@ namespace qv {
 
 namespace {
 
-inline constexpr int TYPED_LINE_LIMIT = 19998;
-
 // A developer's test hook, not a setting: QV_USERLEVEL=3 in the environment
 // at start-up makes the whole session run at the developer level, so props
 // lists every move type and developer-level moves can be given a rate (the
@@ -71,9 +69,10 @@ void PrintTerminationExit() {
                  TerminationSignalName());
 }
 
-// One typed line: cut at its first line feed (or at its end), ";" appended.
+// One typed line, whole, whatever its length: cut at its first line feed
+// (or at its end), ";" appended. No command is run from part of a line.
 std::string TypedCommand(const std::string& typed) {
-    std::string line = typed.substr(0, TYPED_LINE_LIMIT);
+    std::string line = typed;
     std::size_t lf = line.find('\n');
     if (lf != std::string::npos) line.resize(lf);
     line += ';';

@@ -5,6 +5,8 @@
 #include "base/settings.h"
 #include "include/qv_types.h"
 
+#include <climits>
+
 namespace qv {
 
 namespace {
@@ -35,8 +37,8 @@ int LongestLine(FILE* fp) {
         if (ch == '\r' || ch == '\n') {
             if (current > longest) longest = current;
             current = 0;
-        } else {
-            current++;
+        } else if (current < INT_MAX) {
+            current++;  // a line beyond INT_MAX characters counts as INT_MAX
         }
     }
     if (current > longest) longest = current;

@@ -60,8 +60,12 @@ void QuorvelPrint(const char* format, ...) {
 void QuorvelPrintf(FILE* fp, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = VFormat(format, args);
+    const std::string text = VFormat(format, args);
     va_end(args);
+    QuorvelWrite(fp, text);
+}
+
+void QuorvelWrite(FILE* fp, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), fp);
     std::fflush(fp);
 }

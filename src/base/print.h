@@ -17,6 +17,9 @@ extern int printRedirected;
 void QuorvelPrint(const char* format, ...) QV_PRINTF_LIKE(1, 2);
 // Formats to an open file and flushes it (data and summary files).
 void QuorvelPrintf(FILE* fp, const char* format, ...) QV_PRINTF_LIKE(2, 3);
+// Writes text to an open file as it is and flushes it: QuorvelPrintf(fp,
+// "%s", text) without the formatting pass over a long text.
+void QuorvelWrite(FILE* fp, const std::string& text);
 // Formats into a std::string (no fixed buffer, any length).
 std::string FormatString(const char* format, ...) QV_PRINTF_LIKE(1, 2);
 

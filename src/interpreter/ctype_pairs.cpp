@@ -163,7 +163,10 @@ int DoCtypeParm(char* parmName, char* tkn) {
         expecting = SET_FIRST_ITEM;
         return NO_ERROR;
     }
-    if (expecting == Expecting(TOKEN_WORD) && FindOrdering(tkn) >= 0) {
+    // A character set may bear a name that an ordering begins (or equals):
+    // the name is the set.
+    if (expecting == Expecting(TOKEN_WORD) && FindOrdering(tkn) >= 0 &&
+        FindSetName(kCtypeRules, tkn).kind == SetName::NONE) {
         QuorvelPrint("%s   You cannot specify more than one ordering with a single use of ctype\n", spacer);
         return ERROR;
     }

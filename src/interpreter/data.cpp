@@ -6,6 +6,7 @@
 #include "include/mem_allocs.h"
 #include "interpreter/execute.h"
 #include "interpreter/handlers.h"
+#include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "base/alloc.h"
@@ -92,8 +93,7 @@ bool AllocBlock(T** block, std::size_t count, int slot, const char* what) {
 // A name list of size characters: blanks, then the terminator.
 bool AllocNameList(char** list, std::size_t size, int slot, const char* what) {
     if (!AllocBlock(list, size, slot, what)) return false;
-    std::memset(*list, ' ', size - 1);
-    (*list)[size - 1] = '\0';
+    InitNameList(*list, size);
     return true;
 }
 
@@ -104,6 +104,11 @@ bool FreeBlock(T** block, int slot) {
     *block = nullptr;
     memAllocs[slot] = 0;
     return true;
+}
+
+bool FreeNameList(char** list, int slot) {
+    if (memAllocs[slot] == 1) ReleaseNameList(*list);
+    return FreeBlock(list, slot);
 }
 
 // The divisions of the partition "Default" belong to the character records:
@@ -195,18 +200,18 @@ int FreeMatrix() {
     released |= FreeBlock(&charInfo, ALLOC_CHARINFO);
     FreeCharColumns();
     released |= FreeBlock(&taxaInfo, ALLOC_TAXAINFO);
-    released |= FreeBlock(&partitionNames, ALLOC_PARTITIONNAMES);
-    released |= FreeBlock(&charSetNames, ALLOC_CHARSETNAMES);
-    released |= FreeBlock(&taxaNames, ALLOC_TAXANAMES);
+    released |= FreeNameList(&partitionNames, ALLOC_PARTITIONNAMES);
+    released |= FreeNameList(&charSetNames, ALLOC_CHARSETNAMES);
+    released |= FreeNameList(&taxaNames, ALLOC_TAXANAMES);
     released |= FreeBlock(&tempSet, ALLOC_TMPSET);
-    released |= FreeBlock(&taxaSetNames, ALLOC_TAXASETNAMES);
-    released |= FreeBlock(&constraintNames, ALLOC_CONSTRAINTNAMES);
+    released |= FreeNameList(&taxaSetNames, ALLOC_TAXASETNAMES);
+    released |= FreeNameList(&constraintNames, ALLOC_CONSTRAINTNAMES);
     if (memAllocs[ALLOC_USERTREE] == 1 && dataHooks.freeUserTree != nullptr) {
         dataHooks.freeUserTree();
         released = true;
     }
-    released |= FreeBlock(&transFrom, ALLOC_TRANSFROM);
-    released |= FreeBlock(&transTo, ALLOC_TRANSTO);
+    released |= FreeNameList(&transFrom, ALLOC_TRANSFROM);
+    released |= FreeNameList(&transTo, ALLOC_TRANSTO);
     if (released) QuorvelPrint("%s   Deleting matrix\n", spacer);
     givenTaxa = givenChars = 0;
     return dataHooks.resetProgram != nullptr ? dataHooks.resetProgram() : NO_ERROR;

@@ -8,17 +8,13 @@
 #include "base/settings.h"
 
 #include <cstring>
-#include <vector>
 
 namespace qv {
 
 int NameFromList(const char* list, int n, std::string* name) {
     name->clear();
     if (list == nullptr) return ERROR;
-    std::vector<char> buffer(std::strlen(list) + 1, '\0');
-    const int rc = GetNameFromString(list, buffer.data(), n);
-    *name = buffer.data();
-    return rc;
+    return GetNameFromString(list, name, n);
 }
 
 bool BeginsLikeAName(const char* name) {

@@ -14,8 +14,7 @@
 #include "interpreter/set_expression.h"
 
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <string>
 
 namespace qv {
 
@@ -137,14 +136,13 @@ int DoOutgroupParm(char*, char* tkn) {
 int DoOutgroup() {
     const int taxon = chosenOutgroup;
     chosenOutgroup = -1;
-    // Taxon names are not bounded in length: room for the whole list.
-    std::vector<char> name(std::strlen(taxaNames) + 1, '\0');
-    if (taxon < 0 || GetNameFromString(taxaNames, name.data(), taxon + 1) == ERROR) {
+    std::string name;
+    if (taxon < 0 || GetNameFromString(taxaNames, &name, taxon + 1) == ERROR) {
         QuorvelPrint("%s   Error getting taxon names \n", spacer);
         return ERROR;
     }
     outGroupNum = taxon;
-    QuorvelPrint("%s   Setting outgroup to taxon \"%s\"\n", spacer, name.data());
+    QuorvelPrint("%s   Setting outgroup to taxon \"%s\"\n", spacer, name.c_str());
     if (dataHooks.outgroupChanged != nullptr) dataHooks.outgroupChanged();
     return NO_ERROR;
 }

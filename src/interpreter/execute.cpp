@@ -14,7 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace qv {
 
@@ -27,17 +27,8 @@ int abandoningFiles = 0;
 
 namespace {
 
-inline constexpr int MAX_LINE_ALLOWED = 19900;
-inline constexpr int LINE_PADDING = 50;
-
 void SetSpacer(const char* s) {
     std::snprintf(spacer, sizeof spacer, "%s", s);
-}
-
-void PrintLineTooLong(int length) {
-    QuorvelPrint("%s   A maximum of %d characters is allowed on a single line\n", spacer, MAX_LINE_ALLOWED);
-    QuorvelPrint("%s   in a file. The longest line of the file %s\n", spacer, inputFileName.c_str());
-    QuorvelPrint("%s   contains at least one line with %d characters.\n", spacer, length);
 }
 
 // Leaves a file that ended normally or by quit: back to the calling file, or
@@ -81,13 +72,12 @@ int FailureExit() {
     return ERROR;
 }
 
-enum class LineEnd { NEWLINE, END_OF_FILE, TOO_LONG };
+enum class LineEnd { NEWLINE, END_OF_FILE };
 
-// Reads one line into buf (at most buf.size() - 2 characters, then the line
-// feed that stands for its end and the terminator).
-LineEnd ReadLine(FILE* fp, std::vector<char>& buf) {
-    std::size_t n = 0;
-    const std::size_t room = buf.size() - 2;
+// Reads one whole line, of any length, into line, with a line feed in place
+// of whatever ended it.
+LineEnd ReadLine(FILE* fp, std::string& line) {
+    line.clear();
     int ch;
     LineEnd end = LineEnd::END_OF_FILE;
     while ((ch = std::fgetc(fp)) != EOF) {
@@ -95,11 +85,9 @@ LineEnd ReadLine(FILE* fp, std::vector<char>& buf) {
             end = LineEnd::NEWLINE;
             break;
         }
-        if (n == room) return LineEnd::TOO_LONG;
-        buf[n++] = static_cast<char>(ch);
+        line.push_back(static_cast<char>(ch));
     }
-    buf[n++] = '\n';
-    buf[n] = '\0';
+    line.push_back('\n');
     return end;
 }
 
@@ -127,13 +115,7 @@ int DoExecute() {
     SetSpacer("");
 
     PrintLineTermination(ends.term);
-    const int longest = ends.longest;
-    QuorvelPrint("%s   Longest line length = %d\n", spacer, longest);
-    if (longest + LINE_PADDING > MAX_LINE_ALLOWED - 1) {
-        PrintLineTooLong(longest + LINE_PADDING);
-        return FailureExit();
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(longest + LINE_PADDING), '\0');
+    QuorvelPrint("%s   Longest line length = %d\n", spacer, ends.longest);
 
     FileHandle fp(std::fopen(inputFileName.c_str(), "r"));
     if (!fp) {
@@ -149,17 +131,15 @@ int DoExecute() {
     foundNewLine = 0;
     expecting = Expecting(TOKEN_COMMAND);
 
+    // Lines are read whole, whatever their length: no command is ever run
+    // from part of a line.
+    std::string line;
     for (;;) {
-        LineEnd end = ReadLine(fp.get(), buffer);
-        if (end == LineEnd::TOO_LONG) {
-            // The file grew since it was measured (or is not a regular file).
-            PrintLineTooLong(MAX_LINE_ALLOWED);
-            return FailureExit();
-        }
+        LineEnd end = ReadLine(fp.get(), line);
         foundNewLine = 1;
-        if (buffer[0] != '\n') {
-            if (CheckStringValidity(buffer.data()) == 1) return FailureExit();
-            int rc = ParseCommand(buffer.data());
+        if (line[0] != '\n') {
+            if (CheckStringValidity(line.c_str()) == 1) return FailureExit();
+            int rc = ParseCommand(line.c_str());
             if (rc == ERROR) return FailureExit();
             if (rc == QUIT_REQUESTED) {
                 LeaveFile();

@@ -49,10 +49,9 @@ int MatrixTokenKinds() {
 }
 
 std::string TaxonNameOf(int n) {
-    if (taxaNames == nullptr) return std::string();
-    std::vector<char> name(std::strlen(taxaNames) + 1, '\0');
-    GetNameFromString(taxaNames, name.data(), n);
-    return std::string(name.data());
+    std::string name;
+    if (taxaNames != nullptr) GetNameFromString(taxaNames, &name, n);
+    return name;
 }
 
 void ResetReader() {

@@ -2,10 +2,13 @@
 //
 // A name list is a fixed-size buffer, blank-filled and terminated in its
 // last byte, in which each name is followed by "|". Names are numbered from
-// 1 in the order in which they were added.
+// 1 in the order in which they were added. A list made by InitNameList is
+// answered from its index (name_index.h); any other list by a walk over its
+// buffer, which is what the index reproduces.
 #include "interpreter/namelist.h"
 
 #include "include/qv_types.h"
+#include "interpreter/name_index.h"
 #include "base/print.h"
 #include "base/settings.h"
 
@@ -38,51 +41,33 @@ bool SameIgnoringCase(const char* a, const char* b, std::size_t len) {
     return true;
 }
 
-}  // namespace
+// Where name n (from 1) stands: NAME_FOUND with its start and length,
+// FEWER_NAMES when the list holds fewer than n names, NOT_CLOSED when the
+// terminator comes before its "|" (len then counts what stands before it).
+enum NameSpan { NAME_FOUND, FEWER_NAMES, NOT_CLOSED };
 
-int AddToString(const char* name, char* list, int* count) {
-    int numNames = CountNames(list);
-    int pos = FreeRoomStart(list);
-    if (list[pos] == '\0') {
-        QuorvelPrint("%s   String is too full (1 %d)\n", spacer, pos);
-        return ERROR;
+NameSpan FindName(const char* list, int n, const char** start, std::size_t* len) {
+    *start = list;
+    *len = 0;
+    if (const NameIndex* index = IndexOfNameList(list)) {
+        if (n < 1 || n > index->Count()) return FEWER_NAMES;
+        *start = list + index->NameStart(n);
+        *len = index->NameLength(n);
+        return NAME_FOUND;
     }
-    for (const char* c = name; *c != '\0'; c++) {
-        list[pos++] = *c;
-        // The closing "|" needs a byte of its own.
-        if (list[pos] == '\0') {
-            QuorvelPrint("%s   String is too full (2 %d)\n", spacer, pos);
-            return ERROR;
-        }
-    }
-    list[pos] = '|';
-    *count = numNames + 1;
-    return NO_ERROR;
-}
-
-int GetNameFromString(const char* list, char* out, int n) {
-    out[0] = '\0';
-    if (n < 1 || CountNames(list) < n) return ERROR;
-
+    if (n < 1 || CountNames(list) < n) return FEWER_NAMES;
     const char* p = list;
     for (int seen = 0; seen < n - 1; p++)
         if (*p == '|') seen++;
-
-    std::size_t len = 0;
-    while (p[len] != '|') {
-        if (p[len] == '\0') {
-            out[len] = '\0';
-            QuorvelPrint("%s   String is too full\n", spacer);
-            return ERROR;
-        }
-        out[len] = p[len];
-        len++;
+    *start = p;
+    while (p[*len] != '|') {
+        if (p[*len] == '\0') return NOT_CLOSED;
+        (*len)++;
     }
-    out[len] = '\0';
-    return NO_ERROR;
+    return NAME_FOUND;
 }
 
-int CheckString(const char* name, const char* list, int* index) {
+int CheckStringByWalk(const char* name, const char* list, int* index) {
     if (list[0] == '\0' || list[0] == ' ') return ERROR;
 
     std::size_t nameLen = std::strlen(name);
@@ -99,6 +84,78 @@ int CheckString(const char* name, const char* list, int* index) {
         }
         p += len + 1;
     }
+}
+
+}  // namespace
+
+void InitNameList(char* list, std::size_t size) {
+    std::memset(list, ' ', size - 1);
+    list[size - 1] = '\0';
+    RegisterNameList(list, size);
+}
+
+void ReleaseNameList(const char* list) { UnregisterNameList(list); }
+
+int AddToString(const char* name, char* list, int* count) {
+    NameIndex* index = IndexOfNameList(list);
+    int numNames = index != nullptr ? index->Count() : CountNames(list);
+    int pos = static_cast<int>(index != nullptr ? index->FreeRoomStart() : FreeRoomStart(list));
+    if (list[pos] == '\0') {
+        QuorvelPrint("%s   String is too full (1 %d)\n", spacer, pos);
+        return ERROR;
+    }
+    for (const char* c = name; *c != '\0'; c++) {
+        list[pos++] = *c;
+        // The closing "|" needs a byte of its own.
+        if (list[pos] == '\0') {
+            QuorvelPrint("%s   String is too full (2 %d)\n", spacer, pos);
+            // What was written may hold a "|" of its own.
+            if (index != nullptr) index->Invalidate();
+            return ERROR;
+        }
+    }
+    list[pos] = '|';
+    if (index != nullptr) index->Extend(list, static_cast<std::size_t>(pos));
+    *count = numNames + 1;
+    return NO_ERROR;
+}
+
+int GetNameFromString(const char* list, char* out, int n) {
+    out[0] = '\0';
+    const char* start = nullptr;
+    std::size_t len = 0;
+    const NameSpan span = FindName(list, n, &start, &len);
+    if (span == FEWER_NAMES) return ERROR;
+    std::memcpy(out, start, len);
+    out[len] = '\0';
+    if (span == NOT_CLOSED) {
+        QuorvelPrint("%s   String is too full\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+int GetNameFromString(const char* list, std::string* out, int n) {
+    out->clear();
+    const char* start = nullptr;
+    std::size_t len = 0;
+    const NameSpan span = FindName(list, n, &start, &len);
+    if (span == FEWER_NAMES) return ERROR;
+    out->assign(start, len);
+    if (span == NOT_CLOSED) {
+        QuorvelPrint("%s   String is too full\n", spacer);
+        return ERROR;
+    }
+    return NO_ERROR;
+}
+
+int CheckString(const char* name, const char* list, int* index) {
+    const NameIndex* names = IndexOfNameList(list);
+    if (names == nullptr) return CheckStringByWalk(name, list, index);
+    const int number = names->Find(name);
+    if (number == 0) return ERROR;
+    *index = number;
+    return NO_ERROR;
 }
 
 int IsSame(const char* a, const char* b) {

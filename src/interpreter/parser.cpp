@@ -41,15 +41,16 @@ bool IsWildcard(const ParamEntry* p) {
     return std::strcmp(p->name, WILDCARD_PARAM) == 0;
 }
 
-// The command name, at the start of a command.
-int DispatchCommand() {
+// The command name, at the start of a command. Every dispatch takes the
+// parser's own copy of the token (tkn), which no nested parse can change.
+int DispatchCommand(char* tkn) {
     int numMatches = 0;
     commandPtr = nullptr;
-    if (FindValidCommand(token, &numMatches) != 0) {
+    if (FindValidCommand(tkn, &numMatches) != 0) {
         if (numMatches == 0)
-            QuorvelPrint("%s   Could not find command \"%s\"\n", spacer, token);
+            QuorvelPrint("%s   Could not find command \"%s\"\n", spacer, tkn);
         else
-            QuorvelPrint("%s   Ambiguous command \"%s\"\n", spacer, token);
+            QuorvelPrint("%s   Ambiguous command \"%s\"\n", spacer, tkn);
         return ERROR;
     }
     expecting = commandPtr->expect;
@@ -62,19 +63,19 @@ int DispatchCommand() {
     return NO_ERROR;
 }
 
-int DispatchParameterName() {
+int DispatchParameterName(char* tkn) {
     int numMatches = 0;
     expecting = Expecting(TOKEN_PARAMETER);
-    if (FindValidParam(token, &numMatches) != 0) {
+    if (FindValidParam(tkn, &numMatches) != 0) {
         if (numMatches == 0)
-            QuorvelPrint("%s   Could not find parameter \"%s\"\n", spacer, token);
+            QuorvelPrint("%s   Could not find parameter \"%s\"\n", spacer, tkn);
         else if (commandPtr != nullptr)
-            QuorvelPrint("%s   Ambiguous parameter \"%s\"\n", spacer, token);
+            QuorvelPrint("%s   Ambiguous parameter \"%s\"\n", spacer, tkn);
         return ERROR;
     }
     char name[100];
     std::snprintf(name, sizeof name, "%s", paramPtr->name);
-    if (paramPtr->handler(name, token) == ERROR) {
+    if (paramPtr->handler(name, tkn) == ERROR) {
         if (!IsWildcard(paramPtr))
             QuorvelPrint("%s   Error when setting parameter \"%s\" (1)\n", spacer, paramPtr->name);
         return ERROR;
@@ -82,9 +83,9 @@ int DispatchParameterName() {
     return NO_ERROR;
 }
 
-int DispatchValue(int kind) {
+int DispatchValue(int kind, char* tkn) {
     if ((expecting & Expecting(kind)) == 0) {
-        PrintUnexpected(expecting, token, commandPtr != nullptr ? commandPtr->name : "");
+        PrintUnexpected(expecting, tkn, commandPtr != nullptr ? commandPtr->name : "");
         return ERROR;
     }
     expecting = Expecting(kind);
@@ -94,7 +95,7 @@ int DispatchValue(int kind) {
     }
     char name[100];
     std::snprintf(name, sizeof name, "%s", paramPtr->name);
-    if (paramPtr->handler(name, token) == ERROR) {
+    if (paramPtr->handler(name, tkn) == ERROR) {
         if (!IsWildcard(paramPtr))
             QuorvelPrint("%s   Error when setting parameter \"%s\" (2)\n", spacer, paramPtr->name);
         return ERROR;
@@ -163,10 +164,11 @@ int ParseCommand(const char* line) {
     for (;;) {
         int kind = TOKEN_NONE;
         GetToken(&kind);
-        if (token[0] == '\0') break;
+        if (token.empty()) break;
         // A handler may parse another line (execute), which overwrites the
-        // global token; the checks after dispatch use this copy.
-        const std::string tokenText(token);
+        // global token; the handlers and the checks after dispatch use this
+        // copy.
+        std::string tokenText(token);
         int rc = NO_ERROR;
         bool quit = false;
         if (kind == TOKEN_LBRACKET) {
@@ -181,11 +183,11 @@ int ParseCommand(const char* line) {
                     break;
                 }
             } else if (expecting == Expecting(TOKEN_COMMAND)) {
-                rc = DispatchCommand();
+                rc = DispatchCommand(tokenText.data());
             } else if ((expecting & Expecting(TOKEN_PARAMETER)) != 0 && (expecting & Expecting(kind)) == 0) {
-                rc = DispatchParameterName();
+                rc = DispatchParameterName(tokenText.data());
             } else {
-                rc = DispatchValue(kind);
+                rc = DispatchValue(kind, tokenText.data());
             }
         }
         if (kind == TOKEN_RBRACKET) {

@@ -27,10 +27,12 @@ void PrintFormatError(const char* text) {
     QuorvelPrint("%s   %s\n", spacer, text);
 }
 
-bool KeywordMatches(const char* word, const char* keyword, int how) {
+// Whether word is the keyword: spelt out whole (ignoring case), or, when
+// prefixes count and wholeOnly is false, any shorter beginning of it.
+bool KeywordMatches(const char* word, const char* keyword, int how, bool wholeOnly) {
     if (how == KEYWORD_NONE) return false;
     int same = IsSame(word, keyword);
-    if (how == KEYWORD_WHOLE) return same == 1;
+    if (how == KEYWORD_WHOLE || wholeOnly) return same == 1;
     return same == 1 || (same == 2 && std::strlen(word) < std::strlen(keyword));
 }
 
@@ -82,10 +84,12 @@ int ReadNumber(const SetExpression& rules, const char* tkn) {
     return NO_ERROR;
 }
 
-// "All" or "Missambig"; 1 when tkn was one of them, 0 otherwise.
-bool ReadKeyword(const SetExpression& rules, const char* tkn) {
-    const bool isAll = KeywordMatches(tkn, "All", rules.allMatch);
-    const bool isMissAmbig = rules.domain == SET_OF_CHARACTERS && KeywordMatches(tkn, "Missambig", rules.missambigMatch);
+// "All" or "Missambig" (only spelt out whole when wholeOnly); true when tkn
+// was one of them.
+bool ReadKeyword(const SetExpression& rules, const char* tkn, bool wholeOnly) {
+    const bool isAll = KeywordMatches(tkn, "All", rules.allMatch, wholeOnly);
+    const bool isMissAmbig =
+        rules.domain == SET_OF_CHARACTERS && KeywordMatches(tkn, "Missambig", rules.missambigMatch, wholeOnly);
     if (!isAll && !isMissAmbig) return false;
     if (rules.keywordDropsPending == 1) ResetSetElement();
     if (isAll)
@@ -104,24 +108,19 @@ void MarkNamedSet(const SetExpression& rules, int k) {
         MarkMembers(rules.domain, rules.id, [k](int i) { return taxaInfo[i].taxaSet[k - 1] == 1; });
 }
 
-// A set name, or for taxa a taxon name.
-int ReadName(const SetExpression& rules, const char* tkn) {
+// A set name, or for taxa a taxon name (the item FindSetName found).
+int ReadName(const SetExpression& rules, const char* tkn, const SetName& name) {
     if (AddPendingElement(rules) == ERROR) return ERROR;
-    int index = 0;
-    if (rules.domain == SET_OF_CHARACTERS) {
-        if (numCharSets <= 0 || CheckString(tkn, charSetNames, &index) == ERROR || index > numCharSets) {
-            QuorvelPrint("%s   Could not find a character set called %s\n", spacer, tkn);
+    switch (name.kind) {
+        case SetName::NONE:
+            if (rules.domain == SET_OF_CHARACTERS)
+                QuorvelPrint("%s   Could not find a character set called %s\n", spacer, tkn);
+            else
+                QuorvelPrint("%s   Could not find a taxset called %s\n", spacer, tkn);
             return ERROR;
-        }
-        MarkNamedSet(rules, index);
-    } else if (CheckString(tkn, taxaNames, &index) == NO_ERROR && index <= numTaxa) {
-        tempSet[index - 1] = rules.id;
-    } else {
-        if (numTaxaSets <= 0 || CheckString(tkn, taxaSetNames, &index) == ERROR || index > numTaxaSets) {
-            QuorvelPrint("%s   Could not find a taxset called %s\n", spacer, tkn);
-            return ERROR;
-        }
-        MarkNamedSet(rules, index);
+        case SetName::TAXON: tempSet[name.index - 1] = rules.id; break;
+        case SetName::CHARACTER_SET:
+        case SetName::TAXON_SET: MarkNamedSet(rules, name.index); break;
     }
     ResetSetElement();
     expecting = rules.afterName;
@@ -129,6 +128,23 @@ int ReadName(const SetExpression& rules, const char* tkn) {
 }
 
 }  // namespace
+
+SetName FindSetName(const SetExpression& rules, const char* tkn) {
+    if (rules.allowNames != 1) return {};
+    int index = 0;
+    if (rules.domain == SET_OF_CHARACTERS) {
+        if (numCharSets > 0 && CheckString(tkn, charSetNames, &index) == NO_ERROR && index >= 1 &&
+            index <= numCharSets)
+            return {SetName::CHARACTER_SET, index};
+        return {};
+    }
+    if (CheckString(tkn, taxaNames, &index) == NO_ERROR && index >= 1 && index <= numTaxa)
+        return {SetName::TAXON, index};
+    if (numTaxaSets > 0 && CheckString(tkn, taxaSetNames, &index) == NO_ERROR && index >= 1 &&
+        index <= numTaxaSets)
+        return {SetName::TAXON_SET, index};
+    return {};
+}
 
 int SetDomainSize(int domain) {
     return domain == SET_OF_TAXA ? numTaxa : numChar;
@@ -162,8 +178,14 @@ int ReadSetItem(const SetExpression& rules, const char* tkn) {
         return NO_ERROR;
     }
     if (expecting == Expecting(TOKEN_WORD)) {
-        if (ReadKeyword(rules, tkn)) return NO_ERROR;
-        if (rules.allowNames == 1) return ReadName(rules, tkn);
+        // A keyword spelt out whole is the keyword; otherwise a word that is
+        // exactly a name names that item before it can stand for a keyword
+        // it begins (delete A with a taxon A deletes A, not All).
+        if (ReadKeyword(rules, tkn, true)) return NO_ERROR;
+        const SetName name = FindSetName(rules, tkn);
+        if (name.kind != SetName::NONE) return ReadName(rules, tkn, name);
+        if (ReadKeyword(rules, tkn, false)) return NO_ERROR;
+        if (rules.allowNames == 1) return ReadName(rules, tkn, name);
     }
     PrintFormatError(rules.formatError);
     return ERROR;

@@ -79,8 +79,20 @@ void ClearTempSet(int domain);
 // Both of the above: the state at the start of an expression.
 void BeginSetExpression(int domain);
 
+// What a word names in an expression of rules: a character set, or a taxon
+// or a taxon set (taxon names first), with its number from 1; NONE when the
+// command takes no names or nothing bears this name (case ignored, whole).
+struct SetName {
+    enum Kind { NONE, CHARACTER_SET, TAXON, TAXON_SET };
+    Kind kind = NONE;
+    int index = 0;
+};
+SetName FindSetName(const SetExpression& rules, const char* tkn);
+
 // Reads one token of an expression (number, "-", "\" or word, as told by
-// expecting) and sets expecting to what may follow it.
+// expecting) and sets expecting to what may follow it. A word that spells a
+// keyword out whole is the keyword; else a word that is exactly a name
+// names that item; only then may it stand for a keyword that it begins.
 int ReadSetItem(const SetExpression& rules, const char* tkn);
 // Adds the pending element, if any, to tempSet with rules.id and clears it.
 int AddPendingElement(const SetExpression& rules);

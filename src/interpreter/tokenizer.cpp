@@ -13,12 +13,15 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace qv {
 
-char token[CMD_STRING_LENGTH];
+std::string token;
 const char* tokenP = nullptr;
 int readWord = 0;
 
@@ -70,13 +73,9 @@ bool IsGraphic(char c) {
     return u >= 33 && u <= 126;
 }
 
-// Longest token that fits into token, its terminator included.
-constexpr std::size_t kMaxTokenLength = CMD_STRING_LENGTH - 1;
-
 // Stores the single character c as the token and moves the cursor past it.
 void SingleCharToken(int* kind, int k) {
-    token[0] = *tokenP;
-    token[1] = '\0';
+    token.assign(1, *tokenP);
     tokenP++;
     *kind = k;
 }
@@ -85,12 +84,9 @@ void SingleCharToken(int* kind, int k) {
 // end of the line nothing is read and word mode stays on, so that a file
 // name may follow its "=" on the next line of a file.
 void ReadRawWord(int* kind) {
-    std::size_t n = 0;
-    while (n < kMaxTokenLength && IsGraphic(*tokenP) && *tokenP != ';')
-        token[n++] = *tokenP++;
-    token[n] = '\0';
+    while (IsGraphic(*tokenP) && *tokenP != ';') token.push_back(*tokenP++);
     *kind = TOKEN_WORD;
-    if (n > 0 || *tokenP != '\0') readWord = 0;
+    if (!token.empty() || *tokenP != '\0') readWord = 0;
 }
 
 // Word mode, quoted: the text up to the closing quote or the end of the
@@ -98,10 +94,7 @@ void ReadRawWord(int* kind) {
 // line feed, if any, is not part of the name).
 void ReadQuotedWord(int* kind) {
     tokenP++;  // the opening quote
-    std::size_t n = 0;
-    while (n < kMaxTokenLength && *tokenP != '\0' && *tokenP != '"' && *tokenP != '\n' && *tokenP != '\r')
-        token[n++] = *tokenP++;
-    token[n] = '\0';
+    while (*tokenP != '\0' && *tokenP != '"' && *tokenP != '\n' && *tokenP != '\r') token.push_back(*tokenP++);
     if (*tokenP == '"') tokenP++;
     *kind = TOKEN_WORD;
     readWord = 0;
@@ -111,14 +104,12 @@ void ReadQuotedWord(int* kind) {
 // a "-" ends the token (1-10 is a range); after any other character it
 // belongs to the word (1e-5, a-b).
 void ReadWordOrNumber(int* kind) {
-    std::size_t n = 0;
     bool allNumber = true;
-    while (n < kMaxTokenLength && *tokenP != '\0' && IsIn(*tokenP, kWordChars) == 1) {
+    while (*tokenP != '\0' && IsIn(*tokenP, kWordChars) == 1) {
         if (*tokenP == '-' && allNumber) break;
         if (!IsNumberChar(*tokenP)) allNumber = false;
-        token[n++] = *tokenP++;
+        token.push_back(*tokenP++);
     }
-    token[n] = '\0';
     *kind = allNumber ? TOKEN_NUMBER : TOKEN_WORD;
 }
 
@@ -171,7 +162,7 @@ int ReportBadCharacter(char c, int pos) {
 }  // namespace
 
 void GetToken(int* kind) {
-    token[0] = '\0';
+    token.clear();
     if (tokenP == nullptr) {
         *kind = TOKEN_UNKNOWN;
         return;
@@ -229,6 +220,35 @@ int SymbolKind(char c) { return LookUpKind(kSymbols, c); }
 bool IsWordStartChar(char c) { return IsIn(c, kWordStart) == 1; }
 
 bool IsNumberChar(char c) { return IsIn(c, kNumberChars) == 1; }
+
+DecimalRead ReadDecimal(const char* tkn, double* value) {
+    int digits = 0, points = 0;
+    bool wholePart = false;  // a digit other than 0 before the point
+    for (const char* c = tkn; *c != '\0'; c++) {
+        if (*c == '.') {
+            points++;
+        } else if (*c >= '0' && *c <= '9') {
+            digits++;
+            if (points == 0 && *c != '0') wholePart = true;
+        } else {
+            return DecimalRead::MALFORMED;
+        }
+    }
+    if (digits == 0 || points > 1) return DecimalRead::MALFORMED;
+    const char* end = tkn + std::strlen(tkn);
+    double v = 0.0;
+    // from_chars does not depend on the locale that the line editor may set.
+    const auto [ptr, ec] = std::from_chars(tkn, end, v, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        if (wholePart) return DecimalRead::TOO_LARGE;
+        v = 0.0;
+    } else if (ec != std::errc() || ptr != end) {
+        return DecimalRead::MALFORMED;
+    }
+    if (!std::isfinite(v)) return DecimalRead::TOO_LARGE;
+    *value = v;
+    return DecimalRead::OK;
+}
 
 int IsIn(char c, const char* set) {
     if (c == '\0') return 0;

@@ -1,6 +1,8 @@
 // The tokenizer of the command language: cuts a line into tokens.
 #pragma once
 
+#include <string>
+
 namespace qv {
 
 // Token kinds; expecting is a bit set indexed by them.
@@ -34,11 +36,9 @@ enum TokenKind {
     TOKEN_RBRACE = 26
 };
 
-inline constexpr int CMD_STRING_LENGTH = 20000;
-
-extern char token[CMD_STRING_LENGTH];  // text of the current token
-extern const char* tokenP;             // cursor into the line being parsed
-extern int readWord;                   // 1: the next token is read as one raw word
+extern std::string token;  // text of the current token, whole, of any length
+extern const char* tokenP; // cursor into the line being parsed
+extern int readWord;       // 1: the next token is read as one raw word
 
 // Reads the next token at tokenP into token and sets kind.
 void GetToken(int* kind);
@@ -55,6 +55,12 @@ int SymbolKind(char c);
 bool IsWordStartChar(char c);
 // The characters of a number: digits and ".".
 bool IsNumberChar(char c);
+// How a number token reads as a decimal value.
+enum class DecimalRead { OK, MALFORMED, TOO_LARGE };
+// Reads a number token (digits and ".") as a decimal: at least one digit
+// and at most one ".", so "1.5.5" and "." are MALFORMED. A value beyond the
+// range of a double is TOO_LARGE; one too small to hold reads as 0.
+DecimalRead ReadDecimal(const char* tkn, double* value);
 // 1 when c occurs in set (the terminator never matches), else 0.
 int IsIn(char c, const char* set);
 // 1 for blank or tab, 2 for CR or LF, else 0.

@@ -9,8 +9,8 @@
 #include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "likelihood/hmm_forward.h"
 #include "likelihood/like_storage.h"
-#include "likelihood/site_like.h"
 #include "likelihood/stationary_freqs.h"
 #include "model/model.h"
 #include "numerics/matrices.h"
@@ -69,30 +69,69 @@ QvlFlt** PowerFor(int jump, int K) {
     return markovTiN;
 }
 
-// Which divisions belong to the model of division d.
-void ModelMembers(int d, std::vector<char>& in) {
-    in.assign(static_cast<std::size_t>(numCurrentDivisions), 0);
-    for (int e = 0; e < numCurrentDivisions; e++) in[static_cast<std::size_t>(e)] = InSameHmmModel(d, e) ? 1 : 0;
+// The characters of each model, by the division that asks for its value;
+// made at the first call after the run's tables are built, as the
+// characters, their distances and the storage of their rate probabilities
+// stay for the run.
+struct HmmPlan {
+    std::vector<HmmStep> steps;
+    std::vector<int> jumps;  // the distances 1 to 99 the steps use
+};
+std::vector<HmmPlan> hmmPlans;
+
+const HmmPlan& PlanOf(int d) {
+    if (hmmPlans.size() != static_cast<std::size_t>(numCurrentDivisions))
+        hmmPlans.assign(static_cast<std::size_t>(numCurrentDivisions), HmmPlan());
+    HmmPlan& plan = hmmPlans[static_cast<std::size_t>(d)];
+    if (!plan.steps.empty()) return plan;
+    const int K = modelSettings[d].numGammaCats;
+    std::vector<char> inModel(static_cast<std::size_t>(numCurrentDivisions), 0), used(BIG_JUMP, 0);
+    for (int e = 0; e < numCurrentDivisions; e++) inModel[static_cast<std::size_t>(e)] = InSameHmmModel(d, e) ? 1 : 0;
+    for (int c = 0; c < numChar; c++) {
+        if (charInfo[c].isExcluded == 1) continue;
+        const int e = PartitionId(c, partitionNum - 1) - 1;
+        if (e < 0 || e >= numCurrentDivisions || inModel[static_cast<std::size_t>(e)] == 0) continue;
+        const ModelSettings& me = modelSettings[e];
+        HmmStep s;
+        s.compChar = compCharPos[c];
+        s.rateOffset = me.rateProbStart + static_cast<long>(s.compChar - me.compCharStart) * K;
+        s.jump = siteJump[c];
+        if (!plan.steps.empty() && s.jump > 0 && s.jump < BIG_JUMP) used[static_cast<std::size_t>(s.jump)] = 1;
+        plan.steps.push_back(s);
+    }
+    for (int j = 1; j < BIG_JUMP; j++)
+        if (used[static_cast<std::size_t>(j)] == 1) plan.jumps.push_back(j);
+    return plan;
 }
 
-// A rescaling factor the recursion can use: below the floor of a
-// character's likelihood (or not a number) the state is impossible.
-bool IsPlainNumber(QvlFlt x) { return x >= SITE_LIKE_EPSILON && x <= SITE_LIKE_LARGEST; }
+// r[b] = sum_i cl[i]·freqs[i] for each block b of n values (n = NC when
+// NC is not 0), in double precision and in the order of the states.
+template <int NC>
+void FillRateProbs(const CLFlt* cl, long blocks, int numStates, const QvlFlt* freqs, QvlFlt* r) {
+    const int n = NC > 0 ? NC : numStates;
+    for (long b = 0; b < blocks; b++, cl += n) {
+        QvlFlt like = 0.0;
+#pragma GCC unroll 4
+        for (int i = 0; i < n; i++) like += cl[i] * freqs[i];
+        r[b] = like;
+    }
+}
 
 }  // namespace
 
 int Likelihood_Adgamma(TreeNode* p, int division, int chain, QvlFlt* lnL, int /*whichSitePats*/) {
     const ModelSettings& m = modelSettings[division];
-    const int n = m.numModelStates, K = m.numGammaCats;
+    const int n = m.numModelStates;
     const std::vector<QvlFlt> freqs = StationaryFreqsOf(m, chain);
     const CLFlt* cl = CurrentCondLikes(p, division, chain);
+    const long blocks = static_cast<long>(m.numChars) * m.numGammaCats;
     QvlFlt* r = RateProbsOf(m, chain);
-    const long blocks = static_cast<long>(m.numChars) * K;
-    for (long b = 0; b < blocks; b++, cl += n) {
-        QvlFlt like = 0.0;
-        for (int i = 0; i < n; i++) like += cl[i] * freqs[static_cast<std::size_t>(i)];
-        r[b] = like;
-    }
+    if (n == 4)
+        FillRateProbs<4>(cl, blocks, n, freqs.data(), r);
+    else if (n == 20)
+        FillRateProbs<20>(cl, blocks, n, freqs.data(), r);
+    else
+        FillRateProbs<0>(cl, blocks, n, freqs.data(), r);
     *lnL = 0.0;
     return NO_ERROR;
 }
@@ -101,56 +140,25 @@ int CalcLike_Adgamma(int division, Param* correlation, int chain, QvlFlt* lnL) {
     const int K = modelSettings[division].numGammaCats;
     FillTransitionMatrix(correlation, chain, K);
     FillSmallPowers(K);
-    // Kept from call to call: no allocation once grown.
-    thread_local std::vector<char> inModel;
-    thread_local std::vector<QvlFlt> f, g;
-    ModelMembers(division, inModel);
+    const HmmPlan& plan = PlanOf(division);
+    // M^j for every distance j of the model, row-major at j·K·K. Kept from
+    // call to call: no allocation once grown.
+    thread_local std::vector<QvlFlt> powers;
+    const std::size_t KK = static_cast<std::size_t>(K) * K;
+    if (powers.size() < BIG_JUMP * KK) powers.resize(BIG_JUMP * KK);
+    for (int j : plan.jumps) {
+        QvlFlt** P = PowerFor(j, K);
+        QvlFlt* to = powers.data() + j * KK;
+        for (int l = 0; l < K; l++)
+            for (int k = 0; k < K; k++) to[l * K + k] = P[l][k];
+    }
     const int slot = state[chain];
     const CLFlt* scalers = treeScaler[chain] + static_cast<long>(slot) * numCompressedChars;
-    f.assign(static_cast<std::size_t>(K), 0.0);
-    g.assign(static_cast<std::size_t>(K), 0.0);
-    QvlFlt ell = 0.0;
-    bool first = true;
-    for (int c = 0; c < numChar; c++) {
-        if (charInfo[c].isExcluded == 1) continue;
-        const int e = PartitionId(c, partitionNum - 1) - 1;
-        if (e < 0 || e >= numCurrentDivisions || inModel[static_cast<std::size_t>(e)] == 0) continue;
-        const ModelSettings& me = modelSettings[e];
-        const int x = compCharPos[c];
-        const QvlFlt* R = RateProbsOf(me, chain) + static_cast<long>(x - me.compCharStart) * K;
-        const int jump = siteJump[c];
-        if (first) {
-            for (int k = 0; k < K; k++) g[static_cast<std::size_t>(k)] = R[k];
-        } else if (jump >= BIG_JUMP || jump <= 0) {
-            // After a data break the category is drawn afresh from the
-            // stationary distribution, 1/K each.
-            QvlFlt sum = 0.0;
-            for (int l = 0; l < K; l++) sum += f[static_cast<std::size_t>(l)];
-            for (int k = 0; k < K; k++) g[static_cast<std::size_t>(k)] = R[k] * sum / K;
-        } else {
-            QvlFlt** P = PowerFor(jump, K);
-            for (int k = 0; k < K; k++) {
-                QvlFlt sum = 0.0;
-                for (int l = 0; l < K; l++) sum += f[static_cast<std::size_t>(l)] * P[l][k];
-                g[static_cast<std::size_t>(k)] = R[k] * sum;
-            }
-        }
-        QvlFlt b = 0.0;
-        for (int k = 0; k < K; k++)
-            if (g[static_cast<std::size_t>(k)] > b) b = g[static_cast<std::size_t>(k)];
-        if (!IsPlainNumber(b)) {
-            *lnL = -HUGE_VAL;
-            return ERROR;
-        }
-        for (int k = 0; k < K; k++) f[static_cast<std::size_t>(k)] = g[static_cast<std::size_t>(k)] / b;
-        ell += scalers[x] + std::log(b);
-        first = false;
-    }
-    QvlFlt sum = 0.0;
-    for (int k = 0; k < K; k++) sum += f[static_cast<std::size_t>(k)];
-    *lnL = ell + std::log(sum / K);
-    return std::isfinite(*lnL) ? NO_ERROR : ERROR;
+    const QvlFlt* rates = rateProbs[chain] + static_cast<long>(slot) * rateProbRowSize;
+    return HmmForward(plan.steps.data(), static_cast<long>(plan.steps.size()), K, rates, scalers, powers.data(), lnL);
 }
+
+void ForgetHmmPlans() { hmmPlans.clear(); }
 
 bool InSameHmmModel(int d, int e) {
     const ModelSettings& a = modelSettings[d];

@@ -27,6 +27,11 @@ int Likelihood_Adgamma(TreeNode* p, int division, int chain, QvlFlt* lnL, int wh
 // category (the state is impossible).
 int CalcLike_Adgamma(int division, Param* correlation, int chain, QvlFlt* lnL);
 
+// Drops the characters of every model that CalcLike_Adgamma keeps from call
+// to call (their places and distances); the tables of the next run make
+// them again.
+void ForgetHmmPlans();
+
 // Whether divisions d and e belong to one hidden Markov model (the same
 // correlation parameter and the same shape parameter).
 bool InSameHmmModel(int d, int e);

@@ -3,6 +3,7 @@
 #include "likelihood/like_storage.h"
 
 #include "include/mem_allocs.h"
+#include "likelihood/adgamma.h"
 #include "numerics/matrices.h"
 #include "tree/run_trees.h"
 
@@ -134,6 +135,7 @@ void FreeCijks() {
 }
 
 void FreeSiteJump() {
+    ForgetHmmPlans();
     Release(siteJump);
     memAllocs[ALLOC_SITEJUMP] = 0;
 }

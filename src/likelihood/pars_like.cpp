@@ -13,6 +13,7 @@
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,7 +37,7 @@ CLFlt* NodeLengthOf(const ModelSettings& m, const TreeNode* p, int chain, int co
 // character's weight; the vector step needs one weight per word, so they
 // take this plain loop.
 float FitchDownPairs(const SafeLong* L, const SafeLong* R, SafeLong* N, const CLFlt* w, int numChars,
-                     const SafeLong* old, SafeLong* changed) {
+                     const SafeLong* old = nullptr, SafeLong* changed = nullptr) {
     float len = 0.0f;
     SafeLong ch = 0;
     for (int j = 0; j < 2 * numChars; j++) {
@@ -46,9 +47,9 @@ float FitchDownPairs(const SafeLong* L, const SafeLong* R, SafeLong* N, const CL
             len += w[j / 2];
         }
         N[j] = x;
-        ch |= x ^ old[j];
+        if (old != nullptr) ch |= x ^ old[j];
     }
-    *changed = ch;
+    if (changed != nullptr) *changed = ch;
     return len;
 }
 
@@ -111,6 +112,57 @@ std::vector<CLFlt>& StdScratch() {
     return lengths;
 }
 
+// True when every interior node of the tree is marked for update: the pass
+// then scores the whole tree and builds the length from nothing, whatever
+// the lengths the chain kept before (as the first evaluation of a chain and
+// the recomputation of the likelihood check do).
+bool WholeTreeUpdated(const Tree* t) {
+    for (int i = 0; i < t->nIntNodes; i++)
+        if (t->intDownPass[i]->upDateCl != 1) return false;
+    return true;
+}
+
+// The log likelihood of a one-word-per-character division of Fitch length
+// `length` under the weights w.
+QvlFlt ParsLnL(const ModelSettings& m, const CLFlt* w, float length) {
+    const bool pairs = m.dataType == CONTINUOUS;
+    float weights = 0.0f;
+    for (int j = 0; j < m.numChars; j++) weights += pairs ? 2.0f * w[j] : w[j];
+    const int k = pairs ? 2 : m.numStates;
+    return -static_cast<QvlFlt>(weights + length) * std::log(static_cast<QvlFlt>(k));
+}
+
+// One Fitch step of a multistate standard division at an interior node: N
+// from the children's sets L and R, each character's weighted changes added
+// to len, and at the top node of an unrooted tree the changes to the root
+// tip's set A (null elsewhere).
+void StdFitchStep(const SafeLong* L, const SafeLong* R, const SafeLong* A, SafeLong* N, const CLFlt* w,
+                  int numChars, std::vector<CLFlt>& len) {
+    for (int j = 0; j < numChars; j++) {
+        SafeLong x = L[j] & R[j];
+        if (x == 0) {
+            x = L[j] | R[j];
+            len[static_cast<std::size_t>(j)] += w[j];
+        }
+        N[j] = x;
+        if (A != nullptr && (x & A[j]) == 0) len[static_cast<std::size_t>(j)] += w[j];
+    }
+}
+
+// The log likelihood of a multistate standard division from its characters'
+// weighted lengths; the total length goes to *length.
+QvlFlt ParsStdLnL(const ModelSettings& m, const CLFlt* w, const std::vector<CLFlt>& len, float* length) {
+    QvlFlt sum = 0.0;
+    float total = 0.0f;
+    for (int j = 0; j < m.numChars; j++) {
+        const CLFlt lw = len[static_cast<std::size_t>(j)] + w[j];
+        sum += static_cast<QvlFlt>(lw) * std::log(static_cast<QvlFlt>(m.stateSize[j]));
+        total += len[static_cast<std::size_t>(j)];
+    }
+    *length = total;
+    return -sum;
+}
+
 }  // namespace
 
 SafeLong* ParsSetsOf(const TreeNode* p, int division, int chain, int copy) {
@@ -130,7 +182,8 @@ int Likelihood_Pars(TreeNode*, int division, int chain, QvlFlt* lnL, int whichSi
     const bool pairs = m.dataType == CONTINUOUS;
     const int numWords = pairs ? 2 * numChars : numChars;
     const CLFlt* w = DivisionWeights(m, whichSitePats);
-    float length = static_cast<float>(m.parsLength[copy]);
+    const bool whole = WholeTreeUpdated(t);
+    float length = whole ? 0.0f : static_cast<float>(m.parsLength[copy]);
 
     // The chain's other slot holds the tree as it was before the proposal.
     const Tree* before = mcmcTree != nullptr && m.brlens != nullptr
@@ -158,14 +211,11 @@ int Likelihood_Pars(TreeNode*, int division, int chain, QvlFlt* lnL, int whichSi
                         : FitchDown(L, R, N, w, numWords, O, &changed);
         }
         *NodeLengthOf(m, p, chain, b) = len;
-        length = length - oldLength + len;
-        if (!top && p->marked == 1 && changed == 0 && NeighboursKeptAbove(before, p)) break;
+        length = whole ? length + len : length - oldLength + len;
+        if (!whole && !top && p->marked == 1 && changed == 0 && NeighboursKeptAbove(before, p)) break;
     }
 
-    float weights = 0.0f;
-    for (int j = 0; j < numChars; j++) weights += pairs ? 2.0f * w[j] : w[j];
-    const int k = pairs ? 2 : m.numStates;
-    *lnL = -static_cast<QvlFlt>(weights + length) * std::log(static_cast<QvlFlt>(k));
+    *lnL = ParsLnL(m, w, length);
     m.parsLength[copy] = length;
     return NO_ERROR;
 }
@@ -185,27 +235,51 @@ int Likelihood_ParsStd(TreeNode*, int division, int chain, QvlFlt* lnL, int whic
         FlipDivisionBit(p->clSpace, division);
         SafeLong* N = CurrentParsSets(p, division, chain);
         const SafeLong* A = IsTopOfUnrooted(t, p) ? CurrentParsSets(p->anc, division, chain) : nullptr;
-        for (int j = 0; j < numChars; j++) {
-            SafeLong x = L[j] & R[j];
-            if (x == 0) {
-                x = L[j] | R[j];
-                len[static_cast<std::size_t>(j)] += w[j];
-            }
-            N[j] = x;
-            if (A != nullptr && (x & A[j]) == 0) len[static_cast<std::size_t>(j)] += w[j];
-        }
+        StdFitchStep(L, R, A, N, w, numChars, len);
     }
 
-    QvlFlt sum = 0.0;
     float length = 0.0f;
-    for (int j = 0; j < numChars; j++) {
-        const CLFlt lw = len[static_cast<std::size_t>(j)] + w[j];
-        sum += static_cast<QvlFlt>(lw) * std::log(static_cast<QvlFlt>(m.stateSize[j]));
-        length += len[static_cast<std::size_t>(j)];
-    }
-    *lnL = -sum;
+    *lnL = ParsStdLnL(m, w, len, &length);
     m.parsLength[2 * chain + state[chain]] = length;
     return NO_ERROR;
+}
+
+QvlFlt ParsLnLOfKeptSets(int division, int chain, int whichSitePats, bool keep) {
+    ModelSettings& m = modelSettings[division];
+    const Tree* t = DivisionTree(division, chain);
+    const int copy = 2 * chain + state[chain];
+    const CLFlt* w = DivisionWeights(m, whichSitePats);
+    const bool pairs = m.dataType == CONTINUOUS;
+    const int numWords = pairs ? 2 * m.numChars : m.numChars;
+    // A node's sets are rebuilt here only to score it; the kept ones stay.
+    static std::vector<SafeLong> scratch;
+    scratch.resize(static_cast<std::size_t>(std::max(numWords, 1)));
+    SafeLong* N = scratch.data();
+    const bool multistate = m.Likelihood == Likelihood_ParsStd;
+    std::vector<CLFlt>& perChar = StdScratch();
+    if (multistate) perChar.assign(static_cast<std::size_t>(m.numChars), 0.0f);
+
+    float length = 0.0f;
+    for (int i = 0; i < t->nIntNodes; i++) {
+        const TreeNode* p = t->intDownPass[i];
+        const SafeLong* L = CurrentParsSets(p->left, division, chain);
+        const SafeLong* R = CurrentParsSets(p->right, division, chain);
+        const SafeLong* A = IsTopOfUnrooted(t, p) ? CurrentParsSets(p->anc, division, chain) : nullptr;
+        if (multistate) {
+            StdFitchStep(L, R, A, N, w, m.numChars, perChar);
+            continue;
+        }
+        float len = 0.0f;
+        if (A != nullptr)
+            len = pairs ? FitchTopPairs(L, R, A, N, w, m.numChars) : FitchTop(L, R, A, N, w, numWords);
+        else
+            len = pairs ? FitchDownPairs(L, R, N, w, m.numChars) : FitchDown(L, R, N, w, numWords);
+        if (keep) *NodeLengthOf(m, p, chain, DivisionBit(p->clSpace, division)) = len;
+        length += len;
+    }
+    const QvlFlt lnL = multistate ? ParsStdLnL(m, w, perChar, &length) : ParsLnL(m, w, length);
+    if (keep) m.parsLength[copy] = length;
+    return lnL;
 }
 
 int Likelihood_ParsCodon(TreeNode*, int, int, QvlFlt* lnL, int) {

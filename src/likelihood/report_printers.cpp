@@ -2,6 +2,7 @@
 // likelihood dump of a chain.
 #include "likelihood/report_printers.h"
 
+#include "base/fixed_format.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/data.h"
@@ -35,7 +36,7 @@ void AppendPerCharacter(int division, const std::vector<CLFlt>& perChar, int n) 
     const ModelSettings& m = modelSettings[division];
     for (int c : IncludedCharsOfDivision(division)) {
         const long x = compCharPos[c] - m.compCharStart;
-        for (int i = 0; i < n; i++) reportColumns += FormatString("%f\t", perChar[static_cast<std::size_t>(x * n + i)]);
+        for (int i = 0; i < n; i++) AppendFixedColumn(reportColumns, perChar[static_cast<std::size_t>(x * n + i)]);
     }
 }
 
@@ -82,7 +83,7 @@ void AppendStdCharacters(int division, const std::vector<std::vector<CLFlt>>& pe
     const ModelSettings& m = modelSettings[division];
     for (int c : IncludedCharsOfDivision(division))
         for (CLFlt v : perChar[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)])
-            reportColumns += FormatString("%f\t", v);
+            AppendFixedColumn(reportColumns, v);
 }
 
 // The likelihood of each block (beta category outer, gamma inner) of

@@ -9,6 +9,7 @@
 #include "base/print.h"
 #include "base/alloc.h"
 #include "base/settings.h"
+#include "likelihood/adgamma.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/storage_helpers.h"
 #include "run/compress.h"
@@ -96,6 +97,7 @@ int BuildHmmTables() {
         return ERROR;
     }
     memAllocs[ALLOC_SITEJUMP] = 1;
+    ForgetHmmPlans();
     for (int& h : hasMarkovTi) h = 0;
 
     std::vector<int> modelOf(static_cast<std::size_t>(numCurrentDivisions > 0 ? numCurrentDivisions : 1), 0);

@@ -11,6 +11,7 @@
 #include "likelihood/loglike.h"
 #include "run/chain_params.h"
 #include "mcmc/chain_report.h"
+#include "mcmc/cpu_clock.h"
 #include "run/chain_state.h"
 #include "mcmc/diagnostics.h"
 #include "mcmc/lnl_check.h"
@@ -36,26 +37,8 @@ namespace qv {
 
 namespace {
 
-// Processor ticks are summed only when more than this many have passed.
-constexpr std::clock_t kClockFoldTicks = 1000;
 // The scaler marks are renewed every this many generations.
 constexpr int kScalerRenewal = 20;
-
-// Processor time of the run, read each generation, summed in steps.
-struct CpuClock {
-    std::clock_t last = 0;
-    double seconds = 0.0;
-    void Start() {
-        last = std::clock();
-        seconds = 0.0;
-    }
-    void Fold(bool always) {
-        const std::clock_t now = std::clock();
-        if (!always && now - last <= kClockFoldTicks) return;
-        seconds += static_cast<double>(now - last) / CLOCKS_PER_SEC;
-        last = now;
-    }
-};
 
 int CheckTaxa() {
     bool unrooted = false;
@@ -185,13 +168,13 @@ bool IsSampleGeneration(int n) {
 // The extension question at the last generation; the time spent answering
 // does not count as run time.
 void AskToExtend(std::time_t& startingT, CpuClock& cpu) {
-    cpu.Fold(true);
+    cpu.Fold();
     const std::time_t asked = std::time(nullptr);
     const int extra = ExtendChainQuery();
     const long grown = static_cast<long>(chainParams.ngen) + extra;
     chainParams.ngen = grown >= INT_MAX ? INT_MAX - 1 : static_cast<int>(grown);
     startingT += std::time(nullptr) - asked;
-    cpu.last = std::clock();
+    cpu.Restart();
 }
 
 // The generations. NO_ERROR at the end or the stop rule, RUN_ABORTED when
@@ -200,7 +183,7 @@ int RunGenerations(int* seed, std::time_t& startingT, CpuClock& cpu) {
     const ChainParams& cp = chainParams;
     DiagnosisState ds;
     for (int n = 1; n <= cp.ngen; n++) {
-        cpu.Fold(false);
+        cpu.Generation(n);
         // A termination signal stops the run as a confirmed interrupt does,
         // without asking.
         if (TerminationRequested()) return RUN_ABORTED;
@@ -237,8 +220,8 @@ int RunChain(int* seed) {
     if (rc != NO_ERROR) return rc;
 
     RunTimes times{startingT, std::time(nullptr), 0.0};
-    cpu.Fold(true);
-    times.cpuSeconds = cpu.seconds;
+    cpu.Fold();
+    times.cpuSeconds = cpu.Seconds();
     CloseQVPrintFiles();
     QuorvelPrint("\n");
     return PrintRunSummary(times, LargestAvgStdDev());

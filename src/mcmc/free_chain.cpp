@@ -10,6 +10,7 @@
 #include "run/model_info.h"
 #include "mcmc/output_files.h"
 #include "include/mem_allocs.h"
+#include "interpreter/namelist.h"
 #include "mcmc/run_diagnosis.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
@@ -42,7 +43,10 @@ void FreeParams() {
     FreeBlock(relevantParts);
 }
 
-void FreeLocalTaxonNames() { FreeBlock(localTaxonNames); }
+void FreeLocalTaxonNames() {
+    ReleaseNameList(localTaxonNames);
+    FreeBlock(localTaxonNames);
+}
 void FreeLocalTaxonCalibration() { FreeBlock(localTaxonCalibration); }
 void FreeCompMatrix() { FreeBlock(compMatrix); }
 void FreeNumSitesOfPat() { FreeBlock(numSitesOfPat); }

@@ -4,6 +4,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "likelihood/fresh_loglike.h"
+#include "likelihood/scaler_drift.h"
 #include "moves/move_list.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
@@ -42,9 +43,17 @@ QvlFlt QuietlyRecomputed(int chain) {
     return lnL;
 }
 
-bool Agree(QvlFlt incremental, QvlFlt recomputed, int n) {
+// The chain's value agrees with the recomputed one when they differ by
+// rounding, or when they do after the drift of the chain's kept tree
+// scalers (likelihood/scaler_drift.h) is taken out, the drift being within
+// rounding itself.
+bool Agree(int chain, QvlFlt recomputed, int n) {
+    const QvlFlt incremental = curLnL[chain];
     if (!std::isfinite(incremental) || !std::isfinite(recomputed)) return incremental == recomputed;
-    return std::fabs(incremental - recomputed) <= LnLCheckTolerance(recomputed, numLocalChar, n);
+    const QvlFlt tolerance = LnLCheckTolerance(recomputed, numLocalChar, n);
+    if (std::fabs(incremental - recomputed) <= tolerance) return true;
+    const TreeScalerDrift drift = KeptTreeScalerDrift(chain);
+    return drift.rounding && std::fabs(incremental - drift.lnL - recomputed) <= tolerance;
 }
 
 }  // namespace
@@ -59,25 +68,25 @@ int LnLCheckInterval(const char* text) {
     return ec == std::errc() && last == end ? value : 0;
 }
 
-// The rounding between the two values has two sources. The conditional
-// likelihoods are floats, so a character's likelihood carries a relative
-// error of about the float epsilon times the depth of the tree, and the
-// values computed in another order or scaled at other nodes round
-// differently: this part grows with the number of characters. The tree
-// scalers (a float per character, the sum of the logs of the node scalers)
-// are kept by differences, adding a node's new scalers and subtracting its
-// old ones at every update, so each update rounds them once more: a random
-// walk whose size is about the float epsilon times the scalers' magnitude
-// (bounded by |lnL|), growing with the square root of the updates made, and
-// so of the generation. Measured on 1998 DNA characters (lnL about -25,000,
-// HKY with gamma rates, 8 chains): differences up to 2e-3 at generation
-// 4000 and 2.6e-3 at generation 60,000, about 1e-7 |lnL|. The tolerance is
-// ten times that, with the growth of the walk beyond generation 100,000
-// and a floor of 1e-3; a stale node or division gives differences of
-// tenths to thousands of log units.
+// The rounding between the two values, once the drift of the kept tree
+// scalers is taken out (it is measured, not bounded: see Agree), comes from
+// the conditional likelihoods. They are floats, so a character's
+// likelihood carries a relative error of about the float epsilon times the
+// depth of the tree, and the values computed in another order or scaled at
+// other nodes (the scaler nodes are placed anew every 20 generations, and a
+// node keeps the scaling it had until it is recomputed) round differently;
+// the part does not grow over a run. The parsimony lengths, kept by
+// differences in single precision, round too when reweighting gives
+// fractional weights: a random walk that grows with the square root of the
+// updates. Measured over every end-to-end run and clock runs of 15 and 17
+// sequences of up to 30,000 generations, all checked in every generation:
+// at most 6.3e-8 |lnL| (a protein run of 130 characters) and 6.8e-4 at lnL
+// -34,750 on 1998 characters. The tolerance is six times the first or
+// more. A stale node or division gives differences of hundredths to
+// thousands of log units; an offset of 0.005 is caught up to |lnL| 12,000.
 QvlFlt LnLCheckTolerance(QvlFlt lnL, int numChars, int n) {
     const QvlFlt walk = std::sqrt(1.0 + std::max(n, 0) / 1.0e5);
-    return (1.0e-3 + 1.0e-6 * (std::fabs(lnL) + std::max(numChars, 0))) * walk;
+    return (1.0e-4 + 4.0e-7 * std::fabs(lnL) + 4.0e-8 * std::max(numChars, 0)) * walk;
 }
 
 void StartLnLCheck() {
@@ -93,7 +102,7 @@ int CheckLnL(int n) {
     if (checkInterval <= 0 || n % checkInterval != 0) return NO_ERROR;
     for (int c = 0; c < numLocalChains; c++) {
         const QvlFlt recomputed = QuietlyRecomputed(c);
-        if (Agree(curLnL[c], recomputed, n)) continue;
+        if (Agree(c, recomputed, n)) continue;
         QuorvelPrint("%s   Likelihood check failed at generation %d of chain %d: incremental %.4lf, recomputed "
                      "%.4lf (last accepted move: %s)\n",
                      spacer, n, c + 1, curLnL[c], recomputed, AcceptedMoveName(c).c_str());

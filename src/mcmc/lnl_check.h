@@ -17,7 +17,8 @@ int LnLCheckInterval(const char* text);
 
 // The largest difference between an incremental and a recomputed log
 // likelihood lnL of numChars characters at generation n that counts as
-// rounding.
+// rounding, once the drift of the chain's kept tree scalers (measured by
+// likelihood/scaler_drift.h, and itself within rounding) is taken out.
 QvlFlt LnLCheckTolerance(QvlFlt lnL, int numChars, int n);
 
 // The start of a run: reads QV_CHECK_LNL (once per run) and forgets the

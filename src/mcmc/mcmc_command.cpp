@@ -55,10 +55,24 @@ int CheckTotalChains() {
     return NO_ERROR;
 }
 
+// A matrix whose every taxon is deleted leaves nothing to analyse.
+int RequireSomeTaxon() {
+    for (int i = 0; i < numTaxa; i++)
+        if (taxaInfo[i].isDeleted == 0) return NO_ERROR;
+    QuorvelPrint("%s   There are no taxa in the analysis: every taxon is deleted\n", spacer);
+    return ERROR;
+}
+
 // The taxa and characters in use.
 int CountLocalData() {
+    if (RequireSomeTaxon() == ERROR) return ERROR;
     numLocalTaxa = NumNonExcludedTaxa();
-    if (numLocalTaxa <= 0) return ERROR;
+    // Fewer than three taxa make no tree of either kind; the trees of the
+    // run check for four on unrooted trees once they are built.
+    if (numLocalTaxa < 3) {
+        QuorvelPrint("%s   There must be at least three taxa in the analysis\n", spacer);
+        return ERROR;
+    }
     QuorvelPrint("%s   Number of taxa = %d\n", spacer, numLocalTaxa);
     numLocalChar = NumNonExcludedChar();
     QuorvelPrint("%s   Number of characters = %d\n", spacer, numLocalChar);

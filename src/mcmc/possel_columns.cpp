@@ -3,6 +3,7 @@
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
+#include "base/fixed_format.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "likelihood/gen_slots.h"
@@ -15,6 +16,7 @@
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,22 +39,34 @@ std::vector<QvlFlt> CurrentPosSelProbs(int chain) {
     return probs;
 }
 
-// One column per codon: its characters (all with its charId) in matrix
-// order, for every character that is not excluded and has a value.
+// One column per codon: its characters (all with its charId, from it on)
+// in matrix order, for every character that is not excluded, has a value
+// and is not yet part of a column.
 std::vector<std::vector<int>> PosSelCodons(const std::vector<QvlFlt>& probs) {
+    // The characters of each charId in matrix order: those of charId k at
+    // byId[first[k]] to byId[first[k + 1] - 1].
+    int maxId = 0;
+    for (int i = 0; i < numChar; i++) maxId = std::max(maxId, charInfo[i].charId);
+    std::vector<int> first(static_cast<std::size_t>(maxId) + 2, 0), byId(static_cast<std::size_t>(numChar));
+    for (int i = 0; i < numChar; i++) first[static_cast<std::size_t>(charInfo[i].charId) + 1]++;
+    for (int k = 0; k <= maxId; k++) first[static_cast<std::size_t>(k) + 1] += first[static_cast<std::size_t>(k)];
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (int i = 0; i < numChar; i++) {
+        int& at = next[static_cast<std::size_t>(charInfo[i].charId)];
+        byId[static_cast<std::size_t>(at++)] = i;
+    }
+
     std::vector<std::vector<int>> codons;
     std::vector<char> named(static_cast<std::size_t>(numChar), 0);
     for (int i = 0; i < numChar; i++) {
         if (named[static_cast<std::size_t>(i)] == 1 || charInfo[i].isExcluded == 1) continue;
         const int c = compCharPos[i];
         if (c < 0 || c >= numCompressedChars || probs[static_cast<std::size_t>(c)] < 0.0) continue;
-        std::vector<int> codon;
-        for (int j = i; j < numChar; j++)
-            if (charInfo[j].charId == charInfo[i].charId) {
-                named[static_cast<std::size_t>(j)] = 1;
-                codon.push_back(j);
-            }
-        codons.push_back(codon);
+        const std::size_t id = static_cast<std::size_t>(charInfo[i].charId);
+        const auto end = byId.begin() + first[id + 1];
+        std::vector<int> codon(std::lower_bound(byId.begin() + first[id], end, i), end);
+        for (int j : codon) named[static_cast<std::size_t>(j)] = 1;
+        codons.push_back(std::move(codon));
     }
     return codons;
 }
@@ -76,7 +90,8 @@ int AddPosSelNames(int chain) {
 int AddPosSelValues(int chain) {
     const std::vector<QvlFlt> probs = CurrentPosSelProbs(chain);
     for (const std::vector<int>& codon : PosSelCodons(probs)) {
-        const std::string value = FormatString("%lf\t", probs[static_cast<std::size_t>(compCharPos[codon[0]])]);
+        std::string value;
+        AppendFixedColumn(value, probs[static_cast<std::size_t>(compCharPos[codon[0]])]);
         if (AddToPrintString(value.c_str()) == ERROR) return ERROR;
     }
     return NO_ERROR;

@@ -5,6 +5,7 @@
 #include "include/model_settings.h"
 #include "include/param_ids.h"
 #include "interpreter/data.h"
+#include "base/fixed_format.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
@@ -48,7 +49,12 @@ int AddColumnName(const char* name, const Param& p) {
     return Add(std::string(name) + "\t");
 }
 
-int AddValue(QvlFlt x) { return Add(FormatString("%lf\t", x)); }
+// One "%lf\t" column.
+int AddValue(QvlFlt x) {
+    std::string text;
+    AppendFixedColumn(text, x);
+    return Add(text);
+}
 
 // The site-rate columns of division d: one per site, naming its characters.
 int AddSiteRateNames(int d) {
@@ -256,7 +262,7 @@ int AddAncStates(int chain) {
 
 // Writes printString to fp, flushes it and clears the buffer.
 void WriteOut(FILE* fp) {
-    QuorvelPrintf(fp, "%s", printString.c_str());
+    QuorvelWrite(fp, printString);
     printString.clear();
 }
 

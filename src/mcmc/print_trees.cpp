@@ -13,7 +13,7 @@
 #include "tree/tree_utils.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -30,12 +30,12 @@ int AddTreeFileHeader() {
     if (Add("#NEXUS\n") == ERROR || Add(FormatString("[ID: %s]\n", stamp.c_str())) == ERROR ||
         Add("begin trees;\n") == ERROR || Add("   translate\n") == ERROR)
         return ERROR;
-    std::string name(std::strlen(taxaNames) + 1, '\0');
+    std::string name;
     int k = 0;
     for (int i = 0; i < numTaxa; i++) {
         if (taxaInfo[i].isDeleted == 1) continue;
         k++;
-        if (GetNameFromString(taxaNames, name.data(), i + 1) == ERROR) {
+        if (GetNameFromString(taxaNames, &name, i + 1) == ERROR) {
             QuorvelPrint("%s   Could not find taxon %d\n", spacer, i + 1);
             return ERROR;
         }

@@ -7,6 +7,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "likelihood/loglike.h"
+#include "likelihood/pars_like.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/model_info.h"
@@ -47,9 +48,14 @@ QvlFlt ReweightedLnL(int c, int h, std::vector<QvlFlt>& perDivision) {
         if (m.Likelihood == nullptr || t == nullptr) continue;
         QvlFlt lnL = 0.0;
         // The autocorrelated gamma model counts every character once,
-        // whatever the weights: its divisions keep their values.
+        // whatever the weights: its divisions keep their values. The
+        // parsimony model keeps its length by differences under the chain's
+        // own weights, so its slot cannot score other weights: the kept sets
+        // are scored in full instead.
         if (m.correlation != nullptr)
             lnL = m.lnLike[2 * c + state[c]];
+        else if (m.parsModelId == 1)
+            lnL = ParsLnLOfKeptSets(d, c, h, false);
         else
             m.Likelihood(t->root->left, d, c, &lnL, h);
         perDivision[static_cast<std::size_t>(d)] = lnL;
@@ -60,10 +66,16 @@ QvlFlt ReweightedLnL(int c, int h, std::vector<QvlFlt>& perDivision) {
 
 // After a reweighted swap the divisions' cached log likelihoods of chain c
 // take the weights of its new heat, so that the divisions a later proposal
-// does not touch add up to the same total as curLnL.
+// does not touch add up to the same total as curLnL; so do the lengths a
+// parsimony division keeps, which its next evaluation adjusts.
 void StoreDivisionLnL(int c, const std::vector<QvlFlt>& perDivision) {
     const int copy = 2 * c + state[c];
-    for (int d = 0; d < numCurrentDivisions; d++) modelSettings[d].lnLike[copy] = perDivision[static_cast<std::size_t>(d)];
+    for (int d = 0; d < numCurrentDivisions; d++) {
+        ModelSettings& m = modelSettings[d];
+        m.lnLike[copy] = perDivision[static_cast<std::size_t>(d)];
+        if (m.parsModelId == 1 && m.Likelihood != nullptr && DivisionTree(d, c) != nullptr)
+            ParsLnLOfKeptSets(d, c, chainId[c] % chainParams.nChains, true);
+    }
 }
 
 void PrintSwapTable(int run) {

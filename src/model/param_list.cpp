@@ -3,14 +3,14 @@
 #include "model/param_list.h"
 
 #include "interpreter/data.h"
-#include "interpreter/namelist.h"
+#include "interpreter/data_helpers.h"
 #include "base/settings.h"
 #include "model/applyto.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 #include "model/prior_views.h"
 
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -213,13 +213,6 @@ void PrintRateMultPrior(const std::vector<int>& users) {
     }
 }
 
-// The name of the n-th entry (from 1) of a name list.
-std::vector<char> NameFromList(const char* list, int n) {
-    std::vector<char> name(list != nullptr ? std::strlen(list) + 1 : 1, '\0');
-    if (list != nullptr) GetNameFromString(list, name.data(), n);
-    return name;
-}
-
 bool IsCalibrated(const Calibration& cal) { return cal.prior != CAL_UNCONSTRAINED; }
 
 bool IsTaxonCalibrated(int i) {
@@ -242,14 +235,16 @@ void PrintAgeConstraints(const ModelParams& m) {
                  spacer, count > 1 ? "s" : "");
     for (int i = 0; i < numTaxa; i++) {
         if (!IsTaxonCalibrated(i)) continue;
-        std::vector<char> name = NameFromList(taxaNames, i + 1);
-        QuorvelPrint("%s                         -- The age of terminal \"%s\" is %s\n", spacer, name.data(),
+        std::string name;
+        NameFromList(taxaNames, i + 1, &name);
+        QuorvelPrint("%s                         -- The age of terminal \"%s\" is %s\n", spacer, name.c_str(),
                      taxaInfo[i].calibration.text);
     }
     for (int k = 0; k < numDefinedConstraints && k < MAX_NUM_CONSTRAINTS; k++) {
         if (!IsConstraintCalibrated(m, k)) continue;
-        std::vector<char> name = NameFromList(constraintNames, k + 1);
-        QuorvelPrint("%s                         -- The age of constrained node \"%s\" is %s\n", spacer, name.data(),
+        std::string name;
+        NameFromList(constraintNames, k + 1, &name);
+        QuorvelPrint("%s                         -- The age of constrained node \"%s\" is %s\n", spacer, name.c_str(),
                      constraintCalibration[k].text);
     }
 }

@@ -183,7 +183,10 @@ int Move_OmegaBeta_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Q
     *lnProposalRatio = std::log(y / x);
     *lnPriorRatio = std::strcmp(mp.m10betaPr, "Exponential") == 0 ? mp.m10betaExp * (x - y) : 0.0;
     s[k + 4 + j] = y;
-    BetaBreaks(s[k + 4], s[k + 5], v, nB);
+    if (BetaBreaks(s[k + 4], s[k + 5], v, nB) != 0) {
+        abortMove = 1;  // no categories for these parameters: rejected
+        return NO_ERROR;
+    }
     FinishModelMove(param, chain, EigenUpdate::All);
     return NO_ERROR;
 }

@@ -7,6 +7,7 @@
 #include "include/model_settings.h"
 #include "include/param_ids.h"
 #include "run/model_info.h"
+#include "moves/move_list.h"
 #include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "numerics/rate_categories.h"
@@ -110,10 +111,14 @@ int Move_Beta(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* 
     v[0] = y;
 
     // The beta categories of binary characters open the row when there are
-    // any: b_k and 1 - b_k in turn.
+    // any: b_k and 1 - b_k in turn. A value whose categories cannot be
+    // computed is rejected.
     const int nBeta = mp.numBetaCats;
     if (HasBetaCategories(param) && nBeta > 0 && 2 * nBeta <= param->nSubValues) {
-        BetaBreaks(y, y, sub, nBeta);
+        if (BetaBreaks(y, y, sub, nBeta) != 0) {
+            abortMove = 1;
+            return NO_ERROR;
+        }
         for (int k = nBeta - 1; k >= 0; k--) {
             sub[2 * k] = sub[k];
             sub[2 * k + 1] = 1.0 - sub[k];

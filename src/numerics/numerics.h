@@ -3,6 +3,7 @@
 // categories, and random numbers.
 #pragma once
 
+#include "numerics/beta_distribution.h"
 #include "numerics/complex_numbers.h"
 #include "numerics/eigen.h"
 #include "numerics/linear_algebra.h"

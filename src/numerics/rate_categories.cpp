@@ -2,8 +2,13 @@
 // the category transition matrix of the autocorrelated discrete gamma model.
 #include "numerics/rate_categories.h"
 
+#include "base/print.h"
+#include "base/settings.h"
+#include "numerics/beta_distribution.h"
 #include "numerics/normal_distributions.h"
 #include "numerics/special_functions.h"
+
+#include <cmath>
 
 namespace qv {
 
@@ -29,12 +34,17 @@ int DiscreteGamma(QvlFlt* rK, QvlFlt alpha, QvlFlt beta, int K, int median) {
     return 0;
 }
 
-void BetaBreaks(QvlFlt alpha, QvlFlt beta, QvlFlt* values, int K) {
-    QvlFlt p = (1.0 / K) * 0.5;
-    for (int i = 0; i < K; i++) {
-        values[i] = BetaQuantile(alpha, beta, p);
-        p += 1.0 / K;
+int BetaBreaks(QvlFlt alpha, QvlFlt beta, QvlFlt* values, int K) {
+    if (!(alpha > 0.0 && beta > 0.0 && std::isfinite(alpha) && std::isfinite(beta))) {
+        QuorvelPrint("%s   Error: No beta categories for Beta(%g,%g): both parameters must be finite and above 0.\n",
+                     spacer, alpha, beta);
+        return 1;
     }
+    for (int i = 0; i < K; i++) {
+        values[i] = BetaQuantile(alpha, beta, (i + 0.5) / K);
+        if (std::isnan(values[i])) return 1;
+    }
+    return 0;
 }
 
 int AutodGamma(QvlFlt* M, QvlFlt rho, int K) {

@@ -1,5 +1,5 @@
-// ln Gamma, the incomplete gamma and beta functions, the chi-square, gamma
-// and beta quantiles, the factorial and the tolerance comparison of reals.
+// ln Gamma, the incomplete gamma function, the chi-square and gamma
+// quantiles, the factorial and the tolerance comparison of reals.
 //
 // The constants, thresholds and iteration limits below fix the results of
 // the rate categories and priors, which must reproduce exactly.
@@ -8,7 +8,6 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "numerics/normal_distributions.h"
-#include "numerics/scratch.h"
 
 #include <cmath>
 #include <limits>
@@ -147,86 +146,6 @@ QvlFlt PointChi2(QvlFlt p, QvlFlt v) {
 
 QvlFlt QuantileGamma(QvlFlt p, QvlFlt alpha, QvlFlt beta) {
     return PointChi2(p, 2.0 * alpha) / (2.0 * beta);
-}
-
-QvlFlt BetaCf(QvlFlt a, QvlFlt b, QvlFlt x) {
-    const int maxIterations = 100;
-    const QvlFlt eps = 3e-7;
-    const QvlFlt fpMin = 1e-30;
-    auto floor = [fpMin](QvlFlt v) { return std::fabs(v) < fpMin ? fpMin : v; };
-
-    const QvlFlt qab = a + b;
-    const QvlFlt qap = a + 1.0;
-    const QvlFlt qam = a - 1.0;
-    QvlFlt c = 1.0;
-    QvlFlt d = floor(1.0 - qab * x / qap);
-    d = 1.0 / d;
-    QvlFlt h = d;
-    for (int m = 1; m <= maxIterations; m++) {
-        const QvlFlt em = m;
-        const QvlFlt m2 = 2.0 * em;
-        QvlFlt aa = em * (b - em) * x / ((qam + m2) * (a + m2));
-        d = floor(1.0 + aa * d);
-        c = floor(1.0 + aa / c);
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + em) * (qab + em) * x / ((a + m2) * (qap + m2));
-        d = floor(1.0 + aa * d);
-        c = floor(1.0 + aa / c);
-        d = 1.0 / d;
-        const QvlFlt del = d * c;
-        h *= del;
-        if (std::fabs(del - 1.0) < eps) return h;
-    }
-    EndProgramAfterMessage("Error in BetaCf.\n");
-}
-
-QvlFlt IncompleteBetaFunction(QvlFlt a, QvlFlt b, QvlFlt x) {
-    if (!(x >= 0.0 && x <= 1.0)) EndProgramAfterMessage("Error: Problem in IncompleteBetaFunction.\n");
-    QvlFlt bt;
-    if (std::fabs(x) < 1e-30 || std::fabs(x - 1.0) < 1e-30)
-        bt = 0.0;
-    else
-        bt = std::exp(LnGamma(a + b) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(1.0 - x));
-    if (x < (a + 1.0) / (a + b + 2.0)) return bt * BetaCf(a, b, x) / a;
-    return 1.0 - bt * BetaCf(b, a, 1.0 - x) / b;
-}
-
-QvlFlt BetaQuantile(QvlFlt a, QvlFlt b, QvlFlt p) {
-    enum Direction { DOWN, UP };
-    const int maxMoves = 1000;
-    const int maxReversals = 20;
-
-    QvlFlt x = 0.5;
-    QvlFlt step = 0.25;
-    Direction direction = (IncompleteBetaFunction(a, b, x) > p) ? DOWN : UP;
-    int moves = 0;
-    int reversals = 0;
-    for (;;) {
-        const QvlFlt f = IncompleteBetaFunction(a, b, x);
-        if (f > p) {
-            if (direction == UP) {
-                reversals++;
-                step *= 0.5;
-                direction = DOWN;
-            }
-            while (x - step <= 0.0) step *= 0.5;
-            x -= step;
-        } else if (f < p) {
-            if (direction == DOWN) {
-                reversals++;
-                step *= 0.5;
-                direction = UP;
-            }
-            while (x + step >= 1.0) step *= 0.5;
-            x += step;
-        } else {
-            break;
-        }
-        if (moves > maxMoves || reversals > maxReversals) break;
-        moves++;
-    }
-    return x;
 }
 
 QvlFlt Factorial(int n) {

@@ -1,5 +1,6 @@
-// Special functions and distributions of the gamma, chi-square and beta
-// families, the factorial, and the tolerance comparison of reals.
+// Special functions and distributions of the gamma and chi-square families,
+// the factorial, and the tolerance comparison of reals (the beta family is
+// in numerics/beta_distribution.h).
 #pragma once
 
 #include "include/qv_types.h"
@@ -19,14 +20,6 @@ QvlFlt IncompleteGamma(QvlFlt x, QvlFlt alpha, QvlFlt lnGammaAlpha);
 QvlFlt PointChi2(QvlFlt p, QvlFlt v);
 // The gamma quantile for shape alpha and rate beta.
 QvlFlt QuantileGamma(QvlFlt p, QvlFlt alpha, QvlFlt beta);
-// The continued fraction of the incomplete beta function (ends the program
-// after a message when it does not converge).
-QvlFlt BetaCf(QvlFlt a, QvlFlt b, QvlFlt x);
-// The regularized incomplete beta function I_x(a, b) (ends the program after
-// a message for x outside [0, 1]).
-QvlFlt IncompleteBetaFunction(QvlFlt a, QvlFlt b, QvlFlt x);
-// x with I_x(a, b) = p, found by a step search on (0, 1).
-QvlFlt BetaQuantile(QvlFlt a, QvlFlt b, QvlFlt p);
 // n! as a double; 1.0 for n <= 0.
 QvlFlt Factorial(int n);
 

@@ -56,12 +56,7 @@ int AllocRunBlock(T** block, std::size_t count, int slot, const char* name, cons
 }
 
 // The name of taxon i (from 0), or false when it cannot be found.
-bool TaxonName(int i, std::string& name) {
-    std::vector<char> buf(std::strlen(taxaNames) + 1, '\0');
-    if (GetNameFromString(taxaNames, buf.data(), i + 1) == ERROR) return false;
-    name = buf.data();
-    return true;
-}
+bool TaxonName(int i, std::string& name) { return GetNameFromString(taxaNames, &name, i + 1) == NO_ERROR; }
 
 // The columns of the group of characters that makes one compressed character.
 struct Group {
@@ -236,8 +231,7 @@ int NumNonExcludedTaxa() {
     if (AllocRunBlock(&localTaxonNames, room, ALLOC_LOCTAXANAMES, "localTaxonNames", "localTaxonNames",
                       "NumNonExcludedTaxa") == ERROR)
         return 0;
-    std::memset(localTaxonNames, ' ', room - 1);
-    localTaxonNames[room - 1] = '\0';
+    InitNameList(localTaxonNames, room);
     if (AllocRunBlock(&localTaxonCalibration, static_cast<std::size_t>(count), ALLOC_LOCTAXONCAL,
                       "localTaxonCalibration", "localTaxonCalibratioin", "NumNonExcludedTaxa") == ERROR)
         return 0;

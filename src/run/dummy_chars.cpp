@@ -163,12 +163,14 @@ bool Contradicts(int d, int oldCol) {
     return false;
 }
 
-void WarnDropped(int dropped) {
-    if (dropped == 1) {
+// The warning counts characters: one dropped pattern may stand for many.
+void WarnDropped(int droppedChars) {
+    if (droppedChars == 1) {
         QuorvelPrint("%s   WARNING: There is one character incompatible with the specified\n", spacer);
         QuorvelPrint("%s            coding bias. This character will be excluded.\n", spacer);
     } else {
-        QuorvelPrint("%s   WARNING: There are %d characters incompatible with the specified\n", spacer, dropped);
+        QuorvelPrint("%s   WARNING: There are %d characters incompatible with the specified\n", spacer,
+                     droppedChars);
         QuorvelPrint("%s            coding bias. These characters will be excluded.\n", spacer);
     }
 }
@@ -208,7 +210,7 @@ int RebuildDivision(int d, int numDummies, NewData& out, std::vector<int>& charM
     m.numDummyChars = numDummies;
     m.numChars += numDummies - dropped;
     m.numUncompressedChars -= droppedChars;
-    if (dropped > 0) WarnDropped(dropped);
+    if (dropped > 0) WarnDropped(droppedChars);
     m.compCharStop = out.chr;
     m.compMatrixStop = out.col;
     m.compCharStart = m.compCharStop - m.numChars;

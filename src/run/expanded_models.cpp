@@ -12,8 +12,8 @@
 #include "model/model.h"
 #include "model/model_helpers.h"
 
-#include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -40,18 +40,18 @@ bool AllowsSenseCodon(const ModelParams& mp, const int codes[3]) {
 int CheckStopCodons(int d, int first, int last) {
     const ModelParams& mp = modelParams[d];
     bool found = false;
-    std::vector<char> name(std::strlen(taxaNames) + 1, '\0');
+    std::string name;
     for (int c = first; c + 2 <= last; c += 3) {
         if (charInfo[c].isExcluded != 0) continue;
         for (int i = 0; i < numTaxa; i++) {
             if (taxaInfo[i].isDeleted != 0) continue;
             const int codes[3] = {matrix[i * numChar + c], matrix[i * numChar + c + 1], matrix[i * numChar + c + 2]};
             if (AllowsSenseCodon(mp, codes)) continue;
-            if (GetNameFromString(taxaNames, name.data(), i + 1) == ERROR) {
+            if (GetNameFromString(taxaNames, &name, i + 1) == ERROR) {
                 QuorvelPrint("%s   Could not find taxon %d\n", spacer, i + 1);
                 return ERROR;
             }
-            QuorvelPrint("%s   Stop codon: taxon %s, sites %d to %d (%c%c%c, %s code)\n", spacer, name.data(), c + 1,
+            QuorvelPrint("%s   Stop codon: taxon %s, sites %d to %d (%c%c%c, %s code)\n", spacer, name.c_str(), c + 1,
                          c + 3, WhichNuc(codes[0]), WhichNuc(codes[1]), WhichNuc(codes[2]), mp.geneticCode);
             found = true;
         }

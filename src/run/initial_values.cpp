@@ -93,7 +93,7 @@ int SetM10Values(int id, const ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* see
     sub[k + 5] = betaFixed ? mp.m10betaFix[1] : 1.0;
     sub[k + 6] = gammaFixed ? mp.m10gammaFix[0] : 1.0;
     sub[k + 7] = gammaFixed ? mp.m10gammaFix[1] : 1.0;
-    BetaBreaks(sub[k + 4], sub[k + 5], v, nB);
+    if (BetaBreaks(sub[k + 4], sub[k + 5], v, nB) != 0) return ERROR;
     if (DiscreteGamma(v + nB, sub[k + 6], sub[k + 7], nG, 0) != 0) return ERROR;
     for (int i = nB; i < k; i++) v[i] += 1.0;
     return NO_ERROR;
@@ -101,7 +101,8 @@ int SetM10Values(int id, const ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* see
 
 // Frequencies of the standard-data parameters 7-12: the beta-category
 // pairs, then a symmetric Dirichlet draw for every multistate character.
-void SetStdFreqs(const Param& p, const ModelSettings& ref, QvlFlt alpha, QvlFlt* sub, int* seed) {
+// ERROR when the beta categories of alpha cannot be computed.
+int SetStdFreqs(const Param& p, const ModelSettings& ref, QvlFlt alpha, QvlFlt* sub, int* seed) {
     int next = 0;
     bool twoState = false;
     for (int i = 0; i < p.nRelParts; i++)
@@ -109,7 +110,7 @@ void SetStdFreqs(const Param& p, const ModelSettings& ref, QvlFlt alpha, QvlFlt*
     if (twoState) {
         const int b = ref.numBetaCats;
         std::vector<QvlFlt> breaks(static_cast<std::size_t>(b > 0 ? b : 1));
-        BetaBreaks(alpha, alpha, breaks.data(), b);
+        if (BetaBreaks(alpha, alpha, breaks.data(), b) != 0) return ERROR;
         for (int i = 0; i < b; i++) {
             sub[next++] = breaks[i];
             sub[next++] = 1.0 - breaks[i];
@@ -127,6 +128,7 @@ void SetStdFreqs(const Param& p, const ModelSettings& ref, QvlFlt alpha, QvlFlt*
         }
         for (int i = 0; i < k; i++) f[i] /= sum;
     }
+    return NO_ERROR;
 }
 
 int SetStateFreqs(const Param& p, ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* seed) {
@@ -139,8 +141,7 @@ int SetStateFreqs(const Param& p, ModelParams& mp, QvlFlt* v, QvlFlt* sub, int* 
         case SYMPI_FIXED:
         case SYMPI_FIXED_MS:
             v[0] = p.paramId >= SYMPI_FIXED ? mp.symdirihyperFix : 1.0;
-            SetStdFreqs(p, modelSettings[p.relParts[0]], v[0], sub, seed);
-            return NO_ERROR;
+            return SetStdFreqs(p, modelSettings[p.relParts[0]], v[0], sub, seed);
         case SYMPI_EQUAL: {
             int next = 0;
             for (int k : EqualFreqBlocks(&p))

@@ -20,8 +20,8 @@ int state[MAX_CHAINS] = {};
 int GetLocalTaxonLabel(int taxon, char* label) {
     label[0] = '\0';
     if (localTaxonNames == nullptr) return ERROR;
-    std::string name(std::strlen(localTaxonNames) + 1, '\0');
-    if (GetNameFromString(localTaxonNames, name.data(), taxon + 1) == ERROR) return ERROR;
+    std::string name;
+    if (GetNameFromString(localTaxonNames, &name, taxon + 1) == ERROR) return ERROR;
     std::strncpy(label, name.c_str(), TREE_LABEL_LENGTH - 1);
     label[TREE_LABEL_LENGTH - 1] = '\0';
     return NO_ERROR;

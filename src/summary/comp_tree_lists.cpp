@@ -96,6 +96,7 @@ int AddTreeToList(int file) {
     }
     list.count[static_cast<std::size_t>(list.found)] = n;
     list.found++;
+    if (isSumtTreeRooted == 1) list.rooted++;
     return NO_ERROR;
 }
 

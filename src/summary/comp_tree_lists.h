@@ -18,6 +18,7 @@ struct CompTreeList {
     int slotSize = 0;  // 2 x numTaxa
     int found = 0;     // trees stored (numFullCompTreesFound)
     int allocated = 0; // capacity in trees (numFullCompTreesAllocated)
+    int rooted = 0;    // rooted trees among those stored
 
     const int* IdsOf(int t) const { return ids.data() + static_cast<std::size_t>(t) * slotSize; }
     const double* LengthsOf(int t) const { return lengths.data() + static_cast<std::size_t>(t) * slotSize; }
@@ -32,7 +33,8 @@ int AllocCompTreeLists(int n);
 void FreeCompTreeLists();
 
 // Appends the current tree (treePartNums, treePartLengths, numTreeParts) to
-// the list of file 0 or 1. ERROR after a message.
+// the list of file 0 or 1, counting it when it is rooted (isSumtTreeRooted).
+// ERROR after a message.
 int AddTreeToList(int file);
 // Grows the list of a file by another 100 trees (the caller has raised its
 // capacity by 500). ERROR after a message, with the split bookkeeping freed.

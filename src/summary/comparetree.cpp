@@ -101,7 +101,7 @@ int ReplayFile(CompareRun& c, int file, const TreeBlock& block) {
     fileNum = file;
     if (file == 0) numSumTreesSampled = numSumtTrees = 0;
     numCompTrees[file] = numCompTreesSampled[file] = 0;
-    compTreeLists[file].found = 0;
+    compTreeLists[file].found = compTreeLists[file].rooted = 0;
     // Each file has its own lists of absent and pruned taxa.
     for (int i = 0; i < numTaxa; i++) absentTaxa[i] = prunedTaxa[i] = 0;
     QuorvelPrint("\n%s   Tree reading status:\n\n", spacer);
@@ -131,6 +131,13 @@ int TaxaToCompare() {
     return n;
 }
 
+// The splits of a rooted tree are clades and those of an unrooted one
+// bipartitions: the two kinds cannot be compared with each other.
+bool AllOfOneKind() {
+    const int rooted = compTreeLists[0].rooted + compTreeLists[1].rooted;
+    return rooted == 0 || rooted == compTreeLists[0].found + compTreeLists[1].found;
+}
+
 int ReadBothFiles(CompareRun& c) {
     if (ProbeFiles() == ERROR) return ERROR;
     TreeBlock block;
@@ -142,6 +149,10 @@ int ReadBothFiles(CompareRun& c) {
     if (ReplayFile(c, 1, block) == ERROR) return ERROR;
     if (TaxaToCompare() != taxa1) {
         QuorvelPrint("%s   The number of taxa to be compared in each file is not the same\n", spacer);
+        return ERROR;
+    }
+    if (!AllOfOneKind()) {
+        QuorvelPrint("%s   Rooted trees cannot be compared with unrooted ones\n", spacer);
         return ERROR;
     }
     return NO_ERROR;

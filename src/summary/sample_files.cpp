@@ -217,6 +217,7 @@ int ReadHeaderNames(const std::string& headerLine) {
     // Every name and its "|" fit in the line's length plus one.
     const std::size_t need = headerLine.size() + 50;
     if (headerNames == nullptr || headerNamesSize < need) {
+        ReleaseNameList(headerNames);
         void* grown = std::realloc(headerNames, need);
         if (grown == nullptr) {
             QuorvelPrint("%s   Problem allocating headerNames\n", spacer);
@@ -226,19 +227,19 @@ int ReadHeaderNames(const std::string& headerLine) {
         headerNamesSize = need;
         memAllocs[ALLOC_SUMPSTRING] = 1;
     }
-    std::memset(headerNames, ' ', headerNamesSize - 1);
-    headerNames[headerNamesSize - 1] = '\0';
+    InitNameList(headerNames, headerNamesSize);
     headerNameList.clear();
 
     int count = 0;
     if (GetHeaders(headerLine.c_str(), &count) == ERROR) return ERROR;
-    std::vector<char> name(headerNamesSize, '\0');
+    headerNameList.reserve(static_cast<std::size_t>(count));
+    std::string name;
     for (int i = 1; i <= count; i++) {
-        if (GetNameFromString(headerNames, name.data(), i) == ERROR) {
+        if (GetNameFromString(headerNames, &name, i) == ERROR) {
             QuorvelPrint("%s   Error getting header names \n", spacer);
             return ERROR;
         }
-        headerNameList.emplace_back(name.data());
+        headerNameList.push_back(name);
     }
     return NO_ERROR;
 }
@@ -270,6 +271,7 @@ int FindLastColumn(const char* name) {
 
 void FreeSampleFileBuffers() {
     if (memAllocs[ALLOC_SUMPSTRING] == 1) {
+        ReleaseNameList(headerNames);
         std::free(headerNames);
         headerNames = nullptr;
         headerNamesSize = 0;
@@ -326,8 +328,7 @@ int AllocReadingBuffers(const SampleFile& f, int longestLine) {
         QuorvelPrint("%s   Problem allocating headerNames for reading %s file\n", spacer, ReaderWord(f));
         return ERROR;
     }
-    std::memset(headerNames, ' ', size - 1);
-    headerNames[size - 1] = '\0';
+    InitNameList(headerNames, size);
     headerNamesSize = size;
     memAllocs[ALLOC_SUMPSTRING] = 1;
     return NO_ERROR;

@@ -26,6 +26,7 @@
 #include "summary/summary_command.h"
 #include "summary/summary_params.h"
 #include "summary/tree_file_reader.h"
+#include "tree/branch_length.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +194,9 @@ int ReadNumberTip(const char* tkn) {
 }
 
 int ReadLength(const char* tkn) {
-    sumtBuilder.Length(std::strtod(tkn, nullptr));
+    double length = 0.0;
+    if (ReadBranchLengthToken(tkn, &length) == ERROR) return StopReading();
+    sumtBuilder.Length(length);
     foundSumtColon = 0;
     expecting = Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN);
     return NO_ERROR;
@@ -325,8 +328,7 @@ void ResetTranslateTable() {
     const std::size_t room = static_cast<std::size_t>(numTaxa) * TAXON_NAME_ROOM;
     for (char* list : {transFrom, transTo}) {
         if (list == nullptr || room == 0) continue;
-        std::memset(list, ' ', room - 1);
-        list[room - 1] = '\0';
+        InitNameList(list, room);
     }
 }
 

@@ -40,11 +40,21 @@ QvlFlt StartAge(const Calibration& cal) {
     }
 }
 
-void LengthsFromDepths(Tree* tree) {
+// Every branch below the top node spans the depths it joins; the top
+// node's own length stays.
+void SpanDepthsBelowTop(Tree* tree) {
     for (int i = 0; i < tree->nNodes; i++) {
         TreeNode* p = tree->allDownPass[i];
-        if (p->anc == nullptr) continue;
-        p->length = p->anc->anc != nullptr ? p->anc->nodeDepth - p->nodeDepth : 0.0;
+        if (p->anc != nullptr && p->anc->anc != nullptr) p->length = p->anc->nodeDepth - p->nodeDepth;
+    }
+}
+
+// As SpanDepthsBelowTop, with the top node's length 0.
+void LengthsFromDepths(Tree* tree) {
+    SpanDepthsBelowTop(tree);
+    for (int i = 0; i < tree->nNodes; i++) {
+        TreeNode* p = tree->allDownPass[i];
+        if (p->anc != nullptr && p->anc->anc == nullptr) p->length = 0.0;
     }
 }
 
@@ -97,16 +107,28 @@ int RawCalibratedDepths(Tree* tree) {
 }
 
 // Lifts a node to minLength above a child; a dated node's age follows.
-int KeepAbove(TreeNode* p, const TreeNode* child, QvlFlt minLength, QvlFlt clockRate) {
-    if (p->nodeDepth - child->nodeDepth >= minLength) return NO_ERROR;
+// false when its calibration cannot take the new age.
+bool KeepAbove(TreeNode* p, const TreeNode* child, QvlFlt minLength, QvlFlt clockRate, bool* changed) {
+    if (p->nodeDepth - child->nodeDepth >= minLength) return true;
     p->nodeDepth = child->nodeDepth + minLength;
-    if (p->age <= 0.0) return NO_ERROR;
+    *changed = true;
+    if (p->age <= 0.0) return true;
     const QvlFlt age = p->nodeDepth / clockRate;
     const Calibration* cal = p->isDated == 1 ? p->calibration : nullptr;
-    if (cal != nullptr && cal->prior == CAL_FIXED) return Inconsistent();
-    if (cal != nullptr && cal->prior == CAL_UNIFORM && cal->max <= age) return Inconsistent();
+    if (cal != nullptr && cal->prior == CAL_FIXED) return false;
+    if (cal != nullptr && cal->prior == CAL_UNIFORM && cal->max <= age) return false;
     p->age = age;
-    return NO_ERROR;
+    return true;
+}
+
+// Every interior node, children first, at least minLength above each child.
+bool LiftAboveChildren(Tree* tree, QvlFlt minLength, bool* changed) {
+    for (int i = 0; i < tree->nIntNodes; i++) {
+        TreeNode* p = tree->intDownPass[i];
+        if (!KeepAbove(p, p->left, minLength, tree->clockRate, changed)) return false;
+        if (!KeepAbove(p, p->right, minLength, tree->clockRate, changed)) return false;
+    }
+    return true;
 }
 
 // The smallest and largest age a node may have; -1 for no bound.
@@ -170,13 +192,42 @@ int InitCalibratedBrlens(Tree* tree, QvlFlt minLength) {
     }
     tree->clockRate = 1.0 / scale;
 
-    for (int i = 0; i < tree->nIntNodes; i++) {
-        TreeNode* p = tree->intDownPass[i];
-        if (KeepAbove(p, p->left, minLength, tree->clockRate) == ERROR) return ERROR;
-        if (KeepAbove(p, p->right, minLength, tree->clockRate) == ERROR) return ERROR;
-    }
+    bool changed = false;
+    if (!LiftAboveChildren(tree, minLength, &changed)) return Inconsistent();
     LengthsFromDepths(tree);
     return NO_ERROR;
+}
+
+void KeepClockBranchesAtLeast(Tree* tree, QvlFlt minLength) {
+    bool changed = false;
+    // Ancestors first: no interior node less than minLength below its
+    // ancestor.
+    for (int i = tree->nNodes - 1; i >= 0; i--) {
+        TreeNode* p = tree->allDownPass[i];
+        if (IsTip(p) || p->anc == nullptr || p->anc->anc == nullptr) continue;
+        const QvlFlt highest = p->anc->nodeDepth - minLength;
+        if (p->nodeDepth > highest) {
+            p->nodeDepth = highest;
+            changed = true;
+        }
+    }
+    // Children first: none less than minLength above a child.
+    for (int i = 0; i < tree->nIntNodes; i++) {
+        TreeNode* p = tree->intDownPass[i];
+        const QvlFlt lowest = std::max(p->left->nodeDepth, p->right->nodeDepth) + minLength;
+        if (p->nodeDepth < lowest) {
+            p->nodeDepth = lowest;
+            changed = true;
+        }
+    }
+    if (changed) SpanDepthsBelowTop(tree);
+}
+
+bool KeepCalibratedBranchesAtLeast(Tree* tree, QvlFlt minLength) {
+    bool changed = false;
+    if (!LiftAboveChildren(tree, minLength, &changed)) return false;
+    if (changed) SpanDepthsBelowTop(tree);
+    return true;
 }
 
 int IsClockSatisfied(Tree* tree, QvlFlt tolerance) {

@@ -19,6 +19,23 @@ int InitClockBrlens(Tree* tree);
 // message for an unrooted tree or calibrations that cannot all hold.
 int InitCalibratedBrlens(Tree* tree, QvlFlt minLength);
 
+// Makes every branch below the top node of a clock tree whose tips stand at
+// depth 0 at least minLength long, moving as few nodes as it can: every
+// interior node comes down to minLength below its ancestor where it stands
+// closer (ancestors first), then rises to minLength above its children where
+// it stands closer (children first). A tree without shorter branches stays
+// as it is; the top node keeps its depth unless the tree is lower than
+// minLength per level of the top node. The lengths follow the depths.
+void KeepClockBranchesAtLeast(Tree* tree, QvlFlt minLength);
+
+// Lifts every interior node of a calibrated clock tree whose depths and
+// ages agree to at least minLength above its children, children first, as
+// InitCalibratedBrlens does, with the ages of lifted nodes following their
+// depths; the lengths follow the depths. false, silently, when a lifted
+// node's calibration cannot take its new age (the tree is then half
+// lifted).
+bool KeepCalibratedBranchesAtLeast(Tree* tree, QvlFlt minLength);
+
 // 1 when every tip lies at the same distance below the top node within
 // tolerance (and that distance is at least 0.000001), else 0.
 int IsClockSatisfied(Tree* tree, QvlFlt tolerance);

@@ -73,6 +73,9 @@ NewickStatus NewickBuilder::Tip(const std::string& label) {
 }
 
 int NewickBuilder::Up(int i) const {
+    // Node 0 is the outermost group: nothing lies below it, also when a
+    // member was raised above it.
+    if (i == 0) return -1;
     const NewickNode& n = (*this)[i];
     return n.raised ? n.first : n.anc;
 }

@@ -19,7 +19,9 @@
 //              one raises again.
 // The branch length of a raised node belongs to the branch between it and
 // the group it was raised from, which is stored on that group (its first
-// child); moving on from a raised node leads back to that group too.
+// child); moving on from a raised node leads back to that group too. Node 0
+// is the outermost group: nothing lies below it, so a "," or ")" after its
+// own ")" is one too many, however the basal members were raised.
 #pragma once
 
 #include <climits>
@@ -33,7 +35,7 @@ enum class NewickStatus {
     NoRoom,            // the builder may make no further node
     NotBifurcating,    // a member beyond what its group takes
     Malformed,         // a group where only a tip may stand (TipAbove)
-    TooManyClosings,   // a "," or ")" below the top of the tree
+    TooManyClosings,   // a "," or ")" below the top of the tree, or after node 0 has closed
     SingleMember,      // a group closed with one member (pairs only)
 };
 

@@ -4,6 +4,7 @@
 #include "tree/newick_text.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,7 +153,8 @@ private:
             case Token::Colon: {
                 if (hasLength_) return Error(misplaced);
                 double value = 0.0;
-                if (!scan_.Length(&value) || (fileForm_ && !(value >= 0.0))) return Error(NewickTextError::BadLength);
+                if (!scan_.Length(&value) || (fileForm_ && !(value >= 0.0 && std::isfinite(value))))
+                    return Error(NewickTextError::BadLength);
                 if (fileForm_) b_.Length(value);
                 hasLength_ = true;
                 return {};

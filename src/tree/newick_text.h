@@ -11,8 +11,8 @@
 //   NewickFile    a Newick file: a tree, or a single tip, ended by ";" (what
 //                 follows is not read); labels are bare (ended by a blank or
 //                 one of "(),:;[") or quoted with '; comments in square
-//                 brackets are read over; a branch length is a number of 0
-//                 or more (std::strtod); a label after ")" is read over.
+//                 brackets are read over; a branch length is a finite number
+//                 of 0 or more (std::strtod); a label after ")" is read over.
 //
 // A tip is complete at the ",", ")", ":" or ";" after its label; then the
 // check given, if any, sees its label and node.
@@ -35,7 +35,7 @@ enum class NewickTextError {
     EndInGroup,   // the text ends after a member, inside a group
     AfterMember,  // after a member, something other than ",", ")" or its length (or a group's label)
     InnerLabel,   // a label after ")" (TreeFileLine)
-    BadLength,    // a branch length that is not a number of 0 or more (NewickFile)
+    BadLength,    // a branch length that is not a finite number of 0 or more (NewickFile)
     AfterTree,    // text after the tree: anything (TreeFileLine), anything but ";" (NewickFile)
     NoEnd,        // the text ends without ";" (NewickFile)
     TipRefused,   // the check refused a tip (after its own message)

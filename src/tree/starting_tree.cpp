@@ -27,8 +27,11 @@ namespace {
 constexpr QvlFlt kConstraintDepthStep = 0.1;
 // Height of a rooted random tree per level of its top node.
 constexpr float kHeightPerLevel = 0.01f;
-// Shortest branches of calibrated random and constraint trees.
-constexpr QvlFlt kRandomCalibratedMinLength = 0.001;
+// Shortest branches of rooted random trees (calibrated or not) and of
+// calibrated constraint trees; the depth step of the others is longer.
+// Every clock move can then act on a starting tree: the tree-height
+// multiplier, for one, refuses every state with a branch below 0.000001.
+constexpr QvlFlt kRandomMinLength = 0.001;
 constexpr QvlFlt kConstraintCalibratedMinLength = 0.01;
 
 void ResetStartNodes(Tree* tree, int count) {
@@ -162,7 +165,8 @@ std::vector<int> NodeLevels(const Tree* tree) {
 }
 
 // Rooted random tree: depths scaled so that the top node stands 0.01 per
-// level above the tips; every branch below the top spans the depths it joins.
+// level above the tips; every branch below the top spans the depths it joins
+// (random addition leaves some of them far shorter than the others).
 void SetRandomClockLengths(Tree* tree) {
     TreeNode* root = tree->root;
     TreeNode* top = root->left;
@@ -236,7 +240,8 @@ int BuildRandomTree(Tree* tree, int* seed) {
         return NO_ERROR;
     }
     SetRandomClockLengths(tree);
-    if (tree->isCalibrated == 1) return CalibratedLengths(tree, kRandomCalibratedMinLength);
+    if (tree->isCalibrated == 1) return CalibratedLengths(tree, kRandomMinLength);
+    KeepClockBranchesAtLeast(tree, kRandomMinLength);
     return NO_ERROR;
 }
 

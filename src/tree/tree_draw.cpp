@@ -6,7 +6,11 @@
 #include "base/print.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -70,6 +74,24 @@ void DrawNodeOnRow(std::string& line, const TreeNode* p, int j, int height, int 
     }
 }
 
+// The rows that node p (which has an ancestor) can draw on: its own row and
+// those between its children. A node whose branch starts right of the
+// drawing draws nothing (its joint and the bar below it lie further right);
+// only the nodes of the levels that fit can.
+bool RowsOfNode(const TreeNode* p, int height, int width, int* first, int* last) {
+    if (p->anc->anc != nullptr && (height - p->anc->y) * width >= kLineWidth) return false;
+    *first = *last = p->x;
+    if (p->anc->anc == nullptr) {
+        // The top node draws the bar in the first column, on any row.
+        *first = 0;
+        *last = INT_MAX;
+    } else if (p->left != nullptr && p->right != nullptr) {
+        *first = std::min({*first, p->left->x, p->right->x});
+        *last = std::max({*last, p->left->x, p->right->x});
+    }
+    return true;
+}
+
 }  // namespace
 
 int DrawTreeFromDownPass(TreeNode** list, int nNodes, int isRooted) {
@@ -83,16 +105,32 @@ int DrawTreeFromDownPass(TreeNode** list, int nNodes, int isRooted) {
     // A tree of more levels than columns still gets one column per level.
     const int width = height < kColumns ? kColumns / height : 1;
 
+    // Each row is drawn by the nodes that reach it, in the order of the list
+    // (a later node draws over an earlier one), so that a deep tree costs
+    // the rows times the few levels that fit, not the rows times the nodes.
+    const std::size_t rows = lastRow >= 0 ? static_cast<std::size_t>(lastRow) + 1 : 0;
+    std::vector<const char*> names(rows, "");
+    std::vector<std::vector<int>> startingAt(rows);
+    std::vector<int> lastRowOf(static_cast<std::size_t>(nNodes), -1);
+    for (int i = 0; i < nNodes; i++) {
+        const TreeNode* p = list[i];
+        if (p->left == nullptr && p->x >= 0 && p->x <= lastRow) names[static_cast<std::size_t>(p->x)] = p->label;
+        int first = 0, last = 0;
+        if (p->anc == nullptr || !RowsOfNode(p, height, width, &first, &last) || first > lastRow || last < 0) continue;
+        startingAt[static_cast<std::size_t>(std::max(first, 0))].push_back(i);
+        lastRowOf[static_cast<std::size_t>(i)] = last;
+    }
+
+    std::set<int> active;
     for (int j = 0; j <= lastRow; j++) {
+        active.insert(startingAt[static_cast<std::size_t>(j)].begin(), startingAt[static_cast<std::size_t>(j)].end());
         std::string line(kLineWidth, ' ');
-        const char* name = "";
-        for (int i = 0; i < nNodes; i++) {
-            const TreeNode* p = list[i];
-            if (j % 2 == 0 && p->left == nullptr && p->x == j) name = p->label;
-            if (p->anc != nullptr) DrawNodeOnRow(line, p, j, height, width, isRooted);
+        for (auto it = active.begin(); it != active.end();) {
+            DrawNodeOnRow(line, list[*it], j, height, width, isRooted);
+            it = lastRowOf[static_cast<std::size_t>(*it)] == j ? active.erase(it) : std::next(it);
         }
         if (j % 2 == 0)
-            QuorvelPrint("   %s %s\n", line.c_str(), name);
+            QuorvelPrint("   %s %s\n", line.c_str(), names[static_cast<std::size_t>(j)]);
         else
             QuorvelPrint("   %s \n", line.c_str());
     }

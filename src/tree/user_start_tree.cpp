@@ -31,9 +31,10 @@ using ScratchTree = std::unique_ptr<Tree, TreeDeleter>;
 // sibling, its own and its ancestor's.
 constexpr int kBranchesAround = 5;
 // Tolerance of the clock test of user lengths, and the shortest branch of a
-// calibrated tree whose lengths are set by age.
+// rooted starting tree, with lengths of the user or by level or age (so that
+// every clock move can act on it).
 constexpr QvlFlt kClockTolerance = 0.0001;
-constexpr QvlFlt kCalibratedMinLength = 0.001;
+constexpr QvlFlt kRootedMinLength = 0.001;
 
 // A scratch copy of the user tree, re-rooted at the outgroup for an unrooted
 // analysis and pruned of the deleted taxa, copied into the run record.
@@ -122,14 +123,17 @@ void InterchangeAround(TreeNode* p, int* seed) {
 
 // The lengths of a rooted user tree: the user's own when they fit a clock
 // (and the calibrations), with the depths derived from them; else lengths
-// by level or by calibrated age.
+// by level or by calibrated age. Branches shorter than the shortest of a
+// rooted starting tree are lengthened to it; user lengths that can then no
+// longer meet the calibrations are replaced by calibrated ones.
 int SetRootedUserLengths(Tree* tree, bool userLengths) {
     if (tree->isCalibrated == 1) {
         if (userLengths && IsCalibratedClockSatisfied(tree, kClockTolerance) == 1) {
             SetCalibratedDepthsFromAges(tree);
-            return NO_ERROR;
+            if (KeepCalibratedBranchesAtLeast(tree, kRootedMinLength)) return NO_ERROR;
+            QuorvelPrint("%s   Branch lengths do not satisfy the calibration(s)\n", spacer);
         }
-        if (InitCalibratedBrlens(tree, kCalibratedMinLength) == ERROR) {
+        if (InitCalibratedBrlens(tree, kRootedMinLength) == ERROR) {
             QuorvelPrint("%s   There has been an error when initializing calibrated clock branch lengths\n", spacer);
             return ERROR;
         }
@@ -137,12 +141,11 @@ int SetRootedUserLengths(Tree* tree, bool userLengths) {
     }
     if (userLengths && IsClockSatisfied(tree, kClockTolerance) == 1) {
         SetClockDepthsFromLengths(tree);
-        return NO_ERROR;
-    }
-    if (InitClockBrlens(tree) == ERROR) {
+    } else if (InitClockBrlens(tree) == ERROR) {
         QuorvelPrint("%s   There has been an error when initializing clock branch lengths\n", spacer);
         return ERROR;
     }
+    KeepClockBranchesAtLeast(tree, kRootedMinLength);
     return NO_ERROR;
 }
 

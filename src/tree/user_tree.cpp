@@ -10,6 +10,7 @@
 // to an ancestor; the last node added that way is the root tip.
 #include "tree/user_tree.h"
 
+#include "tree/branch_length.h"
 #include "tree/handlers.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
@@ -185,7 +186,7 @@ int ReadBranchLength(const char* tkn) {
         }
     }
     double length = 0.0;
-    if (std::sscanf(tkn, "%lf", &length) != 1) length = 0.0;
+    if (ReadBranchLengthToken(tkn, &length) == ERROR) return ERROR;
     p->length = length;
     parse.hasLength[static_cast<std::size_t>(p->memoryIndex)] = 1;
     userBrlensDef = 1;
@@ -195,9 +196,13 @@ int ReadBranchLength(const char* tkn) {
 }
 
 // "," and ")": down to the ancestor, or from a marked node to its left child.
+// Node 0 is the outermost group: once its ")" has been read nothing lies
+// below it, also when a third basal member was raised above it (else the
+// surplus ")" of ((A,B),(C,D),E))); would walk from it to that member and
+// back).
 bool GoDown() {
     TreeNode* p = parse.pPtr;
-    TreeNode* down = p->marked == 1 ? p->left : p->anc;
+    TreeNode* down = p == &userTree->nodes[0] ? nullptr : p->marked == 1 ? p->left : p->anc;
     if (down == nullptr) {
         QuorvelPrint("%s   Cannot go down\n", spacer);
         return false;

@@ -1,5 +1,6 @@
 #include "e2e/harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -104,6 +105,32 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// A busy machine runs a test several times slower than an idle one, and an
+// unoptimised sanitizer build ten times slower again.
+constexpr int kReleaseScale = 4;
+constexpr int kSanitizerScale = 20;
+
+}  // namespace
+
+int HangBound(int seconds) {
+    double scale = kAddressSanitizer ? kSanitizerScale : kReleaseScale;
+    if (const char* extra = std::getenv("QV_TEST_TIME_SCALE")) {
+        char* end = nullptr;
+        const double f = std::strtod(extra, &end);
+        if (end != extra && f > 0.0) scale *= f;
+    }
+    return static_cast<int>(std::min(seconds * scale, 86400.0));
+}
+
+bool SanitizerBuild() { return kAddressSanitizer; }
+
+long long Generations(long long n, long long minimum) {
+    if (!kAddressSanitizer) return n;
+    return std::min(n, std::max(n / 40, minimum));
+}
+
+namespace {
+
 // limitBytes 0: no limit on the address space.
 RunResult RunLimited(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText,
                      int timeoutSeconds, std::size_t limitBytes, long long maxOutputBytes) {
@@ -138,7 +165,7 @@ RunResult RunLimited(const TempDir& dir, const std::vector<std::string>& args, c
     }
     RunResult result;
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangBound(timeoutSeconds));
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
@@ -250,7 +277,7 @@ bool LiveQv::WaitFor(const std::string& text, int count, int seconds) {
 }
 
 bool LiveQv::WaitUntil(const std::function<bool()>& ready, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangBound(seconds));
     while (std::chrono::steady_clock::now() < deadline) {
         if (ready()) return true;
         if (finished_ || HasEnded(pid_)) return ready();
@@ -260,7 +287,7 @@ bool LiveQv::WaitUntil(const std::function<bool()>& ready, int seconds) {
 }
 
 int LiveQv::Wait(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangBound(seconds));
     int status = 0;
     while (::waitpid(pid_, &status, WNOHANG) != pid_) {
         if (std::chrono::steady_clock::now() > deadline) return -1;

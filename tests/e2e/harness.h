@@ -50,6 +50,20 @@ private:
     std::optional<std::string> saved_;  // the value before, if it had one
 };
 
+// The harness's bound, in seconds, for a run a test expects to take at most
+// `seconds` on an idle machine in a release build: generous, and scaled for
+// the sanitizer build (unoptimised, many times slower) and by the factor in
+// $QV_TEST_TIME_SCALE when it is set. Every wait of the harness goes through
+// it. The bound catches hangs; it does not time runs.
+int HangBound(int seconds);
+// True in the sanitizer build. That suite looks for memory errors: its long
+// statistical runs are cut short (Generations) and their statistics are
+// checked only in the release build.
+bool SanitizerBuild();
+// The generations of a statistical run: n in the release build, n / 40 (at
+// least minimum) in the sanitizer build.
+long long Generations(long long n, long long minimum = 1000);
+
 // Exit statuses of a run that was stopped.
 inline constexpr int kTimedOut = -2;
 inline constexpr int kOutputCapped = -3;

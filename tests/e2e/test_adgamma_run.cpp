@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+using qvtest::Generations;
 using qvtest::RunQv;
+using qvtest::SanitizerBuild;
 using qvtest::RunResult;
 using qvtest::ScopedEnvironment;
 using qvtest::TempDir;
@@ -138,17 +140,23 @@ TEST(AdgammaRun, WithoutDataTheCorrelationSamplesItsPrior) {
     } cases[] = {{"", -1.0, 1.0}, {"prset ratecorrpr=uniform(-0.2,0.6);\n", -0.2, 0.6}};
     // No likelihood to check without data: the self-check stays out of the way.
     ScopedEnvironment check("QV_CHECK_LNL", "100000000");
+    const long long ngen = Generations(1000000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a);
         TempDir dir;
         dir.write("f.nex", std::string(data) + "begin quorvel;\nset autoclose=yes nowarn=yes;\nlset rates=adgamma;\n" +
                                c.prior +
-                               "mcmc data=no ngen=1000000 samplefreq=50 printfreq=1000000 nruns=1 nchains=1 "
-                               "seed=17 filename=q;\nend;\n");
+                               "mcmc data=no ngen=" + std::to_string(ngen) +
+                               " samplefreq=50 printfreq=1000000 nruns=1 nchains=1 seed=17 filename=q;\nend;\n");
         const RunResult r = RunQv(dir, {"f.nex"}, "", 240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         const std::vector<double> rho = ColumnValues(dir.read("q.p"), "rho");
-        ASSERT_EQ(rho.size(), 20001u);
+        ASSERT_EQ(rho.size(), static_cast<std::size_t>(ngen / 50 + 1));
+        for (double x : rho) {
+            EXPECT_GE(x, c.a);
+            EXPECT_LE(x, c.b);
+        }
+        if (SanitizerBuild()) continue;
         const double mid = 0.5 * (c.a + c.b), width = c.b - c.a;
         const Estimate mean = BatchMeans(rho, [](double x) { return x; });
         EXPECT_NEAR(mean.mean, mid, 4.0 * mean.mcse) << mean.mcse;
@@ -158,10 +166,6 @@ TEST(AdgammaRun, WithoutDataTheCorrelationSamplesItsPrior) {
             const double at = c.a + q * width;
             const Estimate below = BatchMeans(rho, [at](double x) { return x < at ? 1.0 : 0.0; });
             EXPECT_NEAR(below.mean, q, 4.0 * below.mcse) << q << " mcse " << below.mcse;
-        }
-        for (double x : rho) {
-            EXPECT_GE(x, c.a);
-            EXPECT_LE(x, c.b);
         }
     }
 }

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+using qvtest::Generations;
 using qvtest::RunQv;
+using qvtest::SanitizerBuild;
 using qvtest::RunResult;
 using qvtest::TempDir;
 using qvtest::Lines;
@@ -326,6 +328,42 @@ TEST(ClockRuns, CalibratedSamplesKeepTheirAges) {
     EXPECT_GT(rates.size(), 100u);  // the clock rate moves with the tree height
 }
 
+// The tree-height multiplier alone (props at the developer level: row 52
+// zeroes every rate, row 50 is the tree height) with its default tuning on
+// five taxa of missing data: it acts from the first generation on every
+// seed, as no starting tree holds a branch too short for its factors (a
+// random tree could, and every proposal was then refused), and, as it
+// scales the whole tree, the height follows its prior, Exponential(2) with
+// mean 0.5.
+TEST(ClockRuns, TreeHeightMultiplierAloneMovesOnEverySeedAndSamplesItsPrior) {
+    qvtest::ScopedEnvironment level("QV_USERLEVEL", "3");
+    qvtest::ScopedEnvironment check("QV_CHECK_LNL", "100000");
+    const std::string data =
+        "#NEXUS\nbegin data;\ndimensions ntax=5 nchar=4;\nformat datatype=dna missing=?;\nmatrix\n"
+        "a ????\nb ????\nc ????\nd ????\ne ????\n;\nend;\n";
+    const std::regex acceptance(" +([0-9.]+) %   param\\. [0-9]+ \\(tree height\\) with multiplier");
+    for (int seed = 1; seed <= 7; seed++) {
+        SCOPED_TRACE(seed);
+        const bool prior = seed == 7;
+        TempDir dir;
+        dir.write("f.nex", WithCommands(data, "prset brlenspr=clock:uniform treeheightpr=exponential(2);\nprops;\n"
+                                              "mcmc data=no ngen=" + std::string(prior ? "1000000" : "2000") +
+                                              " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=" +
+                                              std::to_string(seed) + " swapseed=8 filename=q;\nquit;\n"));
+        const RunResult r = RunQv(dir, {"f.nex"}, "52\n50\n1\n\n\n0\n", 240);
+        ASSERT_EQ(r.exitStatus, 0) << r.out;
+        double rate = -1.0;
+        for (const std::string& line : Lines(r.out)) {
+            std::smatch m;
+            if (std::regex_match(line, m, acceptance)) rate = std::stod(m[1]);
+        }
+        EXPECT_GT(rate, 50.0) << r.out;
+        const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
+        EXPECT_GT(std::set<std::string>(trees.begin(), trees.end()).size(), trees.size() / 2);
+        if (prior) ExpectMean(TreeHeights(dir.read("q.t")), 0.5, "tree height");
+    }
+}
+
 // A clock analysis of the lungfish alignment under HKY+G4 with fixed
 // parameters: every sampled log likelihood is that of the double-precision
 // reference on the sampled rooted tree (lengths printed with six decimals).
@@ -354,7 +392,10 @@ TEST(ClockRuns, SampledLogLikelihoodsMatchTheReference) {
     const std::vector<std::string> trees = TreeTexts(dir.read("c.t"));
     ASSERT_EQ(trees.size(), 11u);
     ASSERT_EQ(lnL.size(), trees.size());
-    for (std::size_t k = 0; k < trees.size(); k++) {
+    // The unoptimised reference is slow in the sanitizer build: every fifth
+    // sample there.
+    const std::size_t step = SanitizerBuild() ? 5 : 1;
+    for (std::size_t k = 0; k < trees.size(); k += step) {
         SCOPED_TRACE(trees[k]);
         nuc4_test::TestTree tree = qvtest::TreeGraph(trees[k]).Reference(taxa);
         const double expected = nuc4_test::ReferenceLnL(tree, aln, m);

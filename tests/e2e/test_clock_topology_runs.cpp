@@ -141,6 +141,7 @@ TEST(ClockTopologyRuns, RankedHistoriesOfTheUniformClockPrior) {
         std::map<std::vector<std::vector<int>>, double> counts;
         std::vector<double> shapes(3, 0.0);
         const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
+        if (qvtest::SanitizerBuild()) continue;
         ASSERT_GE(trees.size(), 4000u);
         for (const std::string& t : trees) {
             const auto h = History(t);
@@ -174,7 +175,7 @@ TEST(ClockTopologyRuns, EachClockTopologyMoveAloneThroughProps) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("f.nex", WithCommands(Matrix(5), "prset brlenspr=clock:uniform;\nprops;\n"
-                                                   "mcmc ngen=" + std::to_string(4000 * c.samplefreq) +
+                                                   "mcmc ngen=" + std::to_string(qvtest::Generations(4000 * c.samplefreq)) +
                                                    " samplefreq=" + std::to_string(c.samplefreq) +
                                                    " printfreq=10000000 nruns=1 nchains=1 seed=5 swapseed=7 "
                                                    "data=no filename=q;\nquit;\n"));
@@ -189,6 +190,7 @@ TEST(ClockTopologyRuns, EachClockTopologyMoveAloneThroughProps) {
         std::map<std::vector<std::vector<int>>, double> counts;
         std::vector<double> shapes(3, 0.0);
         const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
+        if (qvtest::SanitizerBuild()) continue;
         ASSERT_GE(trees.size(), 4000u);
         for (const std::string& t : trees) {
             const auto h = History(t);

@@ -125,14 +125,13 @@ TEST(CommandLoop, LookupOfCommands) {
     EXPECT_EQ(r.exitStatus, 0);
 }
 
-TEST(CommandLoop, TypedLineIsCutAt19998Characters) {
+TEST(CommandLoop, TypedLineIsReadWhole) {
     TempDir dir;
-    // 19998 characters of a command word, then more: the cut leaves the
-    // word whole and drops what follows it.
-    std::string word(19998, 'x');
+    // A command word far beyond 19998 characters comes whole, with its
+    // tail: a typed line is never cut.
+    std::string word(50000, 'x');
     auto r = RunQv(dir, {}, word + "TAIL\n");
-    EXPECT_NE(r.out.find("Could not find command \"" + word + "\""), std::string::npos);
-    EXPECT_EQ(r.out.find("TAIL"), std::string::npos);
+    EXPECT_TRUE(r.hasLine("   Could not find command \"" + word + "TAIL\"")) << r.out.substr(0, 2000);
 }
 
 TEST(CommandLoop, QuitReportsNoHeldMemoryAfterData) {

@@ -2,7 +2,9 @@
 // of the lungfish alignment compared pair by pair with an independent
 // reading of their trees, and failures that end a batch run with status 1.
 #include "e2e/harness.h"
+#include "e2e/malformed_trees.h"
 #include "e2e/newick_splits.h"
+#include "e2e/small_data.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,48 @@ TEST(ComparetreeBatch, BrokenOrMissingFilesEndTheRunWithStatusOne) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         // Nothing after the failing command runs.
         EXPECT_EQ(r.out.find("Summarizing trees in file \"a.t\""), std::string::npos) << r.out;
+    }
+}
+
+// The tree file of an unrooted run against that of a clock run of the same
+// data: rooted and unrooted splits cannot be told apart in one table, so
+// comparetree ends the batch with one line saying so and writes no file.
+TEST(ComparetreeBatch, AClockRunIsNotComparedWithAnUnrootedOne) {
+    TempDir dir;
+    dir.write("f.nex", qvtest::WithCommands(qvtest::kFiveTaxa,
+                                            "mcmc ngen=100 samplefreq=10 printfreq=100 nruns=1 nchains=1 seed=3 "
+                                            "swapseed=4 filename=u;\n"
+                                            "prset brlenspr=clock:uniform;\n"
+                                            "mcmc ngen=100 samplefreq=10 printfreq=100 nruns=1 nchains=1 seed=3 "
+                                            "swapseed=4 filename=c;\n"
+                                            "comparetree filename1=u.t filename2=c.t outputname=cmp;\n"
+                                            "sumt filename=u.t;\n"));
+    const qvtest::RunResult r = RunQv(dir, {"f.nex"});
+    EXPECT_EQ(r.exitStatus, 1) << r.out;
+    EXPECT_TRUE(r.hasLine("      Rooted trees cannot be compared with unrooted ones")) << r.out;
+    EXPECT_FALSE(dir.exists("cmp.parts"));
+    EXPECT_FALSE(dir.exists("cmp.dists"));
+    EXPECT_EQ(r.out.find("Robinson-Foulds"), std::string::npos) << r.out;
+}
+
+// A malformed tree in either file fails the command before it writes.
+TEST(ComparetreeBatch, MalformedTreesAreRefused) {
+    const std::string good = "#NEXUS\nbegin trees;\n tree a = ((A:1,B:1):1,C:1,(D:1,E:1):1);\nend;\n";
+    for (const qvtest::MalformedTree& c : qvtest::MalformedTrees()) {
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(c.tree.substr(0, 40) + (first ? " in file 1" : " in file 2"));
+            TempDir dir;
+            const std::string bad = "#NEXUS\nbegin trees;\n tree b = " + c.tree + ";\nend;\n";
+            dir.write("a.t", first ? bad : good);
+            dir.write("b.t", first ? good : bad);
+            dir.write("d.nex", std::string(qvtest::kFiveTaxaAToE) +
+                                   "begin quorvel;\n comparetree filename1=a.t filename2=b.t outputname=cmp;\nend;\n");
+            const qvtest::RunResult r = RunQv(dir, {"d.nex"});
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_NE(r.out.find(c.treeFile + "\n"), std::string::npos) << r.out;
+            EXPECT_TRUE(r.hasLine("   Error in command \"Comparetree\"")) << r.out;
+            for (const char* f : {"cmp.parts", "cmp.dists"}) EXPECT_FALSE(dir.exists(f)) << f;
+        }
     }
 }
 

@@ -16,14 +16,16 @@ using qvtest::TempDir;
 
 namespace {
 
-// Forty short analyses in one session; the first pair of seeds once
-// started a chain at minus infinity.
+// Forty short analyses in one session (eight in the sanitizer build); the
+// first pair of seeds once started a chain at minus infinity.
+int NumSeeds() { return qvtest::SanitizerBuild() ? 8 : 40; }
+
 std::string FortySeeds() {
     std::string s =
         "#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute stewart.nex;\nlset covarion=yes;\n"
         "mcmc ngen=20 nruns=2 nchains=2 samplefreq=10 printfreq=10 diagnfreq=10 seed=805670 swapseed=576812 "
         "filename=s0;\n";
-    for (int i = 1; i < 40; i++)
+    for (int i = 1; i < NumSeeds(); i++)
         s += "mcmc seed=" + std::to_string(100000 + 17389 * i) + " swapseed=" + std::to_string(500000 + 7919 * i) +
              " filename=s" + std::to_string(i) + ";\n";
     return s + "end;\n";
@@ -33,8 +35,7 @@ TEST(CovarionSeeds, EveryChainHasARealEigenSystem) {
     TempDir dir;
     dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/stewart.nex", "stewart.nex");
     dir.write("seeds.nex", FortySeeds());
-    // Forty analyses take a while under the sanitizers.
-    const RunResult r = RunQv(dir, {"seeds.nex"}, "", 180);
+    const RunResult r = RunQv(dir, {"seeds.nex"}, "", 120);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     for (const char* bad : {"Complex eigenvalues", "Error in ComputeEigenSystem", "ERROR"})
         EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
@@ -54,8 +55,8 @@ TEST(CovarionSeeds, EveryChainHasARealEigenSystem) {
             EXPECT_EQ(line.find("nan"), std::string::npos) << line;
         }
     }
-    EXPECT_EQ(completed, 40) << r.out;
-    EXPECT_EQ(initial, 40 * 2 * 2) << r.out;
+    EXPECT_EQ(completed, NumSeeds()) << r.out;
+    EXPECT_EQ(initial, NumSeeds() * 2 * 2) << r.out;
 }
 
 }  // namespace

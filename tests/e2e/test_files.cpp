@@ -55,6 +55,14 @@ std::vector<FileCase> FileCases() {
                                 << r.out;
                         }};
     };
+    // Four rows of 30,000 states, each on one line.
+    std::string wide = "begin data;\ndimensions ntax=4 nchar=30000;\nformat datatype=dna;\nmatrix\n";
+    for (const char* name : {"a", "b", "c", "d"}) {
+        std::string row(30000, 'A');
+        for (std::size_t j = 0; j < row.size(); j++) row[j] = "ACGT"[(j * (name[0] - 'a' + 1) + j / 7) % 4];
+        wide += std::string(name) + " " + row + "\n";
+    }
+    wide += ";\nend;\n";
     return {
         // Every kind of line end parses the same.
         {"UnixLineEnds", {{"f.nex", WithLineEnds("\n")}}, {"f.nex"}, "", 0,
@@ -66,13 +74,15 @@ std::vector<FileCase> FileCases() {
         {"FileWithoutAnyLineEnd", {{"f.nex", "begin data; dimensions ntax=2 nchar=5; end;"}}, {"f.nex"}, "", 0,
          {"   UNIX line termination", "   Longest line length = 43", "      Matrix has 2 taxa and 5 characters",
           "   Reached end of file"}},
-        // A comment line of exactly 19849 characters is read; 19850 is refused.
-        {"LineAtTheLengthLimit", {{"ok.nex", "[" + std::string(19847, 'c') + "]\n"}}, {"ok.nex"}, "", 0,
+        // Lines of any length are read whole: no line buffer bounds them.
+        {"LineAtTheFormerLengthLimit", {{"ok.nex", "[" + std::string(19847, 'c') + "]\n"}}, {"ok.nex"}, "", 0,
          {"   Longest line length = 19849"}},
-        {"LineOverTheLengthLimit", {{"long.nex", "[" + std::string(19848, 'c') + "]\n"}}, {"long.nex"}, "", 1,
-         {"   A maximum of 19900 characters is allowed on a single line",
-          "   in a file. The longest line of the file long.nex",
-          "   contains at least one line with 19900 characters."}},
+        {"LineOfAnyLength", {{"long.nex", "[" + std::string(100000, 'c') + "] begin data;\n"}}, {"long.nex"}, "", 0,
+         {"   Longest line length = 100014", "   Reading data block", "   Reached end of file"}, {},
+         {"A maximum of"}},
+        {"MatrixRowsOfAnyLength", {{"wide.nex", wide}}, {"wide.nex"}, "", 0,
+         {"   Longest line length = 30002", "      Matrix has 4 taxa and 30000 characters",
+          "      Successfully read matrix"}},
         {"CommandSpanningLinesRunsOnce", {{"f.nex", kDataBlock}}, {"f.nex"}, "", 0, {matrix37}},
         {"NestedCommentsAreSkipped",
          {{"f.nex", "[outer [inner] still ; nosuch]\nbegin data; [x] dimensions\n[a\n[b]\n]ntax=2 nchar=2; end;\n"}},

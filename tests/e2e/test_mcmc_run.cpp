@@ -25,7 +25,9 @@
 #include <vector>
 
 using qvtest::LiveQv;
+using qvtest::Generations;
 using qvtest::RunQv;
+using qvtest::SanitizerBuild;
 using qvtest::RunResult;
 using qvtest::TempDir;
 using qvtest::kFiveTaxa;
@@ -252,19 +254,18 @@ int PartnerOfTaxonOne(const std::string& newick) {
 
 void ExpectPriorSample(const std::string& data, const std::string& extra) {
     TempDir dir;
-    dir.write("f.nex", WithCommands(data, "lset nst=2;\nreport tratio=dirichlet;\n"
-                                          "mcmc ngen=4000000 samplefreq=200 printfreq=4000000 nruns=1 nchains=1 "
-                                          "seed=101 filename=q " +
-                                              extra + ";\nquit;\n"));
-    // Four million generations: the likelihood self-check every thousand
+    // Four million generations (a short run in the sanitizer build, whose
+    // statistics are not checked): the likelihood self-check every thousand
     // keeps the run as short as without it.
+    const long long ngen = Generations(4000000, 100000);
+    dir.write("f.nex", WithCommands(data, "lset nst=2;\nreport tratio=dirichlet;\nmcmc ngen=" + std::to_string(ngen) +
+                                              " samplefreq=200 printfreq=" + std::to_string(ngen) +
+                                              " nruns=1 nchains=1 seed=101 filename=q " + extra + ";\nquit;\n"));
     const char* outer = std::getenv("QV_CHECK_LNL");
     const std::string saved = outer != nullptr ? outer : "";
     const bool hadOuter = outer != nullptr;
     ::setenv("QV_CHECK_LNL", "1000", 1);
-    // A sanitizer build without optimisation takes most of a minute for it,
-    // so the harness waits longer than its usual minute before giving up.
-    const RunResult r = RunQv(dir, {"f.nex"}, "", 240);
+    const RunResult r = RunQv(dir, {"f.nex"}, "", 120);
     if (hadOuter)
         ::setenv("QV_CHECK_LNL", saved.c_str(), 1);
     else
@@ -272,14 +273,7 @@ void ExpectPriorSample(const std::string& data, const std::string& extra) {
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::string p = dir.read("q.p");
     const auto rows = Rows(p);
-    ASSERT_EQ(rows.size(), 20001u);
-    // Five branches with Exponential(10) lengths: mean tree length 0.5.
-    EXPECT_NEAR(Mean(p, "TL"), 0.5, 0.03);
-    // A Beta(1,1) prior on the ti/tv proportion, Dirichlet(1,1,1,1) on the
-    // frequencies (whose default proposal takes small steps: a long chain).
-    EXPECT_NEAR(Mean(p, "ti"), 0.5, 0.04);
-    EXPECT_NEAR(Mean(p, "pi(A)"), 0.25, 0.03);
-    EXPECT_NEAR(Mean(p, "pi(T)"), 0.25, 0.03);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ngen / 200 + 1));
     const int ti = Column(p, "ti");
     const int tv = Column(p, "tv");
     ASSERT_GE(ti, 0);
@@ -290,6 +284,14 @@ void ExpectPriorSample(const std::string& data, const std::string& extra) {
                     2e-6);
         EXPECT_LT(std::fabs(std::stod(row[static_cast<std::size_t>(lnl)])), 0.0005);
     }
+    if (SanitizerBuild()) return;
+    // Five branches with Exponential(10) lengths: mean tree length 0.5.
+    EXPECT_NEAR(Mean(p, "TL"), 0.5, 0.03);
+    // A Beta(1,1) prior on the ti/tv proportion, Dirichlet(1,1,1,1) on the
+    // frequencies (whose default proposal takes small steps: a long chain).
+    EXPECT_NEAR(Mean(p, "ti"), 0.5, 0.04);
+    EXPECT_NEAR(Mean(p, "pi(A)"), 0.25, 0.03);
+    EXPECT_NEAR(Mean(p, "pi(T)"), 0.25, 0.03);
     // The three unrooted topologies of four taxa are equally probable.
     std::map<int, int> counts;
     const auto trees = Trees(dir.read("q.t"));

@@ -137,6 +137,26 @@ TEST(McmcSetup, CodingBiasDummiesOfAStandardDivision) {
     EXPECT_FALSE(r.hasLine("   Adding dummy characters (unobserved site patterns) for division 1"));
 }
 
+// The coding-bias warning counts the characters it excludes, not their
+// patterns: the ten constant characters of the fixture fall into four
+// patterns. Excluding them by hand gives the run the same log likelihood.
+TEST(McmcSetup, CodingBiasWarningCountsTheExcludedCharacters) {
+    TempDir dir;
+    dir.copyIn(QV_E2E_DATA_DIR "/constant_binary.nex", "constant_binary.nex");
+    const char* const run = " mcmc ngen=1 nruns=1 nchains=1 seed=1 swapseed=1;\n";
+    dir.write("c.nex", std::string("#NEXUS\nbegin quorvel;\n execute constant_binary.nex;\n lset coding=variable;\n") +
+                           run + " exclude 1-10;\n" + run + "end;\n");
+    const RunResult r = RunQv(dir, {"c.nex"});
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    ExpectInOrder(r, {"      Division 1 has 18 unique site patterns",
+                      "      WARNING: There are 10 characters incompatible with the specified",
+                      "               coding bias. These characters will be excluded.",
+                      "      Initial log likelihoods:", "         Chain 1 -- -95.697841",
+                      "      Division 1 has 14 unique site patterns", "      Initial log likelihoods:",
+                      "         Chain 1 -- -95.697841"});
+    EXPECT_EQ(CountLines(r, "               coding bias. These characters will be excluded."), 1) << r.out;
+}
+
 TEST(McmcSetup, RefusedSettingsKeepTheirValues) {
     const RunResult r = RunExample("stewart.nex",
                                    "mcmcp seed=0\nmcmcp swapseed=2147483647\nmcmcp nchains=257\nmcmcp nruns=121\n"

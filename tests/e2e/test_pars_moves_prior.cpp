@@ -20,7 +20,9 @@
 
 using qvtest::kFiveTaxa;
 using qvtest::Lines;
+using qvtest::Generations;
 using qvtest::RunQv;
+using qvtest::SanitizerBuild;
 using qvtest::RunResult;
 using qvtest::ScopedEnvironment;
 using qvtest::Split;
@@ -143,10 +145,11 @@ TEST(ParsimonyMovesPrior, BiasedSprAndBranchSliderAloneSampleThePriorOfFiveTaxa)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const RunResult r = RunAlone(dir, kFiveTaxa, c.row, c.tuning, 300000, 100);
+        const RunResult r = RunAlone(dir, kFiveTaxa, c.row, c.tuning, static_cast<int>(Generations(300000)), 100);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         EXPECT_NE(r.out.find(std::string("100.00 %   param. ")), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.name), std::string::npos);
+        if (SanitizerBuild()) continue;
         const Samples s = Read(dir, 5, 10);
         ExpectUniform(s, 15, c.what);
         movetest::ExpectFits(s.lengths, GammaCdf(7.0, 10.0), std::string(c.what) + " tree length");
@@ -155,10 +158,11 @@ TEST(ParsimonyMovesPrior, BiasedSprAndBranchSliderAloneSampleThePriorOfFiveTaxa)
 
 TEST(ParsimonyMovesPrior, ParsimonyEraserAloneSamplesThePriorOfSevenTaxa) {
     TempDir dir;
-    const RunResult r = RunAlone(dir, SevenTaxa(), 33, "\n\n", 25000, 10);
+    const RunResult r = RunAlone(dir, SevenTaxa(), 33, "\n\n", static_cast<int>(Generations(25000)), 10);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_NE(r.out.find("100.00 %   param. "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("with parsimony eraser 1"), std::string::npos);
+    if (SanitizerBuild()) return;
     const Samples s = Read(dir, 7, 10);
     const double n = static_cast<double>(s.lengths.size());
     ASSERT_GT(n, 2400.0);

@@ -1,6 +1,7 @@
 // Character and taxon sets, pairs, breaks, exclusion, deletion and the
 // outgroup, on real alignments.
 #include "e2e/harness.h"
+#include "e2e/small_data.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,43 @@ TEST(Sets, AtThePromptARefusalKeepsTheProgramRunning) {
         if (found >= at) at = found + 1;
     }
     EXPECT_TRUE(r.hasLine("   Quitting program"));
+}
+
+// delete A, with a taxon named a, deletes that taxon and not All (of which
+// A is a beginning); a run with every taxon deleted says why it cannot run.
+TEST(Sets, AWordThatNamesATaxonIsThatTaxon) {
+    TempDir dir;
+    dir.write("five.nex", qvtest::kFiveTaxa);
+    dir.write("run.nex",
+              "#NEXUS\nbegin quorvel;\n delete A;\n"
+              " mcmc ngen=10 samplefreq=5 printfreq=5 diagnfreq=5 nruns=1 nchains=1 seed=1 filename=four;\n"
+              " delete all;\n mcmc ngen=10 nruns=1 nchains=1 filename=none;\nend;\n");
+    auto r = RunQv(dir, {"five.nex", "run.nex"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_TRUE(r.hasLine("      Number of taxa = 4")) << r.out;
+    EXPECT_TRUE(dir.exists("four.p"));
+    EXPECT_EQ(dir.read("four.t").find(" a,"), std::string::npos);  // a is not in the translate table
+    const int none = r.findLine("      There are no taxa in the analysis: every taxon is deleted");
+    ASSERT_GE(none, 0) << r.out;
+    EXPECT_EQ(r.lines()[static_cast<std::size_t>(none) + 1], "      Error in command \"Mcmc\"");
+    EXPECT_FALSE(dir.exists("none.p"));
+}
+
+// One or two taxa left make no tree: the run says so before it builds one.
+TEST(Sets, ARunOfFewerThanThreeTaxaSaysSo) {
+    for (const char* kept : {"a", "a b"}) {
+        SCOPED_TRACE(kept);
+        TempDir dir;
+        dir.write("five.nex", qvtest::kFiveTaxa);
+        dir.write("run.nex", std::string("#NEXUS\nbegin quorvel;\n delete all;\n restore ") + kept +
+                                 ";\n mcmc ngen=10 nruns=1 nchains=1 filename=few;\nend;\n");
+        const auto r = RunQv(dir, {"five.nex", "run.nex"});
+        EXPECT_EQ(r.exitStatus, 1);
+        const int line = r.findLine("      There must be at least three taxa in the analysis");
+        ASSERT_GE(line, 0) << r.out;
+        EXPECT_EQ(r.lines()[static_cast<std::size_t>(line) + 1], "      Error in command \"Mcmc\"");
+        EXPECT_FALSE(dir.exists("few.p"));
+    }
 }
 
 }  // namespace

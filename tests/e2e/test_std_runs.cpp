@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -60,9 +61,11 @@ std::vector<Sample> ReadSamples(const TempDir& dir, const std::string& stem) {
 // of the printed values.
 // freqs: the restriction frequencies pi(0), pi(1); betaCats: the number of
 // beta categories of binary standard characters, whose frequency pairs
-// follow from the sampled hyperparameter symdir.
+// follow from the sampled hyperparameter symdir, or from fixedSymdir when
+// that is above 0.
 void ExpectSampledLnL(const TempDir& dir, const std::string& stem, const std::vector<std_ref::Character>& chars,
-                      int numTaxa, int numCats, std_ref::Coding coding, bool freqs, int betaCats = 0) {
+                      int numTaxa, int numCats, std_ref::Coding coding, bool freqs, int betaCats = 0,
+                      double fixedSymdir = 0.0) {
     const std::vector<Sample> samples = ReadSamples(dir, stem);
     ASSERT_GE(samples.size(), 3u);
     std::vector<std::string> taxa;
@@ -76,7 +79,7 @@ void ExpectSampledLnL(const TempDir& dir, const std::string& stem, const std::ve
         }
         if (freqs) m.betaFreqs = {{s.values.at("pi(0)"), s.values.at("pi(1)")}};
         if (betaCats > 0) {
-            const double a = s.values.at("symdir");
+            const double a = fixedSymdir > 0.0 ? fixedSymdir : s.values.at("symdir");
             std::vector<double> b(static_cast<std::size_t>(betaCats));
             qv::BetaBreaks(a, a, b.data(), betaCats);
             m.betaFreqs.clear();
@@ -115,16 +118,23 @@ TEST(StdRuns, MultistateCharactersCodedVariable) {
     ExpectSampledLnL(dir, "s", chars, 6, 4, std_ref::Coding::Variable, false);
 }
 
-TEST(StdRuns, BinaryCharactersWithFourBetaCategories) {
+// The first 150 characters of lungfish_ry.nex as binary standard
+// characters: their rows, and the data block in b.nex of dir.
+std::vector<std::string> WriteBinaryMatrix(const TempDir& dir) {
     std::vector<std::string> rows = nuc4_test::NexusMatrixRows(std::string(QV_EXAMPLES_DIR) + "/lungfish_ry.nex");
     std::string matrix;
     for (std::size_t t = 0; t < rows.size(); t++) {
         rows[t] = rows[t].substr(0, 150);
         matrix += "t" + std::to_string(t + 1) + " " + rows[t] + "\n";
     }
-    TempDir dir;
     dir.write("b.nex", "#NEXUS\nbegin data;\ndimensions ntax=17 nchar=150;\nformat datatype=standard missing=?;\n"
                        "matrix\n" + matrix + ";\nend;\n");
+    return rows;
+}
+
+TEST(StdRuns, BinaryCharactersWithFourBetaCategories) {
+    TempDir dir;
+    const std::vector<std::string> rows = WriteBinaryMatrix(dir);
     const RunResult r = RunQv(dir, {"-i", "b.nex"},
                               "lset coding=variable nbetacat=4;\nprset symdirihyperpr=exponential(1.0);\n"
                               "mcmc ngen=300 samplefreq=50 printfreq=100 diagnfreq=100 nruns=1 nchains=2 seed=8 "
@@ -155,6 +165,7 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
     // A million generations: the likelihood self-check every thousand keeps
     // the run as short as without it.
     const qvtest::ScopedEnvironment check("QV_CHECK_LNL", "1000");
+    const long long ngen = qvtest::Generations(1000000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -163,13 +174,14 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
                                c.rows + ";\nend;\n");
         const RunResult r = RunQv(dir, {"-i", "f.nex"},
                                   std::string(c.prior) +
-                                      "mcmc data=no ngen=1000000 samplefreq=100 printfreq=1000000 nruns=1 nchains=1 "
-                                      "seed=5 filename=q\nno\nquit\n",
+                                      "mcmc data=no ngen=" + std::to_string(ngen) +
+                                      " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=5 filename=q\nno\nquit\n",
                                   240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         std::vector<double> v;
         for (const Sample& s : ReadSamples(dir, "q")) v.push_back(s.values.at("symdir"));
-        ASSERT_EQ(v.size(), 10001u);
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(ngen / 100 + 1));
+        if (qvtest::SanitizerBuild()) continue;
         const std::size_t batches = 20, size = v.size() / batches;
         double mean = 0.0, var = 0.0, batchVar = 0.0;
         for (double x : v) mean += x / static_cast<double>(v.size());
@@ -209,6 +221,99 @@ TEST(StdRuns, RefusedCodingsStopTheSetUpWithoutFiles) {
         EXPECT_TRUE(r.hasLine("   Error in command \"Mcmc\"")) << r.out;
         for (const char* f : {"x.p", "x.t", "x.mcmc"}) EXPECT_FALSE(dir.exists(f)) << f;
     }
+}
+
+// A run at the prompt that ended normally, with no error on the way, after
+// which the session went on: the model summary asked for next is printed.
+void ExpectCompletedAndGoneOn(const RunResult& r) {
+    ASSERT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    const std::vector<std::string> lines = r.lines();
+    int done = -1;
+    for (std::size_t i = 0; i < lines.size() && done < 0; i++)
+        if (lines[i].rfind("   Analysis completed in", 0) == 0) done = static_cast<int>(i);
+    ASSERT_GE(done, 0) << r.out;
+    EXPECT_GT(r.findLine("   Model settings:", done), done) << r.out;
+}
+
+// Symmetric Dirichlet hyperparameters of 1e5 and more, whose beta
+// categories crowd around 1/2, run to the end: fixed on binary characters
+// (the sampled log likelihoods agree with the reference under those
+// categories) and on a multistate matrix coded variable (its dummy patterns
+// are binary). The session goes on.
+TEST(StdRuns, HugeSymmetricDirichletHyperparametersRunToTheEnd) {
+    struct Case {
+        const char* what;
+        bool binary;
+        const char* commands;
+        double symdir;
+    };
+    const Case cases[] = {
+        {"binary, fixed 1e5", true, "lset nbetacat=4;\nprset symdirihyperpr=fixed(100000);\n", 1e5},
+        {"binary, fixed 1e12", true, "lset nbetacat=4;\nprset symdirihyperpr=fixed(1000000000000);\n", 1e12},
+        {"multistate coded variable, fixed 1e5", false,
+         "lset coding=variable;\nprset symdirihyperpr=fixed(100000);\n", 1e5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::string> rows;
+        if (c.binary)
+            rows = WriteBinaryMatrix(dir);
+        else
+            dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/stewart_classes.nex", "b.nex");
+        const RunResult r = RunQv(dir, {"-i", "b.nex"},
+                                  std::string(c.commands) +
+                                      "mcmc ngen=300 samplefreq=50 printfreq=100 diagnfreq=100 nruns=1 nchains=2 "
+                                      "seed=8 swapseed=3 filename=h\nno\nshowmodel\nquit\n");
+        ExpectCompletedAndGoneOn(r);
+        if (c.binary)
+            ExpectSampledLnL(dir, "h", std_ref::ReadRows(rows), 17, 1, std_ref::Coding::Variable, false, 4, c.symdir);
+    }
+}
+
+// Without data a uniform prior up to 1e12 takes the hyperparameter of binary
+// characters far beyond 1e5 within the run, where each proposal recomputes
+// the beta categories; the run ends normally and the session goes on.
+TEST(StdRuns, AHyperparameterProposedUpTo1e12RunsOn) {
+    TempDir dir;
+    WriteBinaryMatrix(dir);
+    const RunResult r = RunQv(dir, {"-i", "b.nex"},
+                              "prset symdirihyperpr=uniform(0,1000000000000);\n"
+                              "mcmc data=no ngen=100000 samplefreq=1000 printfreq=100000 diagnfreq=100000 nruns=1 "
+                              "nchains=1 seed=3 filename=u\nno\nshowmodel\nquit\n");
+    ExpectCompletedAndGoneOn(r);
+    double largest = 0.0;
+    for (const Sample& s : ReadSamples(dir, "u")) largest = std::max(largest, s.values.at("symdir"));
+    EXPECT_GT(largest, 1e9);
+}
+
+// A hyperparameter that is no finite number (a fixed value of 401 digits
+// reads as infinity) has no beta categories: the run fails at its set-up
+// with that message, writes no sample file and reports no success; at the
+// prompt the session goes on, and from a file the program ends with status 1.
+TEST(StdRuns, AHyperparameterWithoutBetaCategoriesFailsTheRun) {
+    const std::string huge = "1" + std::string(400, '0');
+    const std::string commands = "prset symdirihyperpr=fixed(" + huge +
+                                 ");\nmcmc ngen=100 nruns=1 nchains=1 filename=x;\nshowmodel;\n";
+    const char* message =
+        "   Error: No beta categories for Beta(inf,inf): both parameters must be finite and above 0.";
+    TempDir dir;
+    WriteBinaryMatrix(dir);
+    const RunResult prompt = RunQv(dir, {"-i", "b.nex"}, commands + "quit\n");
+    EXPECT_EQ(prompt.exitStatus, 0) << prompt.out;
+    const int error = prompt.findLine(message);
+    ASSERT_GE(error, 0) << prompt.out;
+    EXPECT_EQ(prompt.findLine("   Error in command \"Mcmc\"", error), error + 1) << prompt.out;
+    EXPECT_GT(prompt.findLine("   Model settings:", error), error) << prompt.out;
+    EXPECT_EQ(prompt.out.find("Analysis completed"), std::string::npos) << prompt.out;
+    for (const char* f : {"x.p", "x.t", "x.mcmc"}) EXPECT_FALSE(dir.exists(f)) << f;
+
+    dir.write("run.nex", "#NEXUS\nbegin quorvel;\nexecute b.nex;\n" + commands + "end;\n");
+    const RunResult batch = RunQv(dir, {"run.nex"});
+    EXPECT_EQ(batch.exitStatus, 1) << batch.out;
+    EXPECT_TRUE(batch.hasLine(std::string("   ") + message)) << batch.out;  // inside the block
+    for (const char* f : {"x.p", "x.t", "x.mcmc"}) EXPECT_FALSE(dir.exists(f)) << f;
 }
 
 }  // namespace

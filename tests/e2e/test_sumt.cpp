@@ -3,6 +3,7 @@
 // several runs and tree numbers in batch, the log file, and failures that
 // end the program cleanly.
 #include "e2e/harness.h"
+#include "e2e/malformed_trees.h"
 #include "e2e/newick_splits.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,21 @@ TEST(Sumt, AMalformedTreeEndsTheBatchWithAnError) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.out.find("   Tree is not bifurcating\n"), std::string::npos) << r.out;
     EXPECT_TRUE(r.hasLine("   Error in command \"Sumt\""));
+}
+
+TEST(Sumt, MalformedTreesAreRefused) {
+    for (const qvtest::MalformedTree& c : qvtest::MalformedTrees()) {
+        SCOPED_TRACE(c.tree.substr(0, 40));
+        TempDir dir;
+        dir.write("bad.t", "#NEXUS\nbegin trees;\n tree a = ((A:1,B:1):1,C:1,(D:1,E:1):1);\n tree b = " + c.tree +
+                               ";\nend;\n");
+        dir.write("d.nex", std::string(qvtest::kFiveTaxaAToE) + "begin quorvel;\n sumt filename=bad nruns=1;\nend;\n");
+        auto r = RunQv(dir, {"d.nex"});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_NE(r.out.find(c.treeFile + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.hasLine("   Error in command \"Sumt\"")) << r.out;
+        for (const char* f : {"bad.con", "bad.trprobs"}) EXPECT_FALSE(dir.exists(f)) << f;
+    }
 }
 
 TEST(Sumt, TheDrawingsAreCopiedIntoTheLogFile) {

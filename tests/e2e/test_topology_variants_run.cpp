@@ -19,7 +19,9 @@
 #include <vector>
 
 using qvtest::Lines;
+using qvtest::Generations;
 using qvtest::RunQv;
+using qvtest::SanitizerBuild;
 using qvtest::RunResult;
 using qvtest::ScopedEnvironment;
 using qvtest::Split;
@@ -80,7 +82,8 @@ RunResult RunAlone(const TempDir& dir, const Row& move, bool constrained) {
     const std::string commands = std::string("set autoclose=yes nowarn=yes;\nlset nst=1;\n") +
                                  "prset statefreqpr=fixed(equal)" +
                                  (constrained ? " topologypr=constraints(ab);\n" : ";\n") + "props;\n" +
-                                 "mcmc ngen=400000 samplefreq=100 printfreq=400000 nruns=1 nchains=1 seed=17 "
+                                 "mcmc ngen=" + std::to_string(Generations(400000)) +
+                                 " samplefreq=100 printfreq=400000 nruns=1 nchains=1 seed=17 "
                                  "swapseed=5 filename=q data=no;\nquit;\n";
     const std::string data =
         constrained ? WithCommands(kFiveTaxa, "constraint ab 1 = a b;\n" + commands) : WithCommands(kFiveTaxa, commands);
@@ -103,6 +106,11 @@ void ExpectPrior(const Row& move, bool constrained) {
         << r.out;
     std::map<std::set<std::set<int>>, double> counts;
     const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
+    if (SanitizerBuild()) {
+        for (const std::string& t : trees)
+            if (constrained) { EXPECT_EQ(Topology(t, 5).count({3, 4, 5}), 1u) << t; }
+        return;
+    }
     ASSERT_GT(trees.size(), 3000u);
     for (const std::string& t : trees) {
         const std::set<std::set<int>> s = Topology(t, 5);

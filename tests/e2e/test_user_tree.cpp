@@ -1,6 +1,7 @@
 // The user tree on the real binary: typed at the prompt and read from a
 // file, drawn, rooted and derooted.
 #include "e2e/harness.h"
+#include "e2e/malformed_trees.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,20 @@ TEST(UserTree, ReadFromAFileAndReplacedAfterAFailure) {
     ASSERT_GT(again, refused) << r.out;
     EXPECT_EQ(LinesAt(r, r.findLine(kUnrootedDrawing[0], again), kUnrootedDrawing.size()), kUnrootedDrawing)
         << r.out;
+}
+
+// Each refused tree leaves no user tree behind, and the next command runs.
+TEST(UserTree, MalformedTreesAreRefused) {
+    for (const qvtest::MalformedTree& c : qvtest::MalformedTrees()) {
+        SCOPED_TRACE(c.tree.substr(0, 40));
+        TempDir dir;
+        dir.write("five.nex", qvtest::kFiveTaxaAToE);
+        auto r = RunQv(dir, {"-i", "five.nex"}, "usertree = " + c.tree + "\nshowtree\nquit\n");
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_NE(r.out.find(c.userTree + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Defining an unrooted user tree"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.hasLine("   A user tree has not been defined")) << r.out;
+    }
 }
 
 // A tree of fifty taxa with branch lengths, written on one line of a file.

@@ -1,12 +1,14 @@
 // Tests of the name lists and the string helpers.
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
+#include "interpreter/set_expression.h"
 #include "base/settings.h"
 #include "support/program_reset.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,171 @@ TEST_F(NameListTest, CheckStringFindsLongNamesAndTheNamesAfterThem) {
     EXPECT_EQ(CheckString("b", (name150 + "|b| ").c_str(), &index), NO_ERROR);
     EXPECT_EQ(index, 2);
     EXPECT_EQ(CheckString(name97.c_str(), (name150 + "|b| ").c_str(), &index), ERROR);
+}
+
+// A list made by InitNameList, which answers from its index, in a buffer of
+// its own; the index goes with it.
+class IndexedList {
+public:
+    explicit IndexedList(std::size_t size) : bytes_(size) { InitNameList(bytes_.data(), size); }
+    ~IndexedList() { ReleaseNameList(bytes_.data()); }
+    IndexedList(const IndexedList&) = delete;
+    IndexedList& operator=(const IndexedList&) = delete;
+    char* data() { return bytes_.data(); }
+    std::string Text() const { return std::string(bytes_.data()); }
+
+private:
+    std::vector<char> bytes_;
+};
+
+// What one call printed and returned.
+struct Outcome {
+    int rc;
+    int value;  // the count, the index, or 0
+    std::string text;  // the name fetched, or empty
+    std::string printed;
+
+    bool operator==(const Outcome& o) const {
+        return rc == o.rc && value == o.value && text == o.text && printed == o.printed;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "rc " << o.rc << " value " << o.value << " text \"" << o.text << "\" printed \"" << o.printed
+              << "\"";
+}
+
+Outcome Added(const std::string& name, char* list) {
+    int count = -1;
+    ::testing::internal::CaptureStdout();
+    const int rc = AddToString(name.c_str(), list, &count);
+    return {rc, count, "", ::testing::internal::GetCapturedStdout()};
+}
+
+Outcome Checked(const std::string& name, const char* list) {
+    int index = -1;
+    const int rc = CheckString(name.c_str(), list, &index);
+    return {rc, rc == NO_ERROR ? index : 0, "", ""};
+}
+
+// Fetches name n through both forms of GetNameFromString, which must agree.
+Outcome Fetched(const char* list, int n) {
+    std::vector<char> buffer(std::strlen(list) + 1, '\0');
+    ::testing::internal::CaptureStdout();
+    const int rc = GetNameFromString(list, buffer.data(), n);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string name = "junk";
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GetNameFromString(list, &name, n), rc) << n;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), printed) << n;
+    EXPECT_EQ(name, buffer.data()) << n;
+    return {rc, 0, buffer.data(), printed};
+}
+
+// The same names added to a list with an index and to one without must give
+// the same lists, counts, messages, names and numbers: the index changes how
+// fast a list answers, never what it answers.
+TEST_F(NameListTest, IndexedListsAnswerAsTheWalkOverTheBufferDoes) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"duplicates in any case come back at their first number", 100,
+         {"Taxon1", "taxon1", "TAXON2", "b", "B", "", "x", ""}},
+        {"a search stops at a name that holds a blank", 100, {"a", "b c", "d", "A"}},
+        {"a name that holds a bar makes two", 100, {"a", "b|c", "d", "C"}},
+        {"the room runs out for the bar, then altogether", 10, {"ABC", "DE", "FG", "H", "I"}},
+        {"a name cut off by the end of the room leaves its bar behind", 8, {"ab", "c|defgh", "x", "y"}},
+        {"only ASCII letters differ by case", 40, {"\xc9t", "\xe9T", "Zz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> plain = FreshList(c.size);
+        IndexedList indexed(c.size);
+        for (const std::string& name : c.names) {
+            EXPECT_EQ(Added(name, indexed.data()), Added(name, plain.data())) << name;
+            EXPECT_EQ(indexed.Text(), Text(plain)) << name;
+        }
+        for (int n = -1; n <= static_cast<int>(c.names.size()) + 2; n++)
+            EXPECT_EQ(Fetched(indexed.data(), n), Fetched(plain.data(), n)) << n;
+        std::vector<std::string> queries = {"", "zz", "Taxon", "taxon12", "c", "b c", "\xe9t", "\xc9T", "defgh"};
+        for (const std::string& name : c.names) {
+            queries.push_back(name);
+            std::string upper = name;
+            for (char& ch : upper)
+                if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            queries.push_back(upper);
+        }
+        for (const std::string& q : queries) EXPECT_EQ(Checked(q, indexed.data()), Checked(q, plain.data())) << q;
+    }
+}
+
+TEST_F(NameListTest, IndexedListFindsEachOfManyNamesAtItsPosition) {
+    constexpr int kNames = 20000;
+    IndexedList list(100 * kNames);
+    for (int i = 1; i <= kNames; i++) {
+        int count = 0;
+        ASSERT_EQ(AddToString(("Name" + std::to_string(i)).c_str(), list.data(), &count), NO_ERROR);
+        ASSERT_EQ(count, i);
+    }
+    // The second of two names equal ignoring case keeps its own number for
+    // GetNameFromString; CheckString gives the first.
+    int count = 0;
+    ASSERT_EQ(AddToString("NAME7", list.data(), &count), NO_ERROR);
+    EXPECT_EQ(count, kNames + 1);
+    for (int i = 1; i <= kNames; i++) {
+        int index = 0;
+        ASSERT_EQ(CheckString(("nAME" + std::to_string(i)).c_str(), list.data(), &index), NO_ERROR) << i;
+        ASSERT_EQ(index, i);
+        std::string name;
+        ASSERT_EQ(GetNameFromString(list.data(), &name, i), NO_ERROR) << i;
+        ASSERT_EQ(name, "Name" + std::to_string(i));
+    }
+    std::string name;
+    EXPECT_EQ(GetNameFromString(list.data(), &name, kNames + 1), NO_ERROR);
+    EXPECT_EQ(name, "NAME7");
+    EXPECT_EQ(GetNameFromString(list.data(), &name, kNames + 2), ERROR);
+    int index = 0;
+    EXPECT_EQ(CheckString("Name", list.data(), &index), ERROR);
+    EXPECT_EQ(CheckString("Name200001", list.data(), &index), ERROR);
+}
+
+// A list taken back by RemoveLastFromString, made afresh, or released and
+// filled by hand is read again from its buffer.
+TEST_F(NameListTest, IndexedListFollowsRemovalResetAndRelease) {
+    IndexedList list(12);
+    int count = 0;
+    ASSERT_EQ(AddToString("abc", list.data(), &count), NO_ERROR);
+    ASSERT_EQ(AddToString("defg", list.data(), &count), NO_ERROR);
+    ASSERT_EQ(RemoveLastFromString(list.data()), NO_ERROR);
+    int index = 0;
+    EXPECT_EQ(CheckString("defg", list.data(), &index), ERROR);
+    std::string name;
+    EXPECT_EQ(GetNameFromString(list.data(), &name, 2), ERROR);
+    ASSERT_EQ(AddToString("h", list.data(), &count), NO_ERROR);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(list.Text(), "abc|h|fg   ");
+    EXPECT_EQ(CheckString("H", list.data(), &index), NO_ERROR);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(CheckString("fg", list.data(), &index), ERROR);
+
+    // Made afresh, the list has lost its names.
+    InitNameList(list.data(), 12);
+    EXPECT_EQ(CheckString("abc", list.data(), &index), ERROR);
+    ASSERT_EQ(AddToString("h", list.data(), &count), NO_ERROR);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(CheckString("h", list.data(), &index), NO_ERROR);
+    EXPECT_EQ(index, 1);
+
+    // Released, the buffer is a list like any other.
+    ReleaseNameList(list.data());
+    std::memcpy(list.data(), "x|y|h|      ", 11);
+    EXPECT_EQ(CheckString("h", list.data(), &index), NO_ERROR);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(GetNameFromString(list.data(), &name, 2), NO_ERROR);
+    EXPECT_EQ(name, "y");
 }
 
 TEST(StringHelpers, IsSameTellsEqualityFromPrefix) {

@@ -90,6 +90,33 @@ TEST_F(Exclusion, DeleteAndRestore) {
     RunCases(cases, Deleted);
 }
 
+// A word that is exactly the name of a set or taxon names it, though it
+// begins a keyword; a keyword spelt out whole stays the keyword, and a
+// beginning of a keyword that names nothing stays a keyword.
+TEST_F(Exclusion, NamesComeBeforeTheKeywordsTheyBegin) {
+    RunOk("charset a = 3;");
+    RunOk("charset MISS = 4;");
+    RunOk("charset all = 5;");
+    RunOk("taxset al = 2;");
+    RunOk("taxset a = 4;");
+    const FlagCase characters[] = {
+        {"", "exclude a;", NO_ERROR, {3}, "   Excluding character(s)\n"},
+        {"", "exclude miss 1;", NO_ERROR, {1, 4}, "   Excluding character(s)\n"},
+        {"", "exclude mi;", NO_ERROR, {2, 7}, "   Excluding character(s)\n"},
+        {"", "exclude al;", NO_ERROR, Range(1, 12), "   Excluding character(s)\n"},
+        {"", "exclude all;", NO_ERROR, Range(1, 12), "   Excluding character(s)\n"},
+        {"exclude all;", "include A;", NO_ERROR, {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "   Including character(s)\n"},
+    };
+    RunCases(characters, Excluded);
+    const FlagCase taxa[] = {
+        {"", "delete al;", NO_ERROR, {2}, "   Excluding taxa\n"},
+        {"", "delete A 1;", NO_ERROR, {1, 4}, "   Excluding taxa\n"},
+        {"", "delete all;", NO_ERROR, Range(1, 6), "   Excluding taxa\n"},
+        {"delete all;", "restore a;", NO_ERROR, {1, 2, 3, 5, 6}, "   Restore taxa\n"},
+    };
+    RunCases(taxa, Deleted);
+}
+
 TEST_F(Exclusion, OutgroupByNameOrNumber) {
     struct Case {
         const char* line;

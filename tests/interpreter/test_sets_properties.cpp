@@ -71,6 +71,20 @@ TEST_F(SetsTest, CtypeTellsEachRefusedTypeOnce) {
     EXPECT_EQ(Ctypes(), (std::vector<int>{ORDERED, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(SetsTest, CtypeTakesASetNamedLikeAnOrdering) {
+    for (int j = 0; j < 12; j++) charInfo[j].charType = STANDARD;
+    // "o" and "dollos" would stand for a second ordering, but they name sets.
+    RunOk("charset o = 2;");
+    RunOk("charset Dollos = 3;");
+    std::string out;
+    EXPECT_EQ(Run("ctype dollo: o dollos;", &out), NO_ERROR) << out;
+    EXPECT_EQ(out, "   Setting characters to dollo\n   Ctype was applied to 2 standard characters\n");
+    EXPECT_EQ(Ctypes(), (std::vector<int>{0, DOLLO, DOLLO, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // A word that names no set is still a second ordering.
+    EXPECT_EQ(Run("ctype ordered: 1 dol;", &out), ERROR);
+    EXPECT_NE(out.find("   You cannot specify more than one ordering with a single use of ctype\n"), std::string::npos);
+}
+
 struct RefusalCase {
     const char* line;
     const char* message;  // nullptr: refused by the parser

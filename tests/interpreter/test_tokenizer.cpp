@@ -44,7 +44,7 @@ Scan Tokenize(const char* line, int wordMode = 0) {
     for (int guard = 0; guard < 1000; guard++) {
         int kind = TOKEN_NONE;
         GetToken(&kind);
-        if (token[0] == '\0') {
+        if (token.empty()) {
             scan.endKind = kind;
             break;
         }
@@ -194,12 +194,60 @@ TEST_F(TokenizerTest, WordModeSurvivesTheEndOfALine) {
     EXPECT_EQ(next.tokens, (std::vector<Tok>{{TOKEN_WORD, "out/run-1.nex"}, {TOKEN_SEMICOLON, ";"}}));
 }
 
-TEST_F(TokenizerTest, VeryLongWordIsCutToTheTokenBuffer) {
-    std::string line(CMD_STRING_LENGTH + 10, 'a');
-    Scan scan = Tokenize(line.c_str());
-    ASSERT_EQ(scan.tokens.size(), 2u);
-    EXPECT_EQ(scan.tokens[0].text.size(), static_cast<std::size_t>(CMD_STRING_LENGTH - 1));
-    EXPECT_EQ(scan.tokens[1].text.size(), 11u);
+TEST_F(TokenizerTest, TokensOfAnyLengthComeWhole) {
+    // Far beyond any buffer the program once had: a word, a number and a
+    // word-mode name each come as one token, with what follows them.
+    const std::string word(50000, 'a');
+    const std::string digits(30000, '7');
+    const struct {
+        std::string line;
+        int wordMode;
+        std::vector<Tok> tokens;
+    } cases[] = {
+        {word + " x;", 0, {{TOKEN_WORD, word}, {TOKEN_WORD, "x"}, {TOKEN_SEMICOLON, ";"}}},
+        {digits + "-2", 0, {{TOKEN_NUMBER, digits}, {TOKEN_DASH, "-"}, {TOKEN_NUMBER, "2"}}},
+        {word + ";", 1, {{TOKEN_WORD, word}, {TOKEN_SEMICOLON, ";"}}},
+        {"\"" + word + "\";", 1, {{TOKEN_WORD, word}, {TOKEN_SEMICOLON, ";"}}},
+    };
+    for (const auto& c : cases) {
+        Scan scan = Tokenize(c.line.c_str(), c.wordMode);
+        EXPECT_EQ(scan.tokens, c.tokens);
+        EXPECT_EQ(scan.endOffset, static_cast<std::ptrdiff_t>(c.line.size()));
+    }
+}
+
+TEST(ReadDecimal, NumberTokensAsDecimals) {
+    const std::string huge(401, '1');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const struct {
+        std::string text;
+        DecimalRead result;
+        double value;  // when OK
+    } cases[] = {
+        {"0.5", DecimalRead::OK, 0.5},
+        {".25", DecimalRead::OK, 0.25},
+        {"3.", DecimalRead::OK, 3.0},
+        {"0", DecimalRead::OK, 0.0},
+        {"000012.500", DecimalRead::OK, 12.5},
+        {tiny, DecimalRead::OK, 0.0},  // below the smallest double: 0
+        {"1.5.5", DecimalRead::MALFORMED, 0.0},
+        {".", DecimalRead::MALFORMED, 0.0},
+        {"..", DecimalRead::MALFORMED, 0.0},
+        {"", DecimalRead::MALFORMED, 0.0},
+        {"1e-3", DecimalRead::MALFORMED, 0.0},  // no exponents: not a number token
+        {"-1", DecimalRead::MALFORMED, 0.0},
+        {huge, DecimalRead::TOO_LARGE, 0.0},
+        {huge + ".5", DecimalRead::TOO_LARGE, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        double value = -1.0;
+        EXPECT_EQ(ReadDecimal(c.text.c_str(), &value), c.result);
+        if (c.result == DecimalRead::OK)
+            EXPECT_EQ(value, c.value);
+        else
+            EXPECT_EQ(value, -1.0);  // left as it was
+    }
 }
 
 TEST(CharacterTests, IsInAndIsWhite) {

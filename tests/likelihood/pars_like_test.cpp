@@ -258,6 +258,67 @@ TEST_F(ParsLike, IncrementalLengthEqualsTheFullCountAfterManyProposals) {
     }
 }
 
+// A pass over every interior node, as the likelihood check's recomputation
+// makes, scores the tree from nothing: a wrong kept length does not carry
+// into it.
+TEST_F(ParsLike, AWholePassBuildsTheLengthFromNothing) {
+    ASSERT_NO_FATAL_FAILURE(BuildPars(liketest::ReadFile(liketest::ExamplePath("lungfish.nex"))));
+    const QvlFlt lnL = FullLnL(0);
+    const double length = StoredLength();
+    qv::modelSettings[0].parsLength[2 * 0 + qv::state[0]] = length + 57.0;
+    EXPECT_EQ(FullLnL(0), lnL);
+    EXPECT_EQ(StoredLength(), length);
+}
+
+// A swap of heats under reweighting scores a chain's kept sets with the
+// weights of another heat. Weights three times those of the data triple
+// every length and log likelihood. The scoring alone changes nothing the
+// chain keeps; kept, it leaves node lengths and total under the new weights,
+// so that the incremental lengths after later proposals are the full counts
+// under those weights.
+TEST_F(ParsLike, ScoringTheKeptSetsUnderOtherWeightsChangesNothingUnlessKept) {
+    const struct {
+        const char* what;
+        std::string nexus;
+        int nStates;  // 0: multistate standard characters, scored whole at every evaluation
+    } cases[] = {
+        {"lungfish", liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), 4},
+        {"restriction", Rows("datatype=restriction missing=? gap=-", kRestrictionRows), 2},
+        {"multistate standard", Rows("datatype=standard missing=? gap=-", kStandardRows, 7), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(BuildPars(c.nexus));
+        const QvlFlt lnL = FullLnL(0);
+        const double length = StoredLength();
+        ASSERT_GT(length, 0.0);
+        const qv::Tree* t = TreeOf(0);
+        std::vector<int> bits;
+        for (int i = 0; i < t->nIntNodes; i++) bits.push_back(qv::DivisionBit(t->intDownPass[i]->clSpace, 0));
+        for (int x = 0; x < qv::numCompressedChars; x++) qv::numSitesOfPat[x] *= 3.0f;
+
+        EXPECT_NEAR(qv::ParsLnLOfKeptSets(0, 0, 0, false), 3.0 * lnL, 1e-9 * std::fabs(lnL));
+        EXPECT_EQ(StoredLength(), length);
+        for (int i = 0; i < t->nIntNodes; i++) ASSERT_EQ(qv::DivisionBit(t->intDownPass[i]->clSpace, 0), bits[i]);
+
+        EXPECT_NEAR(qv::ParsLnLOfKeptSets(0, 0, 0, true), 3.0 * lnL, 1e-9 * std::fabs(lnL));
+        EXPECT_EQ(StoredLength(), 3.0 * length);
+        qv::Param* topology = qv::modelSettings[0].brlens;
+        int seed = 99;
+        for (int i = 0; i < 100 && c.nStates > 0; i++) {
+            StartMove(0);
+            qv::modelSettings[0].touched = 1;
+            QvlFlt lnPrior = 0.0, lnProposal = 0.0;
+            qv::abortMove = 0;
+            ASSERT_EQ(qv::Move_NNI(topology, 0, &seed, &lnPrior, &lnProposal, nullptr), qv::NO_ERROR);
+            qv::LogLike(0);
+            ASSERT_EQ(StoredLength(), 3.0 * Count(TreeOf(0), c.nStates).length) << "proposal " << i;
+        }
+        qv::FreeChainMemory();
+        qv::FreeMatrix();
+    }
+}
+
 // A change below a node whose sets come out the same stops the pass there:
 // the nodes above keep their copies, and the length is still exact.
 TEST_F(ParsLike, APassStopsAtTheFirstMarkedNodeWhoseSetsStay) {

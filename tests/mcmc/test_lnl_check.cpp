@@ -5,7 +5,10 @@
 
 #include "include/model_settings.h"
 #include "include/tree.h"
+#include "likelihood/like_storage.h"
 #include "likelihood/loglike.h"
+#include "likelihood/scaler_drift.h"
+#include "run/chain_state.h"
 #include "mcmc/lnl_check.h"
 #include "moves/move_list.h"
 #include "base/print.h"
@@ -67,6 +70,40 @@ void UndoOneMark(int chain, int move) {
         }
     }
     seam.undone.push_back(undone ? MoveName(move) : "");
+}
+
+// What the drift seam does to the kept tree scaler of the heaviest
+// character of division 0, in the proposal's copy of the chain's state
+// before its likelihood: adds `step` at every proposal (a drift as rounding
+// makes it, kept when the proposal is accepted), or, from proposal 10 on and
+// while the kept state does not hold it yet, a departure of `jump`.
+struct DriftSeam {
+    double step = 0.0;
+    double jump = 0.0;
+    int calls = 0;
+    // The largest share of the log likelihood the kept drift reached, in
+    // units of the check's tolerance.
+    double widest = 0.0;
+} drift;
+
+int HeaviestCharacter() {
+    const qv::ModelSettings& m = qv::modelSettings[0];
+    int heaviest = 0;
+    for (int x = 1; x < m.numChars; x++)
+        if (qv::numSitesOfPat[m.compCharStart + x] > qv::numSitesOfPat[m.compCharStart + heaviest]) heaviest = x;
+    return heaviest;
+}
+
+void DriftOneScaler(int chain, int) {
+    const int x = HeaviestCharacter();
+    const double weight = qv::numSitesOfPat[qv::modelSettings[0].compCharStart + x];
+    const qv::TreeScalerDrift kept = qv::KeptTreeScalerDrift(chain);
+    drift.calls++;
+    drift.widest = std::max(drift.widest, std::fabs(kept.lnL) / qv::LnLCheckTolerance(qv::curLnL[chain], 30, drift.calls));
+    qv::CLFlt* scalers = qv::TreeScalersOf(0, chain);
+    scalers[x] += static_cast<qv::CLFlt>(drift.step);
+    if (drift.jump != 0.0 && drift.calls >= 10 && std::fabs(kept.lnL) < 0.5 * weight * drift.jump)
+        scalers[x] += static_cast<qv::CLFlt>(drift.jump);
 }
 
 // The screen text without what depends on the clock.
@@ -199,6 +236,29 @@ TEST_F(LnLCheck, EveryDivisionAndTreeIsRecomputed) {
     TwoTrees();
     ExpectCaught(Skip::Node, 1, "1");
     ExpectCaught(Skip::Division, 1, "1");
+}
+
+// The tree scalers are kept by differences in single precision and drift
+// from the sums of the node scalers they stand for; on a character of large
+// weight the drift reaches the log likelihood many times over. A drift of
+// that size is rounding: the check takes it out and passes, while the raw
+// difference is many times its tolerance. A departure of one character's
+// kept scaler beyond rounding is a stale state, and the check stops the run
+// although the log likelihood it moves is as small.
+TEST_F(LnLCheck, TheDriftOfTheKeptTreeScalersIsRoundingAndAStaleScalerIsNot) {
+    const std::string settings = "seed=13 swapseed=5 nruns=1 nchains=1 ngen=400 samplefreq=10 printfreq=100";
+    qv::proposalTestSeam = DriftOneScaler;
+    drift = DriftSeam{2.0e-6, 0.0};
+    const Captured rounding = RunMcmc("1", "rounding", settings);
+    EXPECT_EQ(rounding.status, qv::NO_ERROR) << rounding.out;
+    EXPECT_FALSE(rounding.Has("Likelihood check")) << rounding.out;
+    EXPECT_GT(drift.widest, 3.0);
+
+    drift = DriftSeam{0.0, 0.02};
+    const Captured stale = RunMcmc("1", "stale", settings);
+    qv::proposalTestSeam = nullptr;
+    EXPECT_EQ(stale.status, qv::ERROR) << stale.out;
+    EXPECT_TRUE(stale.Has("   Likelihood check failed at generation ")) << stale.out;
 }
 
 // Two runs of two chains (swaps included) over two divisions with a tree

@@ -7,6 +7,9 @@
 #include "model/aa_models.h"
 #include "numerics/special_functions.h"
 
+#include <limits>
+#include <string>
+
 namespace movetest {
 namespace {
 
@@ -174,6 +177,63 @@ TEST_F(ParamMoves, DerivedValuesAreRecomputed) {
         EXPECT_LT(b[0], 0.5);
         EXPECT_GT(b[8], 0.5);
     }
+}
+
+// A uniform prior may reach values whose beta categories the continued
+// fraction cannot give: proposals up to 1e12 get categories crowding around
+// 1/2, and a proposal that overflows (a prior without an upper bound, from a
+// value near the largest double) is rejected with a message, the run going on.
+TEST_F(ParamMoves, SymmetricDirichletProposalsOfHugeValues) {
+    Param* beta = AddParam(qv::PARAM_STATEFREQ, qv::SYMPI_UNIFORM, 1, 10);
+    qv::modelSettings[0].isTiNeeded[0] = 1;  // binary characters: five beta categories
+    qv::ModelParams& mp = qv::modelParams[0];
+    std::snprintf(mp.symdirihyperPr, qv::MODEL_TEXT_SIZE, "%s", "Uniform");
+    Layout();
+
+    mp.symdirihyperUni[0] = 0.0;
+    mp.symdirihyperUni[1] = 1e12;
+    Vals(beta)[0] = 5e11;
+    int seed = 77;
+    for (int i = 0; i < 20; i++) {
+        qv::abortMove = 0;
+        Propose(qv::Move_Beta, beta, {2.0 * std::log(1.5)}, &seed);
+        EXPECT_EQ(qv::abortMove, 0);
+        const QvlFlt a = Vals(beta)[0];
+        ASSERT_GT(a, 1e10);
+        // The five classes of Beta(a, a) lie at the normal quantiles of 0.1,
+        // 0.3, ..., 0.9 in units of its standard deviation from 1/2: the
+        // normal limit is off by far less than 1e-13 at these shapes.
+        const QvlFlt sd = 0.5 / std::sqrt(2.0 * a + 1.0);
+        const QvlFlt z[5] = {-1.2815515655446004, -0.5244005127080407, 0.0, 0.5244005127080407, 1.2815515655446004};
+        for (int k = 0; k < 5; k++) {
+            EXPECT_NEAR(SubVals(beta)[2 * k], 0.5 + z[k] * sd, 1e-13) << "category " << k;
+            EXPECT_DOUBLE_EQ(SubVals(beta)[2 * k] + SubVals(beta)[2 * k + 1], 1.0);
+        }
+    }
+
+    mp.symdirihyperUni[1] = std::numeric_limits<QvlFlt>::infinity();
+    int overflows = 0, finite = 0;
+    for (int i = 0; i < 20; i++) {
+        Vals(beta)[0] = 1.5e308;
+        qv::abortMove = 0;
+        qv::echoQV = 1;
+        testing::internal::CaptureStdout();
+        Propose(qv::Move_Beta, beta, {2.0 * std::log(1.5)}, &seed);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (std::isinf(Vals(beta)[0])) {
+            overflows++;
+            EXPECT_EQ(qv::abortMove, 1);
+            EXPECT_EQ(out,
+                      "   Error: No beta categories for Beta(inf,inf): both parameters must be finite and above 0.\n");
+        } else {
+            finite++;
+            EXPECT_EQ(qv::abortMove, 0);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(SubVals(beta)[0], 0.5);
+        }
+    }
+    EXPECT_GT(overflows, 0);
+    EXPECT_GT(finite, 0);
 }
 
 // Every model-parameter move recomputes every node of its divisions' trees;

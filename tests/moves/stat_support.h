@@ -3,6 +3,7 @@
 // continuous distribution, and the critical value at p = 0.001.
 #pragma once
 
+#include "numerics/beta_distribution.h"
 #include "numerics/special_functions.h"
 
 #include <gtest/gtest.h>

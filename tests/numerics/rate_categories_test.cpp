@@ -1,13 +1,16 @@
 // Discrete gamma and beta categories and the autocorrelated gamma matrix,
-// against values computed independently by reference_values.py: quantiles by
-// bisection on a 60-digit series of the incomplete gamma function or on exact
-// beta distribution functions, and bivariate normal cell masses by composite
-// 20-point Gauss-Legendre quadrature.
+// against values computed independently by reference_values.py (quantiles by
+// bisection on a 60-digit series of the incomplete gamma function, bivariate
+// normal cell masses by composite 20-point Gauss-Legendre quadrature) and by
+// beta_reference.py (40-digit beta quantiles).
 #include "numerics/rate_categories.h"
+
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,25 +77,93 @@ TEST(DiscreteGamma, ShapeOutsideTheQuantileRangeFlowsThrough) {
     EXPECT_EQ(qv::DiscreteGamma(rates, -1.0, -1.0, 4, 0), 0);
 }
 
-// Medians of K equal-probability classes of Beta(a, b). The step search of
-// the quantiles is good to about 1.2e-7.
+// Medians of K equal-probability classes of Beta(a, b), from tiny shapes to
+// shapes of 1e12, where the classes crowd around the mean: the (i + 1/2) / K
+// quantiles to 40 digits from beta_reference.py, rounded to doubles (those
+// of 1e-6 lie below 1e-600000 and round to 0 and 1). Beyond the absolute
+// agreement, tiny quantiles keep their relative precision.
 TEST(BetaBreaks, MatchesReferenceMedians) {
     struct Case {
         QvlFlt a, b;
         std::vector<QvlFlt> expected;
     };
     const Case cases[] = {
+        {1e-6, 1e-6, {0.0, 0.0, 1.0, 1.0}},
+        {0.01, 0.01, {6.122937128838249e-61, 3.1556241570576603e-13, 0.9999999999996845, 1.0}},
+        {0.05, 0.05, {8.423664199085619e-13, 0.0029293649782788376, 0.9970706350217211, 0.9999999999991577}},
+        {0.5, 0.5, {0.038060233744356624, 0.30865828381745514, 0.6913417161825449, 0.9619397662556434}},
         {1, 1, {0.125, 0.375, 0.625, 0.875}},
-        {0.5, 0.5, {0.038060233744356617, 0.30865828381745508, 0.69134171618254492, 0.96193976625564337}},
-        {2, 2, {0.22106265083423771, 0.41587279910948627, 0.58412720089051362, 0.77893734916576207}},
-        {0.8, 3, {0.018071280643210098, 0.076162671903919288, 0.15843488780525727, 0.27702330510202511,
-                  0.48744507473204979}},
+        {2, 2, {0.2210626508342377, 0.41587279910948627, 0.5841272008905137, 0.7789373491657623}},
+        {0.8, 3, {0.018071280643210088, 0.07616267190391929, 0.15843488780525722, 0.27702330510202516,
+          0.48744507473204973}},
+        {10, 10, {0.37195668926158015, 0.4639742051314826, 0.5360257948685174, 0.6280433107384199}},
+        {33, 33, {0.3994237307501215, 0.4362318136578587, 0.4584028307705934, 0.4762086690704274,
+          0.4922371975949814, 0.5077628024050186, 0.5237913309295726, 0.5415971692294066, 0.5637681863421413,
+          0.6005762692498785}},
+        {100, 100, {0.4593455999948492, 0.48872174207902147, 0.5112782579209786, 0.5406544000051507}},
+        {2, 5, {0.1250653589621661, 0.26444998329565994, 0.44750688411666534}},
+        {0.05, 100, {5.093583469677778e-21, 1.7760227417004068e-11, 4.857842227328819e-07,
+          0.00042279680364492087}},
+        {100, 0.05, {0.9995772031963551, 0.9999995142157773, 0.9999999999822398, 1.0}},
+        {1000, 1000, {0.48713922319389813, 0.49643710350084025, 0.5035628964991598, 0.5128607768061019}},
+        {9999.5, 9999.5, {0.4959328155198617, 0.49887339890665416, 0.5011266010933458, 0.5040671844801383}},
+        {1e4, 1e4, {0.4959329171999227, 0.49887342707266624, 0.5011265729273338, 0.5040670828000773}},
+        {1e5, 1e5, {0.49871387081357027, 0.49964374996083505, 0.500356250039165, 0.5012861291864297}},
+        {1e5, 1e5, {0.49780870143169204, 0.4983905570447839, 0.49871387081357027, 0.4989550972417799,
+          0.4991554198716447, 0.49933168332507155, 0.49949267794500063, 0.49964374996083505, 0.4997885589166799,
+          0.49992989160364365, 0.5000701083963563, 0.50021144108332, 0.500356250039165, 0.5005073220549994,
+          0.5006683166749284, 0.5008445801283553, 0.5010449027582201, 0.5012861291864297, 0.501609442955216,
+          0.502191298568308}},
+        {1e6, 1e6, {0.49959329009263753, 0.4998873439598417, 0.5001126560401583, 0.5004067099073625}},
+        {1e8, 1e8, {0.49995932900763657, 0.49998873439723673, 0.5000112656027632, 0.5000406709923635}},
+        {1e10, 1e10, {0.49999593290076205, 0.49999887343972493, 0.5000011265602751, 0.500004067099238}},
+        {1e12, 1e12, {0.4999995932900762, 0.4999998873439725, 0.5000001126560275, 0.5000004067099239}},
+        {1e12, 1e12, {0.4999993070480878, 0.49999949104876756, 0.4999995932900762, 0.49999966957278735,
+          0.49999973292045613, 0.49999978865988065, 0.49999983957083916, 0.4999998873439725, 0.4999999331365392,
+          0.49999997782980604, 0.5000000221701939, 0.5000000668634609, 0.5000001126560275, 0.5000001604291608,
+          0.5000002113401193, 0.5000002670795439, 0.5000003304272127, 0.5000004067099239, 0.5000005089512324,
+          0.5000006929519122}},
+        {9000, 2e4, {0.3072211207114495, 0.30947526474424886, 0.31120655590820395, 0.313471353837585}},
+        {1e4, 1e12, {9.885074545709077e-09, 9.967837086915645e-09, 1.0031563737566135e-08,
+          1.0115140790448691e-08}},
+        {1e12, 3e11, {0.7692303441461342, 0.7692306514852015, 0.769230886976585, 0.769231194315315}},
+        {1, 1e12, {1.335313926245137e-13, 4.700036292456251e-13, 9.808292530112451e-13, 2.079441541677674e-12}},
+        {50, 1e9, {4.199926309659769e-08, 4.745641139655621e-08, 5.194536328718668e-08, 5.821634031919671e-08}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("a " + std::to_string(c.a) + " b " + std::to_string(c.b));
         std::vector<QvlFlt> values(c.expected.size());
-        qv::BetaBreaks(c.a, c.b, values.data(), static_cast<int>(values.size()));
-        ExpectVectorNear(values, c.expected, 2e-7);
+        ASSERT_EQ(qv::BetaBreaks(c.a, c.b, values.data(), static_cast<int>(values.size())), 0);
+        ExpectVectorNear(values, c.expected, 1e-14);
+        for (std::size_t i = 0; i < values.size(); i++) {
+            if (c.expected[i] > 1e-300 && c.expected[i] < 1e-3) {
+                EXPECT_NEAR(values[i] / c.expected[i], 1.0, 1e-12) << "entry " << i;
+            }
+        }
+    }
+}
+
+// Parameters without a distribution are refused with a message; nothing
+// ends the program.
+TEST(BetaBreaks, ParametersWithoutADistributionAreRefused) {
+    struct Case {
+        QvlFlt a, b;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, "   Error: No beta categories for Beta(0,0): both parameters must be finite and above 0.\n"},
+        {-2.0, -2.0, "   Error: No beta categories for Beta(-2,-2): both parameters must be finite and above 0.\n"},
+        {std::numeric_limits<QvlFlt>::infinity(), 1.0,
+         "   Error: No beta categories for Beta(inf,1): both parameters must be finite and above 0.\n"},
+    };
+    for (const Case& c : cases) {
+        QvlFlt values[4];
+        int status = 0;
+        qv::echoQV = 1;
+        testing::internal::CaptureStdout();
+        status = qv::BetaBreaks(c.a, c.b, values, 4);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(status, 1);
     }
 }
 

@@ -1,5 +1,5 @@
-// ln Gamma, the incomplete gamma and beta functions, the chi-square, gamma
-// and beta quantiles, the factorial and the tolerance comparison, against
+// ln Gamma, the incomplete gamma function, the chi-square and gamma
+// quantiles, the factorial and the tolerance comparison, against
 // values computed independently by reference_values.py (closed forms, exact
 // rational sums, long decimal series).
 #include "numerics/special_functions.h"
@@ -95,60 +95,6 @@ TEST(QuantileGamma, IsTheScaledChiSquareQuantile) {
     EXPECT_NEAR(qv::QuantileGamma(0.25, 3, 2), 0.8636497089302595, 1e-6);
     EXPECT_NEAR(qv::QuantileGamma(0.9, 0.4, 0.4), 2.8246070636816292, 1e-6 * 2.82);
     EXPECT_EQ(qv::QuantileGamma(0.0000001, 1, 4), -1.0 / 8.0);
-}
-
-// I_x(a, b): exact binomial sums for integer a and b, the recurrence in b
-// for real a, and the arcsine law for a = b = 1/2.
-TEST(IncompleteBetaFunction, MatchesReferenceValues) {
-    struct Case {
-        QvlFlt a, b, x, expected;
-    };
-    const Case cases[] = {
-        {2, 3, 0.3, 0.3483},
-        {5, 2, 0.9, 0.885735},
-        {1, 4, 0.05, 0.18549375},
-        {7, 7, 0.5, 0.5},
-        {0.7, 3, 0.2, 0.62907406457226267},
-        {2.3, 4, 0.6, 0.88804560532266652},
-        {0.5, 0.5, 0.1, 0.20483276469913345},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(qv::IncompleteBetaFunction(c.a, c.b, c.x), c.expected, 1e-7)
-            << "a " << c.a << " b " << c.b << " x " << c.x;
-    for (QvlFlt x : {0.0, 0.1, 0.37, 0.5, 0.9, 1.0}) EXPECT_NEAR(qv::IncompleteBetaFunction(1, 1, x), x, 1e-9);
-    EXPECT_EQ(qv::IncompleteBetaFunction(2.5, 0.5, 0.0), 0.0);
-    EXPECT_EQ(qv::IncompleteBetaFunction(2.5, 0.5, 1.0), 1.0);
-}
-
-TEST(IncompleteBetaFunctionDeathTest, ArgumentOutsideTheUnitIntervalEndsTheProgram) {
-    EXPECT_EXIT(qv::IncompleteBetaFunction(1, 1, 1.5), testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(qv::IncompleteBetaFunction(1, 1, -0.1), testing::ExitedWithCode(1), "");
-}
-
-TEST(BetaCfDeathTest, NoConvergenceEndsTheProgram) {
-    // Near the mode of a very concentrated beta the fraction needs far more
-    // than 100 terms.
-    EXPECT_EXIT(qv::BetaCf(1e7, 1e7, 0.5), testing::ExitedWithCode(1), "");
-}
-
-// Quantiles by bisection on the exact distribution functions. The step
-// search ends after 21 reversals with a step near 1.2e-7, and I_x itself is
-// good to about 3e-7, which bounds the accuracy.
-TEST(BetaQuantile, MatchesReferenceValues) {
-    EXPECT_NEAR(qv::BetaQuantile(1, 1, 0.3), 0.3, 1e-7);
-    EXPECT_NEAR(qv::BetaQuantile(1, 1, 0.5), 0.5, 2e-7);
-    EXPECT_NEAR(qv::BetaQuantile(2, 5, 0.1), 0.092595258913128753, 1e-6);
-    EXPECT_NEAR(qv::BetaQuantile(2, 5, 0.5), 0.26444998329565994, 1e-6);
-    EXPECT_NEAR(qv::BetaQuantile(2, 5, 0.9), 0.51031630655149174, 1e-6);
-    EXPECT_NEAR(qv::BetaQuantile(7, 7, 0.5), 0.5, 2e-7);
-}
-
-TEST(BetaQuantile, ExtremeProbabilitiesStayInsideTheUnitInterval) {
-    for (QvlFlt p : {1e-12, 1e-6, 0.999999}) {
-        const QvlFlt x = qv::BetaQuantile(0.5, 2.0, p);
-        EXPECT_GT(x, 0.0);
-        EXPECT_LT(x, 1.0);
-    }
 }
 
 TEST(Factorial, SmallAndNonPositive) {

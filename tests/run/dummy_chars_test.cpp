@@ -121,6 +121,38 @@ TEST_F(DummyChars, RestrictionCodingsDropTheirUnobservablePatterns) {
     }
 }
 
+// The warning counts the characters dropped, whatever the number of
+// patterns they share: two characters of one constant pattern are two.
+TEST_F(DummyChars, TheWarningCountsCharactersNotPatterns) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int dropped;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"one character", {"001", "011", "010", "010"}, 1,
+         "   WARNING: There is one character incompatible with the specified\n"
+         "            coding bias. This character will be excluded.\n"},
+        {"two characters of one pattern", {"0001", "0011", "0010", "0010"}, 2,
+         "   WARNING: There are 2 characters incompatible with the specified\n"
+         "            coding bias. These characters will be excluded.\n"},
+        {"five characters of two patterns", {"0001111", "0011111", "0010111", "0010111"}, 5,
+         "   WARNING: There are 5 characters incompatible with the specified\n"
+         "            coding bias. These characters will be excluded.\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Load(DataBlock("datatype=restriction", k.rows));
+        Coding(0, "Variable");
+        const Captured c = Build(Step::Dummies);
+        ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+        EXPECT_TRUE(c.Has(k.warning)) << c.out;
+        EXPECT_EQ(modelSettings[0].numUncompressedChars, static_cast<int>(k.rows[0].size()) - k.dropped);
+        qv::FreeChainMemory();
+    }
+}
+
 TEST_F(DummyChars, InformativeDummiesAreSingletonsOfEachState) {
     Load(DataBlock("datatype=restriction", {"01", "01", "10", "10", "11"}));
     Coding(0, "Informative");

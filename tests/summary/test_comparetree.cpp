@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -333,6 +334,37 @@ TEST_F(ComparetreeTest, DifferentTaxonCountsAreRefused) {
     EXPECT_TRUE(Contains(out, "   The number of taxa to be compared in each file is not the same\n"));
     const std::string back = CompareFails("b.t", "a.t");
     EXPECT_TRUE(Contains(back, "   The number of taxa to be compared in each file is not the same\n"));
+}
+
+// The splits of rooted trees are clades and those of unrooted ones
+// bipartitions: a comparison of the two kinds (a clock run's ".t" file
+// against an unrooted one, or a file that holds both) is refused before
+// anything is written, while rooted trees compare with rooted ones.
+TEST_F(ComparetreeTest, RootedTreesAreNotComparedWithUnrootedOnes) {
+    const char* const rooted1 = "((A:0.1,B:0.2):0.3,(C:0.3,(D:0.4,E:0.5):0.6):0.7)";
+    const char* const rooted2 = "((A:0.1,C:0.2):0.3,(B:0.3,(D:0.4,E:0.5):0.6):0.7)";
+    TreeFile("unrooted.t", {kT1, kT2});
+    TreeFile("rooted.t", {rooted1, rooted2});
+    TreeFile("mixed.t", {kT1, rooted1});
+    const std::pair<const char*, const char*> refused[] = {
+        {"unrooted.t", "rooted.t"}, {"rooted.t", "unrooted.t"}, {"mixed.t", "unrooted.t"}, {"rooted.t", "mixed.t"}};
+    for (const auto& [f1, f2] : refused) {
+        SCOPED_TRACE(std::string(f1) + " against " + f2);
+        const std::string out = CompareFails(f1, f2);
+        EXPECT_TRUE(Contains(out, "   Read 2 trees from last tree block (sampling 2 of them)\n"
+                                  "   Rooted trees cannot be compared with unrooted ones\n"))
+            << out;
+        EXPECT_FALSE(std::filesystem::exists(File("cmp.parts")));
+        EXPECT_FALSE(std::filesystem::exists(File("cmp.dists")));
+        EXPECT_TRUE(qvtest::SumtSlotsFree());
+    }
+    // Two rooted trees of 5 taxa have 8 entries, the root's split among
+    // them: the second pair differs in two clades.
+    CompareOk("rooted.t", "rooted.t");
+    EXPECT_EQ(Dists().at(1), "1\t0.000000\t0.000000\t0.000000");
+    TreeFile("rooted21.t", {rooted2, rooted1});
+    CompareOk("rooted.t", "rooted21.t");
+    EXPECT_EQ(Fields(Dists().at(1)).at(1), "4.000000");
 }
 
 TEST_F(ComparetreeTest, OnePairGivesAFlatPlotWithoutMarks) {

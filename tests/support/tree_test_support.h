@@ -131,6 +131,16 @@ inline std::string WriteNewick(const qv::Tree* t, bool lengths = false) {
     return out;
 }
 
+// The shortest branch below the top node of a clock tree.
+inline double ShortestClockBranch(const qv::Tree* t) {
+    double shortest = 1e300;
+    for (int i = 0; i < t->nNodes; i++) {
+        const qv::TreeNode* p = t->allDownPass[i];
+        if (p->anc != nullptr && p->anc->anc != nullptr) shortest = std::min(shortest, p->length);
+    }
+    return shortest;
+}
+
 // The conventions every tree keeps: counts, memoryIndex equal to the
 // position, links in both directions, down passes in post-order with the root
 // last, node numbers 0 .. nNodes-1 each once.

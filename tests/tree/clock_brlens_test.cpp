@@ -51,6 +51,21 @@ protected:
         return nullptr;
     }
 
+    // Depths by clade, each branch below the top spanning them, the top's own
+    // length 0.3.
+    static void SetDepths(Tree* t, const std::map<std::vector<int>, double>& depths) {
+        for (int i = 0; i < t->nNodes; i++) {
+            TreeNode* p = t->allDownPass[i];
+            if (p->anc == nullptr) continue;
+            const auto it = depths.find(Clade(p));
+            p->nodeDepth = it == depths.end() ? 0.0 : it->second;
+        }
+        for (int i = 0; i < t->nNodes; i++) {
+            TreeNode* p = t->allDownPass[i];
+            if (p->anc != nullptr) p->length = p->anc->anc != nullptr ? p->anc->nodeDepth - p->nodeDepth : 0.3;
+        }
+    }
+
     static void Date(Tree* t, const std::vector<int>& clade, Calibration* cal) {
         TreeNode* p = NodeOf(t, clade);
         ASSERT_NE(p, nullptr);
@@ -144,6 +159,84 @@ TEST_F(ClockBrlens, InitCalibratedBrlensCases) {
             EXPECT_GE(p->nodeDepth - p->right->nodeDepth, 0.001 - 1e-12);
         }
         ExpectLengthsFromDepths(t.get());
+    }
+}
+
+// Branches shorter than the minimum are widened by moving as few nodes as
+// possible: a node too close below its ancestor comes down, one too close
+// above its children goes up, the top stays unless the tree is too low for
+// the minimum per level; a tree without short branches keeps every bit.
+TEST_F(ClockBrlens, KeepClockBranchesAtLeastMovesOnlyNodesOfShortBranches) {
+    struct Case {
+        const char* what;
+        double cherry, middle, top;      // depths of (1,2), ((1,2),3) and the top
+        double cherry2, middle2, top2;  // after
+    };
+    const Case cases[] = {
+        {"long enough", 0.3, 0.6, 1.0, 0.3, 0.6, 1.0},
+        {"just below its ancestor", 0.3, 0.9999995, 1.0, 0.3, 0.999, 1.0},
+        {"just above its children", 1e-7, 0.5, 1.0, 0.001, 0.5, 1.0},
+        {"both, one above the other", 0.9999990, 0.9999995, 1.0, 0.998, 0.999, 1.0},
+        {"too low for its three levels", 1e-7, 2e-7, 3e-7, 0.001, 0.002, 0.003},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TreePtr t = MakeTree("(((1,2),3),4)", 1);
+        SetDepths(t.get(), {{{0, 1}, c.cherry}, {{0, 1, 2}, c.middle}, {{0, 1, 2, 3}, c.top}});
+        std::vector<double> before;
+        for (int i = 0; i < t->nNodes; i++) before.push_back(t->allDownPass[i]->length);
+        qv::KeepClockBranchesAtLeast(t.get(), 0.001);
+        EXPECT_NEAR(NodeOf(t.get(), {0, 1})->nodeDepth, c.cherry2, 1e-12);
+        EXPECT_NEAR(NodeOf(t.get(), {0, 1, 2})->nodeDepth, c.middle2, 1e-12);
+        EXPECT_NEAR(t->root->left->nodeDepth, c.top2, 1e-12);
+        EXPECT_EQ(t->root->left->length, 0.3);
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode* p = t->allDownPass[i];
+            if (p->left == nullptr) { EXPECT_EQ(p->nodeDepth, 0.0); }
+            if (p->anc == nullptr || p->anc->anc == nullptr) continue;
+            EXPECT_GE(p->length, 0.001 - 1e-12);
+            EXPECT_EQ(p->length, p->anc->nodeDepth - p->nodeDepth);
+        }
+        if (c.cherry == c.cherry2 && c.middle == c.middle2) {
+            for (int i = 0; i < t->nNodes; i++) EXPECT_EQ(t->allDownPass[i]->length, before[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+// In a calibrated tree the lift goes up only, as InitCalibratedBrlens lifts,
+// and a lifted node's age follows its depth; a calibration that cannot
+// take the new age refuses, without a message.
+TEST_F(ClockBrlens, KeepCalibratedBranchesAtLeastLiftsAgesWithTheDepths) {
+    Calibration loose = Uniform(0.0, 5.0), fixed = Fixed(2e-7), tight = Uniform(0.0, 0.0015);
+    struct Case {
+        const char* what;
+        Calibration* cherry;  // of (1,2), at depth 1e-7
+        bool ok;
+    };
+    for (const Case& c : {Case{"uniform", &loose, true}, Case{"undated", nullptr, true},
+                          Case{"fixed", &fixed, false}, Case{"uniform maximum reached", &tight, false}}) {
+        SCOPED_TRACE(c.what);
+        qvtest::TreePtr t = MakeTree("((1,2),3)", 1);
+        SetDepths(t.get(), {{{0, 1}, 1e-7}, {{0, 1, 2}, 1.0}});
+        t->clockRate = 0.5;
+        for (int i = 0; i < t->nNodes; i++) {
+            TreeNode* p = t->allDownPass[i];
+            p->age = p->anc == nullptr ? -1.0 : p->nodeDepth / t->clockRate;
+        }
+        if (c.cherry != nullptr) Date(t.get(), {0, 1}, c.cherry);
+        bool ok = false;
+        const std::string out = qvtest::Captured([&] { ok = qv::KeepCalibratedBranchesAtLeast(t.get(), 0.001); });
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) continue;
+        const TreeNode* cherry = NodeOf(t.get(), {0, 1});
+        EXPECT_NEAR(cherry->nodeDepth, 0.001, 1e-15);
+        EXPECT_NEAR(cherry->age, 0.002, 1e-15);
+        EXPECT_NEAR(NodeWithIndex(t.get(), 0)->length, 0.001, 1e-15);
+        EXPECT_NEAR(cherry->length, 1.0 - 0.001, 1e-15);
+        EXPECT_EQ(t->root->left->nodeDepth, 1.0);
+        EXPECT_EQ(t->root->left->length, 0.3);
+        EXPECT_EQ(t->clockRate, 0.5);
     }
 }
 

@@ -143,6 +143,8 @@ TEST(NewickReader, MalformedTextIsReportedByItsCode) {
         {"(A:-1,B);", file, E::BadLength},
         {"(A:x,B);", file, E::BadLength},
         {"(A:nan,B);", file, E::BadLength},
+        {"(A:inf,B);", file, E::BadLength},
+        {"(A:1e999,B);", file, E::BadLength},  // no length that is not finite
         {"(A,B)", file, E::NoEnd},
         {"(A,B)x:1", file, E::NoEnd},
         {"(A,B));", file, E::AfterTree},
@@ -176,6 +178,14 @@ TEST(NewickReader, TheBuilderRefusesWhatTheShapeDoesNotTake) {
         // The text reader ends the tree at its base; events go on below it.
         {"(A,B));", kRooted, NewickStatus::TooManyClosings, false},
         {"(A,B),C);", kRaise, NewickStatus::TooManyClosings, false},
+        // Nothing lies below the outermost group, also when a basal member
+        // was raised above it: an even number of surplus ")" must not walk
+        // to the raised node and back.
+        {"((A,B),(C,D),E)));", kRaise, NewickStatus::TooManyClosings, false},
+        {"((A,B),(C,D),E))));", kRaise, NewickStatus::TooManyClosings, false},
+        {"(A,B,(C,D))));", kRaise, NewickStatus::TooManyClosings, false},
+        {"(A,B,C),D);", kRaise, NewickStatus::TooManyClosings, false},
+        {"((1,2),3,4)));", kTipAbove, NewickStatus::TooManyClosings, false},
     };
     NewickBuilder b;
     for (const Case& c : cases) {

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -180,6 +182,62 @@ TEST_F(RunTreesTest, RootedRandomTreeIsUltrametricWithHeightByLevel) {
         }
         EXPECT_EQ(top->nodeDepth, static_cast<double>(static_cast<float>(level[top]) * 0.01f));
         for (int i = 0; i < t->nIntNodes; i++) EXPECT_EQ(t->intDownPass[i]->index, 9 + i);
+        FreeMcmcTrees();
+    }
+}
+
+// Every random and constraint starting tree of a clock analysis, over many
+// seeds, keeps its branches at the shortest its kind allows (random
+// addition alone leaves branches of 0.000001 and less, on which the
+// tree-height multiplier can never act), spans its depths with its lengths,
+// and a random tree keeps the height of 0.01 per level.
+TEST_F(RunTreesTest, EveryClockStartingTreeKeepsItsShortestBranch) {
+    struct Case {
+        const char* what;
+        int n;
+        int paramId;
+        std::vector<std::vector<int>> constraints;
+        bool datedTip;  // taxon 1 has a fixed age of 2.0
+        double shortest;
+    };
+    const Case cases[] = {
+        {"random", 5, BRLENS_CLOCK_UNIFORM, {}, false, 0.001},
+        {"random, 12 taxa", 12, BRLENS_CLOCK_BIRTHDEATH, {}, false, 0.001},
+        {"random, 40 taxa", 40, BRLENS_CLOCK_COALESCENCE, {}, false, 0.001},
+        {"random, calibrated", 12, BRLENS_CALIBRATED_UNIFORM, {}, true, 0.001},
+        {"constraint", 12, BRLENS_CLOCK_UNIFORM, {{0, 1, 2}, {5, 6}}, false, 0.1},
+        {"constraint, calibrated", 12, BRLENS_CALIBRATED_UNIFORM, {{0, 1, 2}, {5, 6}}, true, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpRun(c.n, c.paramId);
+        for (const auto& clade : c.constraints) AddConstraint(clade);
+        if (!c.constraints.empty()) EnforceOn(Record());
+        std::vector<Calibration*> local;
+        for (auto& taxon : taxa_) local.push_back(&taxon.calibration);
+        if (c.datedTip) {
+            taxa_[0].calibration.prior = CAL_FIXED;
+            taxa_[0].calibration.age = 2.0;
+        }
+        qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
+        double shortest = 1e300;
+        for (int seed0 = 1; seed0 <= 500; seed0++) {
+            int seed = seed0;
+            Tree* t = Record();
+            ASSERT_EQ(BuildStartTree(t, &seed), NO_ERROR) << seed0;
+            shortest = std::min(shortest, qvtest::ShortestClockBranch(t));
+            std::map<const TreeNode*, int> level;
+            for (int i = 0; i < t->nNodes - 1; i++) {
+                const TreeNode* p = t->allDownPass[i];
+                level[p] = p->left == nullptr ? 0 : std::max(level[p->left], level[p->right]) + 1;
+                if (p->anc->anc != nullptr) { ASSERT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12); }
+            }
+            const TreeNode* top = t->root->left;
+            if (c.constraints.empty() && !c.datedTip) {
+                ASSERT_EQ(top->nodeDepth, static_cast<double>(static_cast<float>(level[top]) * 0.01f)) << seed0;
+            }
+        }
+        EXPECT_GE(shortest, c.shortest * (1.0 - 1e-9));
         FreeMcmcTrees();
     }
 }

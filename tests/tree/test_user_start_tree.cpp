@@ -416,5 +416,74 @@ TEST_F(UserStartTreeTest, CalibratedUserTreeDepthsAgreeWithRaisedAges) {
     FreeMcmcTrees();
 }
 
+// A rooted user tree starts with no branch shorter than 0.001, whether its
+// lengths are the user's (a typed 0 or a length below 0.000001 would keep
+// the tree-height multiplier from ever acting), by level (a caterpillar of
+// more than 1001 taxa has levels closer than that) or by age; user lengths
+// that cannot be lengthened within their calibrations give way to
+// calibrated ones.
+TEST_F(UserStartTreeTest, RootedUserTreesStartWithoutBranchesShorterThanTheMinimum) {
+    std::string caterpillar = "(1,2)";
+    for (int k = 3; k <= 1200; k++) caterpillar = "(" + caterpillar + "," + std::to_string(k) + ")";
+    struct Case {
+        const char* what;
+        int n;
+        std::string text;
+        int brlensDef;
+        int paramId;
+        bool fixedCherry;  // constraint on taxa 3 and 4, fixed at age 0.000002
+        const char* out;
+        double top;  // depth of the top node after
+    };
+    const Case cases[] = {
+        {"clock lengths with a zero branch", 4, "((1:1,2:1):0,(3:0.5,4:0.5):0.5)", 1, BRLENS_CLOCK_UNIFORM, false, "",
+         1.0000005},
+        {"caterpillar of 1200 taxa without lengths", 1200, caterpillar, 0, BRLENS_CLOCK_UNIFORM, false,
+         "   Initializing branch lengths of clock-constrained tree\n", 1.199},
+        {"calibrated lengths with a short branch", 4, "((1:1,2:2):1,(3:2.999998,4:2.999998):0.000002)", 1,
+         BRLENS_CALIBRATED_UNIFORM, false, "", 3.000998},
+        {"calibrated lengths that cannot be lengthened", 4, "((1:1,2:1):1,(3:0.000002,4:0.000002):1.999998)", 1,
+         BRLENS_CALIBRATED_UNIFORM, true, "   Branch lengths do not satisfy the calibration(s)\n", 1.001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpRun(c.n, c.n - 1, {}, c.paramId);
+        const bool calibrated = c.paramId == BRLENS_CALIBRATED_UNIFORM;
+        if (calibrated && !c.fixedCherry) {
+            taxa_[0].calibration.prior = CAL_FIXED;
+            taxa_[0].calibration.age = 2.0;
+        }
+        if (c.fixedCherry) {
+            Constrain({{2, 3}});
+            constraintCalibration[0].prior = CAL_FIXED;
+            constraintCalibration[0].age = 0.000002;
+        }
+        std::vector<Calibration*> local;
+        for (auto& taxon : taxa_) local.push_back(&taxon.calibration);
+        qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
+        qvtest::TreePtr user = qvtest::UserTreeOf(c.text, c.n);
+        int seed = 1;
+        const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
+        EXPECT_EQ(out, c.out);
+        Tree* t = Record();
+        EXPECT_GE(qvtest::ShortestClockBranch(t), 0.001 * (1.0 - 1e-9));
+        EXPECT_NEAR(t->root->left->nodeDepth, c.top, 1e-9);
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode* p = t->allDownPass[i];
+            if (p->anc != nullptr && p->anc->anc != nullptr) {
+                EXPECT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+            }
+            if (calibrated && p->isDated == 1) {
+                EXPECT_NEAR(p->nodeDepth / t->clockRate, c.fixedCherry ? 0.000002 : 2.0, 1e-12);
+            }
+        }
+        if (calibrated && !c.fixedCherry) {
+            EXPECT_DOUBLE_EQ(t->clockRate, 0.5);
+            EXPECT_DOUBLE_EQ(qvtest::NodeWithIndex(t, 0)->length, 1.0);
+        }
+        FreeMcmcTrees();
+    }
+}
+
 }  // namespace
 }  // namespace qv
