@@ -12,6 +12,7 @@
 #include "base/print.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,7 +29,7 @@ struct MkDataOptions {
     int chars = 2000;
     int states = 4;
     double alpha = 0.5;      // shape of the gamma rates of the characters
-    double meanLength = 0.1; // mean branch length
+    double meanLength = 0.1;  // mean branch length
     unsigned seed = 1;
     std::string data, tree, dna;
 };
