@@ -231,14 +231,17 @@ int RunLnlMode(int argc, char** argv) {
     QuorvelPrint("data: %s (%d taxa, %d characters, %d site patterns)\n", o.data.c_str(), qv::numLocalTaxa,
                  qv::numLocalChar, m.numChars);
     // Four-state models use the four-state kernels, restriction sites the
-    // binary ones, standard characters their own (portable) kernels, all
-    // others the n-state ones.
-    const char* kernel = m.dataType == qv::RESTRICTION ? qv::binKernels.name
-                         : m.dataType == qv::STANDARD  ? "standard"
+    // binary ones, all others the n-state ones; standard characters take
+    // each run of characters of one size to the binary, four-state or
+    // n-state kernels.
+    std::string kernel = m.dataType == qv::RESTRICTION ? qv::binKernels.name
                          : m.numModelStates == 4       ? qv::nuc4Kernels.name
                                                        : qv::genKernels.name;
+    if (m.dataType == qv::STANDARD)
+        kernel = std::string("standard (binary ") + qv::binKernels.name + ", four-state " + qv::nuc4Kernels.name +
+                 ", n-state " + qv::genKernels.name + ")";
     QuorvelPrint("model: %s, %d states, kernel %s\n", bench::LnlModelName(o, m.dataType).c_str(), m.numModelStates,
-                 kernel);
+                 kernel.c_str());
     QuorvelPrint("lnL = %.6f\n", lnL);
     QuorvelPrint("%d evaluations in %.3f s: %.1f evaluations per second, %.0f million site-category node updates per second\n",
                  o.reps, seconds, o.reps / seconds, o.reps * updates / seconds / 1.0e6);

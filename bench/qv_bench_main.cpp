@@ -12,6 +12,9 @@
 //   qv-bench lnl DATA.nex TREE.nwk [options]
 //       the full-tree log likelihood through the program's own likelihood
 //       code, evaluated repeatedly (lnl_mode.cpp).
+//   qv-bench mkdata OUT.nex OUT.nwk [options]
+//       simulated standard characters, each showing all of its states, and
+//       their tree (mkdata_mode.cpp).
 //   qv-bench pars DATA.nex TREE.nwk [--reps N]
 //       the Fitch length of the tree under the parsimony model, in full and
 //       after a proposal near the tips (pars_mode.cpp).
@@ -26,6 +29,7 @@
 #include "kernel_timing.h"
 #include "lnl_mode.h"
 #include "lnl_options.h"
+#include "mkdata_mode.h"
 #include "names_mode.h"
 #include "pars_mode.h"
 #include "likelihood/gen_kernels.h"
@@ -121,6 +125,7 @@ void PrintUsage() {
     QuorvelPrint("  (default 4,20,61).\n");
     bench::PrintLnlUsage("       ");
     QuorvelPrint("       qv-bench pars DATA.nex TREE.nwk [--reps N] [--verbose]\n");
+    PrintMkDataUsage("       ");
     QuorvelPrint("       qv-bench names [--taxa N] [--columns C] [--rows R]\n");
 }
 
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "kernel") == 0) return RunKernelModes(argc, argv);
     if (std::strcmp(argv[1], "lnl") == 0) return RunLnlMode(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "pars") == 0) return RunParsMode(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "mkdata") == 0) return RunMkDataMode(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "names") == 0) return RunNamesMode(argc - 1, argv + 1);
     PrintUsage();
     return 1;

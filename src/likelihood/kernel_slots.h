@@ -7,10 +7,12 @@
 // A family (the four-state kernels, the n-state kernels, ...) gives a struct
 // Family with
 //   Operand                    the kernels' description of one neighbour:
-//                              its branch matrices tiP, and either a simple
-//                              tip's state offsets tipState or the
-//                              neighbour's values cl
-//   ShapeOf(m)                 the NodeShape of a division
+//                              its branch matrices tiP, its values cl and,
+//                              for a simple tip, its state offsets
+//                              tipState (which the kernels then take
+//                              instead of cl)
+//   ShapeOf(m)                 the shape of a division that the kernels
+//                              take: a NodeShape, or the family's own
 //   PrepareTip(op, slot)       the operand builder's part of the family: what
 //                              else a simple tip in operand slot `slot` (0
 //                              left, 1 right, 2 root tip) needs
@@ -31,6 +33,11 @@
 //   kTipsGiveValues = true     every tip, simple or not, enters through its
 //                              values (families without tip state offsets;
 //                              PrepareTip is then never called)
+//   NodeSize(shape), Up(cur, anc, tiP, shape, up)
+//                              the floats of a node's values and the up
+//                              pass, for a shape other than a NodeShape
+//                              (else numChars x numCats x numStates and
+//                              UpPassBlocks<kUpStates>)
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -118,7 +125,6 @@ struct KernelSlots {
             if (useTips && IsSimpleTip(q, m)) {
                 op.tipState = TipStatesOf(q, m);
                 Family::PrepareTip(op, slot);
-                return op;
             }
         }
         (void)m;
@@ -126,6 +132,14 @@ struct KernelSlots {
         (void)useTips;
         op.cl = NeighbourCondLikes(q, division, chain);
         return op;
+    }
+
+    template <class Shape>
+    static long NodeSize(const Shape& s) {
+        if constexpr (requires { Family::NodeSize(s); })
+            return Family::NodeSize(s);
+        else
+            return static_cast<long>(s.numChars) * s.numCats * s.numStates;
     }
 
     // Conditional likelihoods of interior node p from its two children, into
@@ -198,18 +212,22 @@ struct KernelSlots {
     // copy bits are not changed.
     static int CondLikeUp(TreeNode* p, int division, int chain) {
         const ModelSettings& m = modelSettings[division];
-        const NodeShape s = Family::ShapeOf(m);
+        const auto s = Family::ShapeOf(m);
         const int b = DivisionBit(p->clSpace, division);
         const CLFlt* cur = CondLikesOf(p, division, chain, b);
         CLFlt* up = CondLikesOf(p, division, chain, 1 - b);
-        const long size = static_cast<long>(m.numChars) * s.numCats * s.numStates;
         if (p->anc->anc == nullptr) {
             // The top node already holds the values given all data.
+            const long size = NodeSize(s);
             for (long i = 0; i < size; i++) up[i] = cur[i];
             return NO_ERROR;
         }
         const CLFlt* anc = CondLikesOf(p->anc, division, chain, 1 - DivisionBit(p->anc->clSpace, division));
-        UpPassBlocks<Family::kUpStates>(cur, anc, CurrentTiProbs(p, division, chain), s, up);
+        const CLFlt* tiP = CurrentTiProbs(p, division, chain);
+        if constexpr (requires { Family::Up(cur, anc, tiP, s, up); })
+            Family::Up(cur, anc, tiP, s, up);
+        else
+            UpPassBlocks<Family::kUpStates>(cur, anc, tiP, s, up);
         return NO_ERROR;
     }
 };

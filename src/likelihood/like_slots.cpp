@@ -149,6 +149,7 @@ const char* FillResSlots(ModelSettings& m) {
 // number of states.
 const char* FillStdSlots(ModelSettings& m) {
     SetFamilySlots(m, kStdSlots);
+    PrepareStdRuns(static_cast<int>(&m - modelSettings));
     m.TiProbs = TiProbs_Std;
     m.StateCode = StateCode_Std;
     m.PrintAncStates = PrintAncStates_Std;

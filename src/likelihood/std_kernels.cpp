@@ -1,90 +1,128 @@
-// Likelihood kernels of standard characters, character by character, each
-// with the code of its number of states.
+// Likelihood kernels of standard characters: each run of characters with one
+// number of states and one set of matrices through the registry's kernels
+// of its number of states.
 #include "likelihood/std_kernels.h"
 
+#include "likelihood/bin_kernels.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/kernel_slots.h"
+#include "likelihood/nuc4_kernels.h"
+#include "likelihood/vector_logf.h"
 
 #include <cstddef>
-
-// The loops over the states of a block run whole, so that the sums stay in
-// registers.
-#if defined(__GNUC__) && !defined(__clang__)
-#define QV_STD_UNROLL _Pragma("GCC unroll 10")
-#elif defined(__clang__)
-#define QV_STD_UNROLL _Pragma("unroll")
-#else
-#define QV_STD_UNROLL
-#endif
+#include <cstring>
 
 namespace qv {
 
 namespace {
 
-// The factors through numOps operands of `blocks` blocks of N states:
-// out[b][i] = prod_o sum_j P_o,b[i][j] cl_o[b][j].
-template <int N, int NumOps>
-void DownBlocks(const CLFlt* const* cl, const CLFlt* const* tiP, int blocks, CLFlt* out) {
-    for (int b = 0; b < blocks; ++b) {
-        CLFlt r[N] = {};
-        for (int o = 0; o < NumOps; ++o) {
-            const CLFlt* P = tiP[o] + static_cast<std::size_t>(b) * N * N;
-            const CLFlt* c = cl[o] + static_cast<std::size_t>(b) * N;
-            // The N sums advance together (each still over j in order), so
-            // that they do not wait on one another.
-            CLFlt sum[N];
-            QV_STD_UNROLL
-            for (int i = 0; i < N; ++i) sum[i] = P[i * N] * c[0];
-            QV_STD_UNROLL
-            for (int j = 1; j < N; ++j) {
-                QV_STD_UNROLL
-                for (int i = 0; i < N; ++i) sum[i] += P[i * N + j] * c[j];
-            }
-            QV_STD_UNROLL
-            for (int i = 0; i < N; ++i) r[i] = o == 0 ? sum[i] : r[i] * sum[i];
+// The runs of a shape: its own, or found now.
+struct RunList {
+    explicit RunList(const StdShape& s) {
+        if (s.runs != nullptr) {
+            begin_ = s.runs;
+            end_ = s.runs + s.numRuns;
+            return;
         }
-        for (int i = 0; i < N; ++i) out[static_cast<std::size_t>(b) * N + i] = r[i];
+        thread_local std::vector<StdRun> found;
+        found = StdRunsOf(s);
+        begin_ = found.data();
+        end_ = found.data() + found.size();
     }
+    const StdRun* begin() const { return begin_; }
+    const StdRun* end() const { return end_; }
+
+private:
+    const StdRun* begin_ = nullptr;
+    const StdRun* end_ = nullptr;
+};
+
+// The tip product tables of the four-state kernels, one per operand slot,
+// kept from call to call.
+CLFlt* Nuc4TipTable(int slot, int numCats) {
+    thread_local std::vector<CLFlt> tables[3];
+    std::vector<CLFlt>& t = tables[slot];
+    const std::size_t size = static_cast<std::size_t>(Nuc4TipTableSize(numCats));
+    if (t.size() < size) t.resize(size);
+    return t.data();
 }
 
-template <int NumOps>
-void DownChar(int k, const CLFlt* const* cl, const CLFlt* const* tiP, int blocks, CLFlt* out) {
-    switch (k) {
-        case 2: DownBlocks<2, NumOps>(cl, tiP, blocks, out); break;
-        case 3: DownBlocks<3, NumOps>(cl, tiP, blocks, out); break;
-        case 4: DownBlocks<4, NumOps>(cl, tiP, blocks, out); break;
-        case 5: DownBlocks<5, NumOps>(cl, tiP, blocks, out); break;
-        case 6: DownBlocks<6, NumOps>(cl, tiP, blocks, out); break;
-        case 7: DownBlocks<7, NumOps>(cl, tiP, blocks, out); break;
-        case 8: DownBlocks<8, NumOps>(cl, tiP, blocks, out); break;
-        case 9: DownBlocks<9, NumOps>(cl, tiP, blocks, out); break;
-        default: DownBlocks<10, NumOps>(cl, tiP, blocks, out); break;
-    }
+// Operand o of a run for each kernel family.
+BinOperand BinOf(const StdOperand& o, const StdRun& r) {
+    BinOperand b;
+    b.cl = o.cl + r.clOffset;
+    b.tiP = o.tiP + r.tiIndex;
+    return b;
 }
 
+Nuc4Operand Nuc4Of(const StdOperand& o, const StdRun& r, int slot) {
+    Nuc4Operand n;
+    n.tiP = o.tiP + r.tiIndex;
+    if (o.tipState != nullptr) {
+        n.tipState = o.tipState + r.firstChar;
+        n.tipTable = Nuc4TipTable(slot, r.numCats);
+    } else {
+        n.cl = o.cl + r.clOffset;
+    }
+    return n;
+}
+
+GenOperand GenOf(const StdOperand& o, const StdRun& r) {
+    GenOperand g;
+    g.tiP = o.tiP + r.tiIndex;
+    if (o.tipState != nullptr)
+        g.tipState = o.tipState + r.firstChar;
+    else
+        g.cl = o.cl + r.clOffset;
+    return g;
+}
+
+GenShape GenShapeOf(const StdRun& r) {
+    GenShape g;
+    g.numStates = g.numObsStates = r.numStates;
+    g.numChars = r.numChars;
+    g.numCats = r.numCats;
+    return g;
+}
+
+// The values of a node from two operands (the down pass) or three (the top
+// node), run by run.
 template <int NumOps>
-void Down(const StdOperand* ops, const StdShape& s, CLFlt* out) {
-    std::size_t at = 0;
-    for (int x = 0; x < s.numChars; ++x) {
-        const int k = s.stateSize[x];
-        const int blocks = StdBlocksOf(s, k);
-        const CLFlt* cl[NumOps];
-        const CLFlt* tiP[NumOps];
-        for (int o = 0; o < NumOps; ++o) {
-            cl[o] = ops[o].cl + at;
-            tiP[o] = ops[o].tiP + s.tiIndex[x];
+void CondLike(const StdOperand* ops, const StdShape& s, CLFlt* out) {
+    for (const StdRun& r : RunList(s)) {
+        CLFlt* o = out + r.clOffset;
+        if (r.numStates == BIN_STATES) {
+            const BinOperand a = BinOf(ops[0], r), b = BinOf(ops[1], r);
+            if constexpr (NumOps == 2)
+                binKernels.condLikeDown(a, b, r.numChars, r.numCats, o);
+            else
+                binKernels.condLikeRoot(a, b, BinOf(ops[2], r), r.numChars, r.numCats, o);
+        } else if (r.numStates == NUC4_STATES) {
+            const Nuc4Operand a = Nuc4Of(ops[0], r, 0), b = Nuc4Of(ops[1], r, 1);
+            if constexpr (NumOps == 2)
+                nuc4Kernels.condLikeDown(a, b, r.numChars, r.numCats, o);
+            else
+                nuc4Kernels.condLikeRoot(a, b, Nuc4Of(ops[2], r, 2), r.numChars, r.numCats, o);
+        } else {
+            const GenOperand a = GenOf(ops[0], r), b = GenOf(ops[1], r);
+            if constexpr (NumOps == 2)
+                genKernels.condLikeDown(a, b, GenShapeOf(r), o);
+            else
+                genKernels.condLikeRoot(a, b, GenOf(ops[2], r), GenShapeOf(r), o);
         }
-        DownChar<NumOps>(k, cl, tiP, blocks, out + at);
-        at += static_cast<std::size_t>(blocks) * k;
     }
 }
 
-void UpChar(int k, const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, int blocks, CLFlt* up) {
+void UpRun(const StdRun& r, const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, CLFlt* up) {
     NodeShape one;
-    one.numStates = one.numObsStates = k;
-    one.numChars = 1;
-    one.numCats = blocks;
-    switch (k) {
+    one.numStates = one.numObsStates = r.numStates;
+    one.numChars = r.numChars;
+    one.numCats = r.numCats;
+    cur += r.clOffset;
+    anc += r.clOffset;
+    up += r.clOffset;
+    tiP += r.tiIndex;
+    switch (r.numStates) {
         case 2: UpPassBlocks<2>(cur, anc, tiP, one, up); break;
         case 3: UpPassBlocks<3>(cur, anc, tiP, one, up); break;
         case 4: UpPassBlocks<4>(cur, anc, tiP, one, up); break;
@@ -97,6 +135,56 @@ void UpChar(int k, const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, int blo
     }
 }
 
+// The rescaling of a run whose characters have at least four values each,
+// four values at a time: the characters of a run are mostly smaller than a
+// vector of the wide instruction sets (3 states x 4 categories are 12
+// values). The largest value M of a character starts from 0 and passes over
+// values that are not numbers, as the n-state scaler does; a character
+// whose M is 0 is left as it is. The logarithms of the M are taken four at
+// a time.
+constexpr int kScaleLanes = 4;
+using ScaleVector = FloatLanes<kScaleLanes>::F;
+
+ScaleVector LoadLanes(const CLFlt* p) {
+    ScaleVector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreLanes(CLFlt* p, ScaleVector v) { std::memcpy(p, &v, sizeof v); }
+
+// The lanes of m replaced by those of v where v is larger (never by a value
+// that is not a number).
+ScaleVector Larger(ScaleVector m, ScaleVector v) { return v > m ? v : m; }
+
+// M of one character in every lane: the last four values are taken
+// together with those before them (the largest value does not mind).
+ScaleVector LargestValue(const CLFlt* c, int size) {
+    ScaleVector m = {};
+    for (int i = 0; i + kScaleLanes <= size; i += kScaleLanes) m = Larger(m, LoadLanes(c + i));
+    if (size % kScaleLanes != 0) m = Larger(m, LoadLanes(c + size - kScaleLanes));
+    m = Larger(m, __builtin_shufflevector(m, m, 1, 0, 3, 2));
+    return Larger(m, __builtin_shufflevector(m, m, 2, 3, 0, 1));
+}
+
+void ScaleRun(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
+    const int vecEnd = charSize - charSize % kScaleLanes;
+    for (int x = 0; x < numChars; ++x) {
+        CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
+        const ScaleVector m = LargestValue(c, charSize);
+        const float big = m[0];
+        if (big > 0.0f) {
+            for (int i = 0; i < vecEnd; i += kScaleLanes) StoreLanes(c + i, LoadLanes(c + i) / m);
+            for (int i = vecEnd; i < charSize; ++i) c[i] /= big;
+        }
+        nodeScaler[x] = big;
+    }
+    for (int x = 0; x < numChars; x += kScaleLanes) {
+        const int n = numChars - x < kScaleLanes ? numChars - x : kScaleLanes;
+        LogScalersBlock<kScaleLanes>(nodeScaler + x, treeScaler + x, n);
+    }
+}
+
 }  // namespace
 
 long StdNodeSize(const StdShape& s) {
@@ -105,34 +193,61 @@ long StdNodeSize(const StdShape& s) {
     return size;
 }
 
+std::vector<StdRun> StdRunsOf(const StdShape& s) {
+    std::vector<StdRun> runs;
+    long at = 0;
+    for (int x = 0; x < s.numChars; ++x) {
+        const int k = s.stateSize[x];
+        const int blocks = StdBlocksOf(s, k);
+        if (!runs.empty() && runs.back().numStates == k && runs.back().tiIndex == s.tiIndex[x]) {
+            ++runs.back().numChars;
+        } else {
+            StdRun r;
+            r.firstChar = x;
+            r.numChars = 1;
+            r.numStates = k;
+            r.numCats = blocks;
+            r.tiIndex = s.tiIndex[x];
+            r.clOffset = at;
+            runs.push_back(r);
+        }
+        at += static_cast<long>(blocks) * k;
+    }
+    return runs;
+}
+
 void StdCondLikeDown(const StdOperand& left, const StdOperand& right, const StdShape& s, CLFlt* out) {
     const StdOperand ops[2] = {left, right};
-    Down<2>(ops, s, out);
+    CondLike<2>(ops, s, out);
 }
 
 void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip,
                      const StdShape& s, CLFlt* out) {
     const StdOperand ops[3] = {left, right, rootTip};
-    Down<3>(ops, s, out);
+    CondLike<3>(ops, s, out);
 }
 
 void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
-    std::size_t at = 0;
-    for (int x = 0; x < s.numChars; ++x) {
-        const int size = StdBlocksOf(s, s.stateSize[x]) * s.stateSize[x];
-        genKernels.condLikeScale(cl + at, 1, size, nodeScaler + x, treeScaler + x);
-        at += static_cast<std::size_t>(size);
+    for (const StdRun& r : RunList(s)) {
+        CLFlt* c = cl + r.clOffset;
+        CLFlt* node = nodeScaler + r.firstChar;
+        CLFlt* tree = treeScaler + r.firstChar;
+        const int charSize = r.numCats * r.numStates;
+        // The four-state scaler rescales characters of 4 c values, whatever
+        // they stand for, and takes those of four or eight values, and of
+        // any multiple of sixteen, whole vectors at a time; the n-state
+        // scaler takes characters of two or three values.
+        if (charSize == 4 || charSize == 8 || charSize % 16 == 0)
+            nuc4Kernels.condLikeScale(c, r.numChars, charSize / NUC4_STATES, node, tree);
+        else if (charSize < kScaleLanes)
+            genKernels.condLikeScale(c, r.numChars, charSize, node, tree);
+        else
+            ScaleRun(c, r.numChars, charSize, node, tree);
     }
 }
 
 void StdCondLikeUp(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const StdShape& s, CLFlt* up) {
-    std::size_t at = 0;
-    for (int x = 0; x < s.numChars; ++x) {
-        const int k = s.stateSize[x];
-        const int blocks = StdBlocksOf(s, k);
-        UpChar(k, cur + at, anc + at, tiP + s.tiIndex[x], blocks, up + at);
-        at += static_cast<std::size_t>(blocks) * k;
-    }
+    for (const StdRun& r : RunList(s)) UpRun(r, cur, anc, tiP, up);
 }
 
 void StdSiteLikes(const CLFlt* cl, const StdShape& s, const int* bsIndex, const QvlFlt* freqs, QvlFlt* likes) {

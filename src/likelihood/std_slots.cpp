@@ -17,6 +17,17 @@ namespace qv {
 
 namespace {
 
+// The runs of the characters of each division (StdRunsOf), made when the
+// slots of a run are set and again whenever the division's characters are
+// not those they were made for.
+struct DivisionRuns {
+    const int* stateSize = nullptr;
+    const int* tiIndex = nullptr;
+    int numChars = -1, numGammaCats = 0, numBetaCats = 0;
+    std::vector<StdRun> runs;
+};
+DivisionRuns divisionRuns[MAX_NUM_DIVS];
+
 StdShape StdShapeOf(const ModelSettings& m) {
     StdShape s;
     s.numChars = m.numChars;
@@ -24,17 +35,30 @@ StdShape StdShapeOf(const ModelSettings& m) {
     s.tiIndex = m.tiIndex;
     s.numGammaCats = m.numGammaCats;
     s.numBetaCats = m.numBetaCats;
+    DivisionRuns& r = divisionRuns[&m - modelSettings];
+    if (r.stateSize != s.stateSize || r.tiIndex != s.tiIndex || r.numChars != s.numChars ||
+        r.numGammaCats != s.numGammaCats || r.numBetaCats != s.numBetaCats) {
+        r.stateSize = s.stateSize;
+        r.tiIndex = s.tiIndex;
+        r.numChars = s.numChars;
+        r.numGammaCats = s.numGammaCats;
+        r.numBetaCats = s.numBetaCats;
+        r.runs = StdRunsOf(s);
+    }
+    s.runs = r.runs.data();
+    s.numRuns = static_cast<int>(r.runs.size());
     return s;
 }
 
-// The standard kernels for the down, root and scaler slots of the slot
-// layer.
+// The standard kernels for the slots of the slot layer. A simple tip gives
+// its state offsets (which the runs of more than two states take) and its
+// values (which the binary runs take), at the top node as well.
 struct StdFamily {
     using Operand = StdOperand;
-    static constexpr bool kTipsGiveValues = true;
     static constexpr bool kTipsNeedSimpleRootTip = false;
 
     static StdShape ShapeOf(const ModelSettings& m) { return StdShapeOf(m); }
+    static void PrepareTip(Operand&, int) {}
     static void Down(const Operand& a, const Operand& b, const StdShape& s, CLFlt* out) {
         StdCondLikeDown(a, b, s, out);
     }
@@ -43,6 +67,10 @@ struct StdFamily {
     }
     static void Scale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
         StdCondLikeScale(cl, s, nodeScaler, treeScaler);
+    }
+    static long NodeSize(const StdShape& s) { return StdNodeSize(s); }
+    static void Up(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const StdShape& s, CLFlt* up) {
+        StdCondLikeUp(cur, anc, tiP, s, up);
     }
 };
 
@@ -100,21 +128,11 @@ int CondLikeDown_Std(TreeNode* p, int division, int chain) { return StdSlots::Co
 int CondLikeRoot_Std(TreeNode* p, int division, int chain) { return StdSlots::CondLikeRoot(p, division, chain); }
 int CondLikeScaler_Std(TreeNode* p, int division, int chain) { return StdSlots::CondLikeScaler(p, division, chain); }
 
-int CondLikeUp_Std(TreeNode* p, int division, int chain) {
-    const ModelSettings& m = modelSettings[division];
-    const StdShape s = StdShapeOf(m);
-    const int b = DivisionBit(p->clSpace, division);
-    const CLFlt* cur = CondLikesOf(p, division, chain, b);
-    CLFlt* up = CondLikesOf(p, division, chain, 1 - b);
-    if (p->anc->anc == nullptr) {
-        // The top node already holds the values given all data.
-        const long size = StdNodeSize(s);
-        for (long i = 0; i < size; i++) up[i] = cur[i];
-        return NO_ERROR;
-    }
-    const CLFlt* anc = CondLikesOf(p->anc, division, chain, 1 - DivisionBit(p->anc->clSpace, division));
-    StdCondLikeUp(cur, anc, CurrentTiProbs(p, division, chain), s, up);
-    return NO_ERROR;
+int CondLikeUp_Std(TreeNode* p, int division, int chain) { return StdSlots::CondLikeUp(p, division, chain); }
+
+void PrepareStdRuns(int division) {
+    divisionRuns[division] = DivisionRuns{};
+    StdShapeOf(modelSettings[division]);
 }
 
 int Likelihood_Std(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {

@@ -1,7 +1,8 @@
 // The likelihood slots of standard (morphological) divisions: the slot layer
 // (likelihood/kernel_slots.h) on the standard kernels of
 // likelihood/std_kernels.h, each character with its own number of states
-// and blocks. Every tip enters through its values.
+// and blocks, the characters in runs that share their matrices. A simple
+// tip enters through its state offsets (its values in the binary runs).
 #pragma once
 
 #include "include/qv_types.h"
@@ -21,5 +22,10 @@ int CondLikeUp_Std(TreeNode* p, int division, int chain);
 // (after the LIKE_EPSILON warning) when a character's likelihood is below
 // the floor.
 int Likelihood_Std(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats);
+
+// Finds the runs of the division's characters (likelihood/std_kernels.h)
+// anew; the slots keep them for every later call. The run set-up calls it
+// once the characters are laid out.
+void PrepareStdRuns(int division);
 
 }  // namespace qv

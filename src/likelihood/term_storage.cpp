@@ -202,11 +202,14 @@ int SetUpTermState() {
         ModelSettings& m = modelSettings[d];
         if (m.dataType == CONTINUOUS) continue;
         m.isPartAmbig = isPartAmbig + static_cast<long>(d) * numLocalTaxa;
-        const int nStates = modelParams[d].nStates;
-        const int nS = m.numModelStates;
         for (int t = 0; t < numLocalTaxa; t++) {
             int* ts = termState + static_cast<long>(t) * numCompressedChars + m.compCharStart;
             for (int k = 0; k < m.numChars; k++) {
+                // A standard character has its own number of states, and its
+                // offsets are those of a model of that many states.
+                const bool standard = m.dataType == STANDARD && m.stateSize != nullptr;
+                const int nStates = standard ? m.stateSize[k] : modelParams[d].nStates;
+                const int nS = standard ? m.stateSize[k] : m.numModelStates;
                 const SafeLong* set = StateSetOf(d, t, k);
                 int count = 0, last = -1;
                 for (int s = 0; s < nStates; s++)

@@ -12,11 +12,13 @@
 #include "run/model_info.h"
 #include "include/mem_allocs.h"
 #include "run/run_params.h"
+#include "run/run_state.h"
 #include "model/model.h"
 #include "numerics/random.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -60,6 +62,52 @@ int SetStdCharTypes(int d) {
         if (type == ORDERED) m.isTiNeeded[size + 6] = 1;
     }
     return NO_ERROR;
+}
+
+// Puts the characters of standard division d that follow its dummy patterns
+// in the order of their type and number of states, those of one kind in
+// their order of before, so that the characters that share their transition
+// matrices lie next to one another and the likelihood kernels take each
+// such run whole. The columns of the compressed matrix (one per standard
+// character), their weights and original characters, and the compressed
+// positions of the division's characters move with them.
+void GroupStdChars(int d) {
+    ModelSettings& m = modelSettings[d];
+    const int first = m.numDummyChars, count = m.numChars - first;
+    if (count < 2) return;
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i++) order[static_cast<std::size_t>(i)] = first + i;
+    std::stable_sort(order.begin(), order.end(), [&m](int a, int b) {
+        return m.stdType[a] != m.stdType[b] ? m.stdType[a] < m.stdType[b] : m.stateSize[a] < m.stateSize[b];
+    });
+    bool moved = false;
+    for (int i = 0; i < count; i++) moved = moved || order[static_cast<std::size_t>(i)] != first + i;
+    if (!moved) return;
+
+    // Column first + i takes the old column order[i]; newPlace is the
+    // inverse, indexed by the old place.
+    std::vector<int> newPlace(static_cast<std::size_t>(m.numChars));
+    for (int x = 0; x < first; x++) newPlace[static_cast<std::size_t>(x)] = x;
+    for (int i = 0; i < count; i++)
+        newPlace[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = first + i;
+    auto permute = [&](auto* a) {
+        using T = std::remove_reference_t<decltype(*a)>;
+        std::vector<T> old(a + first, a + m.numChars);
+        for (int i = 0; i < count; i++)
+            a[first + i] = old[static_cast<std::size_t>(order[static_cast<std::size_t>(i)] - first)];
+    };
+    for (int t = 0; t < numLocalTaxa; t++)
+        permute(compMatrix + static_cast<std::size_t>(t) * compMatrixRowSize + m.compMatrixStart);
+    permute(origChar + m.compMatrixStart);
+    permute(numSitesOfPat + m.compCharStart);
+    permute(m.stdType);
+    permute(m.stateSize);
+    for (int c = 0; c < numChar; c++) {
+        if (charInfo[c].isExcluded != 0 || DivisionOfChar(c) != d || compCharPos[c] < 0) continue;
+        const int x = newPlace[static_cast<std::size_t>(compCharPos[c] - m.compCharStart)];
+        compCharPos[c] = m.compCharStart + x;
+        compColPos[c] = m.compMatrixStart + x;
+    }
 }
 
 // Adds `size` to the tiIndex of every character of the division that
@@ -156,6 +204,7 @@ int ProcessStdChars() {
         m.bsIndex = bsIndex + offset;
         for (int& t : m.isTiNeeded) t = 0;
         if (SetStdCharTypes(d) == ERROR) return ERROR;
+        GroupStdChars(d);
         SetTiOffsets(d);
         offset += m.numChars;
     }

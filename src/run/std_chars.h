@@ -31,7 +31,12 @@ extern int* bsIndex;    // offset of its frequencies among the sub-values
 
 // Records the type, size and transition-matrix offset of every compressed
 // standard character and the matrix sizes each standard division needs.
-// NO_ERROR or ERROR after a message.
+// The characters after the dummy patterns of a division are put in the
+// order of their type and number of states (unordered before ordered, fewer
+// states first, each kind in its order of compression), together with their
+// columns, weights and the positions of the characters in the compressed
+// data, so that characters that share their matrices lie next to one
+// another. NO_ERROR or ERROR after a message.
 int ProcessStdChars();
 
 // Widens numSitesOfPat to one weight row per heat index; with Reweight set,

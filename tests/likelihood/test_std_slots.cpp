@@ -7,6 +7,7 @@
 #include "like_run_support.h"
 #include "std_reference.h"
 #include "std_tiprobs_refs.h"
+#include "kernel_variants.h"
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,7 +97,53 @@ protected:
         // Without rescaling as well.
         EXPECT_NEAR(FullLnL(0, false), ref, nuc4_test::LnLTolerance(ref));
     }
+
+    // The commands of a multistate test case: the coding, four gamma
+    // categories or none, and with betaCats beta categories (0: none) the
+    // estimated frequencies.
+    static std::vector<std::string> MultistateCommands(const char* coding, bool gamma, int betaCats) {
+        std::vector<std::string> commands = {std::string("lset coding=") + coding +
+                                             (gamma ? " rates=gamma ngammacat=4;" : ";")};
+        if (betaCats > 0) {
+            commands.push_back("prset symdirihyperpr=fixed(1.5);");
+            commands.push_back("lset nbetacat=" + std::to_string(betaCats) + ";");
+        }
+        return commands;
+    }
+
+    // The reference model of the run just built, set in the run as well:
+    // gamma shape 0.5 and, with beta pairs given, the estimated
+    // frequencies, those of a character of k states rising by `step` from
+    // state to state.
+    static std_ref::Model MultistateModel(const std::vector<std_ref::Character>& chars,
+                                          const std::vector<std::vector<QvlFlt>>& betaPairs, QvlFlt step) {
+        std_ref::Model m;
+        m.catRates = SetGamma(0.5);
+        if (betaPairs.empty()) return m;
+        auto freqsOf = [step](int k) {
+            std::vector<QvlFlt> f;
+            QvlFlt sum = 0.0;
+            for (int i = 0; i < k; i++) sum += 1.0 + step * i;
+            for (int i = 0; i < k; i++) f.push_back((1.0 + step * i) / sum);
+            return f;
+        };
+        m.betaFreqs = betaPairs;
+        for (const std_ref::Character& c : chars)
+            if (c.k > 2) m.charFreqs.push_back(freqsOf(c.k));
+        EXPECT_EQ(qv::modelSettings[0].numBetaCats, static_cast<int>(betaPairs.size()));
+        SetStdFreqs(m.betaFreqs, freqsOf);
+        return m;
+    }
 };
+
+// No beta pairs: equal frequencies.
+const std::vector<std::vector<QvlFlt>> kEqualFreqs;
+
+// The coding names of the multistate tests.
+const CodingName kMultistateCodings[] = {{Coding::All, "all"},
+                                         {Coding::Variable, "variable"},
+                                         {Coding::NoAbsence, "noabsencesites"},
+                                         {Coding::NoPresence, "nopresencesites"}};
 
 TEST_F(StdSlots, RestrictionSitesEveryCodingWithAndWithoutGamma) {
     const std::vector<std::string> rows = Rows("lungfish_ry.nex");
@@ -162,49 +211,100 @@ TEST_F(StdSlots, BinaryStandardCharactersEveryCodingAndBetaCategories) {
 // (the patterns of state 0, or of state 1, in every taxon left out).
 TEST_F(StdSlots, MultistateCharactersMkAndOrdered) {
     const std::vector<std::string> rows = Rows("stewart_classes.nex");
+    const std::vector<std::vector<QvlFlt>> pairs = {{0.3, 0.7}, {0.45, 0.55}, {0.55, 0.45}, {0.7, 0.3}};
     for (bool ordered : {false, true}) {
         for (bool estimated : {false, true}) {
-            for (Coding coding : {Coding::All, Coding::Variable, Coding::NoAbsence, Coding::NoPresence}) {
+            for (const CodingName& c : kMultistateCodings) {
                 for (bool gamma : {false, true}) {
-                    const char* name = coding == Coding::All        ? "all"
-                                       : coding == Coding::Variable ? "variable"
-                                       : coding == Coding::NoAbsence ? "noabsencesites"
-                                                                     : "nopresencesites";
                     SCOPED_TRACE(std::string(ordered ? "ordered" : "unordered") +
-                                 (estimated ? " estimated " : " equal ") + name + (gamma ? " +G" : ""));
-                    std::vector<std::string> commands = {std::string("lset coding=") + name +
-                                                         (gamma ? " rates=gamma ngammacat=4;" : ";")};
+                                 (estimated ? " estimated " : " equal ") + c.name + (gamma ? " +G" : ""));
+                    std::vector<std::string> commands = MultistateCommands(c.name, gamma, estimated ? 4 : 0);
                     if (ordered) commands.push_back("ctype ordered: all;");
-                    if (estimated) {
-                        commands.push_back("prset symdirihyperpr=fixed(1.5);");
-                        commands.push_back("lset nbetacat=4;");
-                    }
                     ASSERT_NO_FATAL_FAILURE(
                         BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart_classes.nex")), commands, 0.3));
                     std::vector<std_ref::Character> chars = std_ref::ReadRows(rows);
-                    for (std_ref::Character& c : chars) c.ordered = ordered;
-                    std_ref::Model m;
-                    m.catRates = SetGamma(0.5);
-                    auto freqsOf = [](int k) {
-                        std::vector<QvlFlt> f;
-                        QvlFlt sum = 0.0;
-                        for (int i = 0; i < k; i++) sum += 1.0 + 0.3 * i;
-                        for (int i = 0; i < k; i++) f.push_back((1.0 + 0.3 * i) / sum);
-                        return f;
-                    };
-                    if (estimated) {
-                        m.betaFreqs = {{0.3, 0.7}, {0.45, 0.55}, {0.55, 0.45}, {0.7, 0.3}};
-                        for (const std_ref::Character& c : chars)
-                            if (c.k > 2) m.charFreqs.push_back(freqsOf(c.k));
-                        ASSERT_EQ(qv::modelSettings[0].numBetaCats, 4);
-                        SetStdFreqs(m.betaFreqs, freqsOf);
-                    }
-                    ExpectLnL(chars, m, coding);
+                    for (std_ref::Character& ch : chars) ch.ordered = ordered;
+                    const std::vector<std::vector<QvlFlt>> betaPairs = estimated ? pairs : kEqualFreqs;
+                    ExpectLnL(chars, MultistateModel(chars, betaPairs, 0.3), c.coding);
                     Free();
                 }
             }
         }
     }
+}
+
+// A standard matrix of characters of 2 to 10 states in no particular
+// order, each showing all of its states, with missing cells and one taxon
+// whose cells are partly ambiguous (so that it enters through its values
+// and the other tips through their states): the text of the data block and
+// the characters of the reference.
+struct MixedStates {
+    std::string nexus;
+    std::vector<std_ref::Character> chars;
+};
+
+MixedStates MixedStateMatrix(unsigned seed) {
+    const std::vector<int> sizes = {3, 2, 10, 4, 3, 7, 2, 5, 4, 9, 6, 8, 3, 4, 10, 2, 5, 4, 6, 3, 2, 4, 7, 8, 9};
+    const int taxa = 12;
+    std::mt19937 rng(seed);
+    MixedStates out;
+    std::vector<std::string> rows(static_cast<std::size_t>(taxa));
+    for (std::size_t x = 0; x < sizes.size(); x++) {
+        const int k = sizes[x];
+        std_ref::Character c;
+        c.k = k;
+        // The first k taxa show the k states in a random order.
+        std::vector<int> states(static_cast<std::size_t>(taxa));
+        for (int t = 0; t < taxa; t++) states[static_cast<std::size_t>(t)] = t < k ? t : static_cast<int>(rng() % k);
+        std::shuffle(states.begin(), states.begin() + k, rng);
+        for (int t = 0; t < taxa; t++) {
+            const int s = states[static_cast<std::size_t>(t)];
+            std::string cell(1, static_cast<char>('0' + s));
+            int set = 1 << s;
+            if (t == taxa - 1 && x % 3 == 0) {
+                // The last taxon: state s or the next one.
+                const int other = (s + 1) % k;
+                cell = "(" + std::to_string(std::min(s, other)) + std::to_string(std::max(s, other)) + ")";
+                set |= 1 << other;
+            } else if (t >= k && rng() % 5 == 0) {
+                cell = "?";
+                set = (1 << k) - 1;
+            }
+            rows[static_cast<std::size_t>(t)] += cell;
+            c.sets.push_back(set);
+        }
+        out.chars.push_back(c);
+    }
+    out.nexus = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(taxa) +
+                " nchar=" + std::to_string(sizes.size()) + ";\nformat datatype=standard missing=?;\nmatrix\n";
+    for (int t = 0; t < taxa; t++)
+        out.nexus += "t" + std::to_string(t + 1) + " " + rows[static_cast<std::size_t>(t)] + "\n";
+    out.nexus += ";\nend;\n";
+    return out;
+}
+
+// Characters of 2 to 10 states through every kernel variant the processor
+// runs: the runs of characters of one size and matrix, the simple tips
+// through their states, every coding but Informative, with and without
+// gamma, equal and estimated frequencies.
+TEST_F(StdSlots, CharactersOfTwoToTenStatesEveryKernelVariant) {
+    const MixedStates data = MixedStateMatrix(11);
+    const std::vector<std::vector<QvlFlt>> pairs = {{0.25, 0.75}, {0.5, 0.5}, {0.75, 0.25}};
+    kernel_test::ForEachKernelVariant([&](const char* variant) {
+        for (bool estimated : {false, true}) {
+            for (const CodingName& c : kMultistateCodings) {
+                for (bool gamma : {false, true}) {
+                    SCOPED_TRACE(std::string(variant) + (estimated ? " estimated " : " equal ") + c.name +
+                                 (gamma ? " +G" : ""));
+                    ASSERT_NO_FATAL_FAILURE(
+                        BuildRun(data.nexus, MultistateCommands(c.name, gamma, estimated ? 3 : 0), 0.3));
+                    const std::vector<std::vector<QvlFlt>> betaPairs = estimated ? pairs : kEqualFreqs;
+                    ExpectLnL(data.chars, MultistateModel(data.chars, betaPairs, 0.2), c.coding);
+                    Free();
+                }
+            }
+        }
+    });
 }
 
 // After a full evaluation the up pass leaves the top node as it is, and at
@@ -351,8 +451,8 @@ TEST_F(ObservedCases, ObservablePatternsOfAMultistateCharacterSumToOne) {
                 }
             }
         // Every pattern of the four-state character written into its
-        // column of the tip values; the sum of like / pObs over the
-        // observable ones.
+        // column of the tip values and its tip state offsets (4 j for
+        // state j); the sum of like / pObs over the observable ones.
         const int col = ms.condLikeStart;
         long at = 0;
         for (int x = 0; x < four; x++)
@@ -367,6 +467,8 @@ TEST_F(ObservedCases, ObservablePatternsOfAMultistateCharacterSumToOne) {
                     for (int taxon = 0; taxon < 3; taxon++) {
                         qv::CLFlt* tip = qv::termCondLikes + static_cast<long>(taxon) * qv::condLikeRowSize + col + at;
                         for (long i = 0; i < stride; i++) tip[i] = (i % 4) == states[taxon] ? 1.0f : 0.0f;
+                        qv::termState[static_cast<long>(taxon) * qv::numCompressedChars + ms.compCharStart + four] =
+                            4 * states[taxon];
                     }
                     // The likelihood of that one character: the division's
                     // lnL with the other observed character's share removed

@@ -45,21 +45,66 @@ TEST_F(StdChars, TransitionMatrixOffsetsFollowTheSizeBlocks) {
     EXPECT_EQ(Slice(modelSettings[0].tiIndex), (std::vector<int>{0, 32, 68}));
 }
 
-TEST_F(StdChars, OrderedCharactersAfterTheUnorderedBlocks) {
-    // Unordered 3 states, ordered 3 states, ordered 4 states, ordered 2 states.
-    LoadStandard({"0000", "1111", "2221", "0230"});
+TEST_F(StdChars, CharactersOfOneTypeAndSizeLieTogetherAfterTheUnorderedBlocks) {
+    // Unordered 3 states, ordered 3 states, ordered 4 states, ordered 2
+    // states (unordered), and the first character again.
+    LoadStandard({"00000", "11111", "22212", "02300"});
     qv::charInfo[1].ctype = qv::charInfo[2].ctype = qv::charInfo[3].ctype = qv::ORDERED;
+    ASSERT_EQ(Build(Step::Dummies).status, qv::NO_ERROR);
+    // Each character's column and weight before the characters are ordered.
+    std::vector<std::vector<int>> columnOf;
+    std::vector<float> weightOf;
+    for (int c = 0; c < 5; c++) {
+        std::vector<int> col;
+        for (int t = 0; t < qv::numLocalTaxa; t++)
+            col.push_back(qv::compMatrix[t * qv::compMatrixRowSize + qv::compColPos[c]]);
+        columnOf.push_back(col);
+        weightOf.push_back(qv::numSitesOfPat[qv::compCharPos[c]]);
+    }
+    EXPECT_EQ(weightOf, (std::vector<float>{2, 1, 1, 1, 2}));
+    qv::FreeChainMemory();
+
     const Captured c = Build(Step::StdChars);
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
     const qv::ModelSettings& m = modelSettings[0];
-    EXPECT_EQ(Slice(m.stdType), (std::vector<int>{qv::UNORDERED, qv::ORDERED, qv::ORDERED, qv::UNORDERED}));
-    EXPECT_EQ(Slice(m.stateSize), (std::vector<int>{3, 3, 4, 2}));
+    // Unordered 2 and 3 states, then ordered 3 and 4, each kind in the order
+    // of the data.
+    EXPECT_EQ(Slice(m.stdType), (std::vector<int>{qv::UNORDERED, qv::UNORDERED, qv::ORDERED, qv::ORDERED}));
+    EXPECT_EQ(Slice(m.stateSize), (std::vector<int>{2, 3, 3, 4}));
+    EXPECT_EQ(Slice(qv::origChar), (std::vector<int>{3, 0, 1, 2}));
+    EXPECT_EQ(std::vector<int>(qv::compCharPos, qv::compCharPos + 5), (std::vector<int>{1, 2, 3, 0, 1}));
     // Blocks: unordered 2 (4), unordered 3 (9), ordered 3 (9), ordered 4.
-    EXPECT_EQ(Slice(m.tiIndex), (std::vector<int>{4, 13, 22, 0}));
+    EXPECT_EQ(Slice(m.tiIndex), (std::vector<int>{0, 4, 13, 22}));
     EXPECT_EQ(m.isTiNeeded[0], 1);
     EXPECT_EQ(m.isTiNeeded[1], 1);
     EXPECT_EQ(m.isTiNeeded[3 + 6], 1);
     EXPECT_EQ(m.isTiNeeded[4 + 6], 1);
+    // Every character still finds its own column and weight.
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(qv::compColPos[k], qv::compCharPos[k]) << k;
+        std::vector<int> col;
+        for (int t = 0; t < qv::numLocalTaxa; t++)
+            col.push_back(qv::compMatrix[t * qv::compMatrixRowSize + qv::compColPos[k]]);
+        EXPECT_EQ(col, columnOf[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(qv::numSitesOfPat[qv::compCharPos[k]], weightOf[static_cast<std::size_t>(k)]) << k;
+    }
+}
+
+// The dummy patterns stay first, the characters after them are ordered.
+TEST_F(StdChars, DummyPatternsStayInFront) {
+    Load(DataBlock("datatype=standard", {"0210", "1201", "2021", "0110"}));
+    qv::SetModelText(qv::modelParams[0].coding, "Variable");
+    const Captured c = Build(Step::StdChars);
+    ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
+    const qv::ModelSettings& m = modelSettings[0];
+    // All absent, all present, the three constant patterns of the
+    // three-state characters; then the binary character 3 and the
+    // three-state characters 0, 1, 2.
+    ASSERT_EQ(m.numDummyChars, 5);
+    EXPECT_EQ(Slice(m.stateSize), (std::vector<int>{2, 2, 3, 3, 3, 2, 3, 3, 3}));
+    const std::vector<int> orig = Slice(qv::origChar);
+    EXPECT_EQ(std::vector<int>(orig.begin() + 5, orig.end()), (std::vector<int>{3, 0, 1, 2}));
+    for (int x = 0; x < 5; x++) EXPECT_EQ(qv::numSitesOfPat[x], 0.0f) << x;
 }
 
 TEST_F(StdChars, UnsupportedCharactersFailAndSingleStatesAreWidened) {
