@@ -10,7 +10,6 @@
 #include "base/kernel_registry.h"
 #include "base/print.h"
 #include "likelihood/bin_kernels.h"
-#include "likelihood/gen_kernels.h"
 
 #include <cstddef>
 #include <random>
@@ -23,7 +22,6 @@ namespace {
 using qv::BinKernelTable;
 using qv::BinOperand;
 using qv::CLFlt;
-using qv::GenKernelTable;
 using qv::QuorvelPrint;
 
 struct BinNodeData {
@@ -72,8 +70,7 @@ int RunBinKernelMode(double seconds) {
     const int catCounts[] = {1, 4};
     for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
         const BinKernelTable* k = qv::FindBinKernels(qv::KernelVariantName(v));
-        const GenKernelTable* scale = qv::FindGenKernels(qv::KernelVariantName(v));
-        if (k == nullptr || scale == nullptr) continue;
+        if (k == nullptr) continue;
         for (int cats : catCounts) {
             for (double bytes : kDataBytes) {
                 // Two children and the result, floats.
@@ -83,8 +80,8 @@ int RunBinKernelMode(double seconds) {
                 const NodeRates r = MeasureNodeUpdates(
                     d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
                     [&] {
-                        scale->condLikeScale(d.clLeft.data(), d.numChars, 2 * d.numCats, d.nodeScaler.data(),
-                                             d.treeScaler.data());
+                        k->condLikeScale(d.clLeft.data(), d.numChars, d.numCats, d.nodeScaler.data(),
+                                         d.treeScaler.data());
                     },
                     d.SiteCats(), SecondsFor(bytes, seconds));
                 QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats, chars,

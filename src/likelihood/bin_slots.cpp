@@ -18,7 +18,7 @@ namespace qv {
 namespace {
 
 // The binary kernels for the slot layer: no tip state offsets, two states,
-// the gamma categories.
+// the gamma categories; scaler nodes are rescaled in their down pass.
 struct BinFamily {
     using Operand = BinOperand;
     static constexpr bool kTipsGiveValues = true;
@@ -38,6 +38,13 @@ struct BinFamily {
     static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
         binKernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
     }
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler) {
+        binKernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler);
+    }
+    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
+                           CLFlt* nodeScaler) {
+        binKernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler);
+    }
 };
 
 using BinSlots = KernelSlots<BinFamily>;
@@ -46,6 +53,7 @@ using BinSlots = KernelSlots<BinFamily>;
 
 int CondLikeDown_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeDown(p, division, chain); }
 int CondLikeRoot_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeRoot(p, division, chain); }
+int CondLikeScaler_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeScaler(p, division, chain); }
 int CondLikeUp_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeUp(p, division, chain); }
 
 int Likelihood_Res(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {

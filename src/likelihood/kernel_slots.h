@@ -31,6 +31,14 @@
 //   kTipsGiveValues = true     every tip, simple or not, enters through its
 //                              values (families without tip state offsets;
 //                              PrepareTip is then never called)
+//   DownScaled(a, b, shape, out, nodeScaler),
+//   RootScaled(a, b, rootTip, shape, out, nodeScaler)
+//                              Down and Root with the rescaling of Scale done
+//                              as the values are computed (the same bits),
+//                              leaving the tree scalers alone: a scaler node
+//                              is then rescaled in its down pass, and the
+//                              scaler slot only adds its node scalers to the
+//                              tree scalers
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -103,6 +111,12 @@ constexpr bool TipsGiveValues() {
         return false;
 }
 
+// Whether a family rescales scaler nodes in their down pass (see above).
+template <class Family>
+constexpr bool ScalesInDownPass() {
+    return requires { &Family::DownScaled; };
+}
+
 template <class Family>
 struct KernelSlots {
     using Operand = typename Family::Operand;
@@ -128,6 +142,13 @@ struct KernelSlots {
         return op;
     }
 
+    // The node scalers of p's current copy, which a family that rescales in
+    // the down pass fills there when p is a scaler node; else null.
+    static CLFlt* ScalersOfDownPass(const TreeNode* p, int division, int chain) {
+        if (!ScalesInDownPass<Family>() || p->scalerNode != 1) return nullptr;
+        return NodeScalersOf(p, division, chain, DivisionBit(p->clSpace, division), numLocalTaxa);
+    }
+
     // Conditional likelihoods of interior node p from its two children, into
     // p's spare copy, which becomes current.
     static int CondLikeDown(TreeNode* p, int division, int chain) {
@@ -135,6 +156,11 @@ struct KernelSlots {
         CLFlt* out = FlipToSpare(p, division, chain);
         const Operand a = OperandOf(p->left, p->left, division, chain, 0, true);
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, true);
+        if constexpr (ScalesInDownPass<Family>())
+            if (CLFlt* nodeScaler = ScalersOfDownPass(p, division, chain)) {
+                Family::DownScaled(a, b, Family::ShapeOf(m), out, nodeScaler);
+                return NO_ERROR;
+            }
         Family::Down(a, b, Family::ShapeOf(m), out);
         return NO_ERROR;
     }
@@ -147,12 +173,19 @@ struct KernelSlots {
         const Operand a = OperandOf(p->left, p->left, division, chain, 0, useTips);
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, useTips);
         const Operand root = OperandOf(p->anc, p, division, chain, 2, useTips);
+        if constexpr (ScalesInDownPass<Family>())
+            if (CLFlt* nodeScaler = ScalersOfDownPass(p, division, chain)) {
+                Family::RootScaled(a, b, root, Family::ShapeOf(m), out, nodeScaler);
+                return NO_ERROR;
+            }
         Family::Root(a, b, root, Family::ShapeOf(m), out);
         return NO_ERROR;
     }
 
     // Takes p's previous scalers out of the tree scalers and, when p is a
-    // scaler node, rescales p's new conditional likelihoods.
+    // scaler node, rescales p's new conditional likelihoods (or, for a
+    // family that rescaled them in the down pass, adds the node scalers
+    // that pass made).
     static int CondLikeScaler(TreeNode* p, int division, int chain) {
         const ModelSettings& m = modelSettings[division];
         const int b = DivisionBit(p->clSpace, division);
@@ -162,8 +195,11 @@ struct KernelSlots {
             ClearDivisionBit(p->scalersSet, division);
         }
         if (p->scalerNode == 1) {
-            Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m),
-                          NodeScalersOf(p, division, chain, b, numLocalTaxa), treeScalers);
+            CLFlt* nodeScalers = NodeScalersOf(p, division, chain, b, numLocalTaxa);
+            if constexpr (ScalesInDownPass<Family>())
+                Nuc4AddNodeScalers(treeScalers, nodeScalers, m.numChars);
+            else
+                Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m), nodeScalers, treeScalers);
             SetDivisionBit(p->scalersSet, division);
         }
         return NO_ERROR;

@@ -49,7 +49,8 @@ Nuc4Params ParamsOf(int division, int chain) {
 
 // The four-state kernels for the slot layer. A simple tip takes the tip
 // product table of its operand slot; a partially ambiguous root tip makes
-// every factor of the top node a full sum.
+// every factor of the top node a full sum. Scaler nodes are rescaled in
+// their down pass.
 struct Nuc4Family {
     using Operand = Nuc4Operand;
     static constexpr bool kTipsNeedSimpleRootTip = true;
@@ -71,8 +72,12 @@ struct Nuc4Family {
     static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
         nuc4Kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
     }
-    static void Scale(CLFlt* cl, const NodeShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        nuc4Kernels.condLikeScale(cl, s.numChars, s.numCats, nodeScaler, treeScaler);
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler) {
+        nuc4Kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler);
+    }
+    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
+                           CLFlt* nodeScaler) {
+        nuc4Kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler);
     }
     static int SiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result) {
         return nuc4Kernels.likelihood(args, result);
