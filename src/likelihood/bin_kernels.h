@@ -45,14 +45,13 @@ using BinCondLikeRootFxn = void (*)(const BinOperand& left, const BinOperand& ri
 // nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
 // whose values all underflowed (M is 0) is left as it is, with scaler 0.
 using BinScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
-// The down and top-node kernels with that rescaling done as the values are
-// computed: the rescaled values and nodeScaler[x] = logf(M), the bits of the
-// kernel followed by condLikeScale; the tree scalers are not touched.
+// The down and top-node kernels followed by condLikeScale, the rescaling
+// done as the values are computed, with the same bits.
 using BinCondLikeDownScaledFxn = void (*)(const BinOperand& left, const BinOperand& right, int numChars,
-                                          int numCats, CLFlt* out, CLFlt* nodeScaler);
+                                          int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
 using BinCondLikeRootScaledFxn = void (*)(const BinOperand& left, const BinOperand& right,
                                           const BinOperand& rootTip, int numChars, int numCats, CLFlt* out,
-                                          CLFlt* nodeScaler);
+                                          CLFlt* nodeScaler, CLFlt* treeScaler);
 
 // One compiled set of kernels. The logarithms of the scalers are those of
 // logf in the portable kernels and of the vector logarithm (within one unit

@@ -28,6 +28,7 @@
 
 #include "likelihood/bin_kernels.h"
 
+#include "likelihood/kernel_entries_impl.h"
 #include "likelihood/rescale_impl.h"
 #include "likelihood/vector_ops.h"
 
@@ -175,10 +176,11 @@ struct BinKernels {
 
     static constexpr bool VectorPath(int numCats) { return !Plain && numCats <= kBinMaxVectorCats; }
 
-    // out = the node's values; when Scaled, each character is rescaled and
-    // nodeScaler[x] = log M (the tree scalers are left alone).
+    // out = the node's values; when Scaled, each character is rescaled,
+    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
     template <int NumOps, bool Scaled>
-    static void CondLike(const BinOperand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler) {
+    static void CondLike(const BinOperand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler,
+                         CLFlt* treeScaler) {
         if (numChars <= 0 || numCats <= 0) return;
         const long long numPairs = static_cast<long long>(numChars) * numCats;
         long long first = 0, scaled = 0;
@@ -202,31 +204,8 @@ struct BinKernels {
         BinPairLoop<NumOps>(ops, first, numPairs, numCats, out);
         if constexpr (Scaled) {
             Rescaler::Maxima(out, static_cast<int>(scaled), numChars, 2 * numCats, nodeScaler);
-            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, nullptr, numChars);
+            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars);
         }
-    }
-
-    static void CondLikeDown(const BinOperand& left, const BinOperand& right, int numChars, int numCats, CLFlt* out) {
-        const BinOperand ops[2] = {left, right};
-        CondLike<2, false>(ops, numChars, numCats, out, nullptr);
-    }
-
-    static void CondLikeRoot(const BinOperand& left, const BinOperand& right, const BinOperand& rootTip,
-                             int numChars, int numCats, CLFlt* out) {
-        const BinOperand ops[3] = {left, right, rootTip};
-        CondLike<3, false>(ops, numChars, numCats, out, nullptr);
-    }
-
-    static void CondLikeDownScaled(const BinOperand& left, const BinOperand& right, int numChars, int numCats,
-                                   CLFlt* out, CLFlt* nodeScaler) {
-        const BinOperand ops[2] = {left, right};
-        CondLike<2, true>(ops, numChars, numCats, out, nodeScaler);
-    }
-
-    static void CondLikeRootScaled(const BinOperand& left, const BinOperand& right, const BinOperand& rootTip,
-                                   int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler) {
-        const BinOperand ops[3] = {left, right, rootTip};
-        CondLike<3, true>(ops, numChars, numCats, out, nodeScaler);
     }
 
     static void CondLikeScale(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
@@ -234,8 +213,9 @@ struct BinKernels {
     }
 
     static constexpr BinKernelTable Table(const char* name) {
-        return BinKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, &CondLikeDownScaled,
-                              &CondLikeRootScaled};
+        using Entries = KernelEntries<BinKernels, BinOperand>;
+        return BinKernelTable{name, &Entries::Down, &Entries::Root, &CondLikeScale, &Entries::DownScaled,
+                              &Entries::RootScaled};
     }
 };
 

@@ -38,12 +38,13 @@ struct BinFamily {
     static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
         binKernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
     }
-    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler) {
-        binKernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler);
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
+                           CLFlt* treeScaler) {
+        binKernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
     }
     static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScaler) {
-        binKernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler);
+                           CLFlt* nodeScaler, CLFlt* treeScaler) {
+        binKernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
     }
 };
 

@@ -14,8 +14,8 @@ namespace qv {
 int CondLikeDown_Bin(TreeNode* p, int division, int chain);
 // The same for the top node, with the root tip as third neighbour.
 int CondLikeRoot_Bin(TreeNode* p, int division, int chain);
-// Takes p's previous node scalers out of the tree scalers and, when p is a
-// scaler node, adds those its down pass made.
+// Takes the previous node scalers of p out of the tree scalers when p has
+// stopped being a scaler node (a scaler node is rescaled in its down pass).
 int CondLikeScaler_Bin(TreeNode* p, int division, int chain);
 // Conditional likelihoods of p given all data, into p's spare copy, from the
 // spare copy of p's ancestor (done first). The copy bits are not changed.

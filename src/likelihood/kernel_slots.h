@@ -31,14 +31,14 @@
 //   kTipsGiveValues = true     every tip, simple or not, enters through its
 //                              values (families without tip state offsets;
 //                              PrepareTip is then never called)
-//   DownScaled(a, b, shape, out, nodeScaler),
-//   RootScaled(a, b, rootTip, shape, out, nodeScaler)
-//                              Down and Root with the rescaling of Scale done
-//                              as the values are computed (the same bits),
-//                              leaving the tree scalers alone: a scaler node
-//                              is then rescaled in its down pass, and the
-//                              scaler slot only adds its node scalers to the
-//                              tree scalers
+//   DownScaled(a, b, shape, out, nodeScaler, treeScaler),
+//   RootScaled(a, b, rootTip, shape, out, nodeScaler, treeScaler)
+//                              Down and Root followed by Scale, done as the
+//                              values are computed (the same bits): a scaler
+//                              node is then rescaled in its down pass, which
+//                              also keeps the tree scalers, and the scaler
+//                              slot only takes out the scalers of a node that
+//                              stopped being a scaler node
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -142,11 +142,30 @@ struct KernelSlots {
         return op;
     }
 
-    // The node scalers of p's current copy, which a family that rescales in
-    // the down pass fills there when p is a scaler node; else null.
-    static CLFlt* ScalersOfDownPass(const TreeNode* p, int division, int chain) {
-        if (!ScalesInDownPass<Family>() || p->scalerNode != 1) return nullptr;
-        return NodeScalersOf(p, division, chain, DivisionBit(p->clSpace, division), numLocalTaxa);
+    // When p's scalers of its other copy are in the tree scalers, takes them
+    // out.
+    static void RemoveOldScalers(TreeNode* p, int division, int chain) {
+        if (DivisionBit(p->scalersSet, division) != 1) return;
+        const int b = DivisionBit(p->clSpace, division);
+        Nuc4RemoveNodeScalers(TreeScalersOf(division, chain), NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa),
+                              modelSettings[division].numChars);
+        ClearDivisionBit(p->scalersSet, division);
+    }
+
+    // For a scaler node of a family that rescales in the down pass, after the
+    // flip to the spare copy: the old scalers leave the tree scalers, and the
+    // down pass is to make the node scalers of the current copy and add them
+    // to the tree scalers. Null scalers for any other node.
+    struct DownPassScalers {
+        CLFlt* node = nullptr;
+        CLFlt* tree = nullptr;
+    };
+    static DownPassScalers ScalersOfDownPass(TreeNode* p, int division, int chain) {
+        if (!ScalesInDownPass<Family>() || p->scalerNode != 1) return {};
+        RemoveOldScalers(p, division, chain);
+        SetDivisionBit(p->scalersSet, division);
+        return {NodeScalersOf(p, division, chain, DivisionBit(p->clSpace, division), numLocalTaxa),
+                TreeScalersOf(division, chain)};
     }
 
     // Conditional likelihoods of interior node p from its two children, into
@@ -157,8 +176,8 @@ struct KernelSlots {
         const Operand a = OperandOf(p->left, p->left, division, chain, 0, true);
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, true);
         if constexpr (ScalesInDownPass<Family>())
-            if (CLFlt* nodeScaler = ScalersOfDownPass(p, division, chain)) {
-                Family::DownScaled(a, b, Family::ShapeOf(m), out, nodeScaler);
+            if (const DownPassScalers sc = ScalersOfDownPass(p, division, chain); sc.node != nullptr) {
+                Family::DownScaled(a, b, Family::ShapeOf(m), out, sc.node, sc.tree);
                 return NO_ERROR;
             }
         Family::Down(a, b, Family::ShapeOf(m), out);
@@ -174,8 +193,8 @@ struct KernelSlots {
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, useTips);
         const Operand root = OperandOf(p->anc, p, division, chain, 2, useTips);
         if constexpr (ScalesInDownPass<Family>())
-            if (CLFlt* nodeScaler = ScalersOfDownPass(p, division, chain)) {
-                Family::RootScaled(a, b, root, Family::ShapeOf(m), out, nodeScaler);
+            if (const DownPassScalers sc = ScalersOfDownPass(p, division, chain); sc.node != nullptr) {
+                Family::RootScaled(a, b, root, Family::ShapeOf(m), out, sc.node, sc.tree);
                 return NO_ERROR;
             }
         Family::Root(a, b, root, Family::ShapeOf(m), out);
@@ -183,24 +202,20 @@ struct KernelSlots {
     }
 
     // Takes p's previous scalers out of the tree scalers and, when p is a
-    // scaler node, rescales p's new conditional likelihoods (or, for a
-    // family that rescaled them in the down pass, adds the node scalers
-    // that pass made).
+    // scaler node, rescales p's new conditional likelihoods; for a family
+    // that rescales in the down pass that pass has done both for a scaler
+    // node.
     static int CondLikeScaler(TreeNode* p, int division, int chain) {
-        const ModelSettings& m = modelSettings[division];
-        const int b = DivisionBit(p->clSpace, division);
-        CLFlt* treeScalers = TreeScalersOf(division, chain);
-        if (DivisionBit(p->scalersSet, division) == 1) {
-            Nuc4RemoveNodeScalers(treeScalers, NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa), m.numChars);
-            ClearDivisionBit(p->scalersSet, division);
-        }
-        if (p->scalerNode == 1) {
-            CLFlt* nodeScalers = NodeScalersOf(p, division, chain, b, numLocalTaxa);
-            if constexpr (ScalesInDownPass<Family>())
-                Nuc4AddNodeScalers(treeScalers, nodeScalers, m.numChars);
-            else
-                Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m), nodeScalers, treeScalers);
-            SetDivisionBit(p->scalersSet, division);
+        if (ScalesInDownPass<Family>() && p->scalerNode == 1) return NO_ERROR;
+        RemoveOldScalers(p, division, chain);
+        if constexpr (!ScalesInDownPass<Family>()) {
+            if (p->scalerNode == 1) {
+                const ModelSettings& m = modelSettings[division];
+                const int b = DivisionBit(p->clSpace, division);
+                Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m),
+                              NodeScalersOf(p, division, chain, b, numLocalTaxa), TreeScalersOf(division, chain));
+                SetDivisionBit(p->scalersSet, division);
+            }
         }
         return NO_ERROR;
     }

@@ -65,15 +65,15 @@ using Nuc4CondLikeRootFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand&
 // nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
 // whose values all underflowed (M is 0) is left as it is, with scaler 0.
 using Nuc4ScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
-// The down and top-node kernels with the rescaling of condLikeScale done
-// as each character is computed: out holds the rescaled values and
-// nodeScaler[x] = logf(M), with the same bits as the kernel followed by
-// condLikeScale; the tree scalers are not touched (Nuc4AddNodeScalers).
+// The down and top-node kernels followed by condLikeScale, the rescaling
+// done as each character is computed, with the same bits: out holds the
+// rescaled values, nodeScaler[x] = logf(M) and treeScaler[x] +=
+// nodeScaler[x].
 using Nuc4CondLikeDownScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
-                                           int numCats, CLFlt* out, CLFlt* nodeScaler);
+                                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
 using Nuc4CondLikeRootScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right,
                                            const Nuc4Operand& rootTip, int numChars, int numCats, CLFlt* out,
-                                           CLFlt* nodeScaler);
+                                           CLFlt* nodeScaler, CLFlt* treeScaler);
 // One compiled set of kernels.
 struct Nuc4KernelTable {
     const char* name;
@@ -107,9 +107,6 @@ const Nuc4KernelTable* FindNuc4Kernels(const char* name);
 // treeScaler[x] -= oldScaler[x]: takes a node's previous scalers out of the
 // tree scalers before the node is rescaled (or stops rescaling).
 void Nuc4RemoveNodeScalers(CLFlt* treeScaler, const CLFlt* oldScaler, int numChars);
-// treeScaler[x] += nodeScaler[x]: adds the scalers of a node rescaled by a
-// Scaled kernel to the tree scalers (the last step of condLikeScale).
-void Nuc4AddNodeScalers(CLFlt* treeScaler, const CLFlt* nodeScaler, int numChars);
 
 // The compiled variants; each returns null when the build did not compile it
 // (another processor family).

@@ -26,6 +26,7 @@
 
 #include "likelihood/nuc4_kernels.h"
 
+#include "likelihood/kernel_entries_impl.h"
 #include "likelihood/rescale_impl.h"
 #include "likelihood/vector_ops.h"
 
@@ -350,10 +351,11 @@ struct Nuc4Kernels {
         }
     }
 
-    // out = the node's values; when Scaled, each character is rescaled and
-    // nodeScaler[x] = log M (the tree scalers are left alone).
+    // out = the node's values; when Scaled, each character is rescaled,
+    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
     template <int NumOps, bool Scaled>
-    static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler) {
+    static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler,
+                         CLFlt* treeScaler) {
         if (numChars <= 0 || numCats <= 0) return;
         Nuc4VectorPlan plan;
         int scaled = 0;
@@ -374,32 +376,8 @@ struct Nuc4Kernels {
         }
         if constexpr (Scaled) {
             Rescaler::Maxima(out, scaled, numChars, NUC4_STATES * numCats, nodeScaler);
-            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, nullptr, numChars);
+            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars);
         }
-    }
-
-    static void CondLikeDown(const Nuc4Operand& left, const Nuc4Operand& right, int numChars, int numCats,
-                             CLFlt* out) {
-        const Nuc4Operand ops[2] = {left, right};
-        CondLike<2, false>(ops, numChars, numCats, out, nullptr);
-    }
-
-    static void CondLikeRoot(const Nuc4Operand& left, const Nuc4Operand& right, const Nuc4Operand& rootTip,
-                             int numChars, int numCats, CLFlt* out) {
-        const Nuc4Operand ops[3] = {left, right, rootTip};
-        CondLike<3, false>(ops, numChars, numCats, out, nullptr);
-    }
-
-    static void CondLikeDownScaled(const Nuc4Operand& left, const Nuc4Operand& right, int numChars, int numCats,
-                                   CLFlt* out, CLFlt* nodeScaler) {
-        const Nuc4Operand ops[2] = {left, right};
-        CondLike<2, true>(ops, numChars, numCats, out, nodeScaler);
-    }
-
-    static void CondLikeRootScaled(const Nuc4Operand& left, const Nuc4Operand& right, const Nuc4Operand& rootTip,
-                                   int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler) {
-        const Nuc4Operand ops[3] = {left, right, rootTip};
-        CondLike<3, true>(ops, numChars, numCats, out, nodeScaler);
     }
 
     // The separate pass: the largest value M of each character goes to its
@@ -446,8 +424,9 @@ struct Nuc4Kernels {
     }
 
     static constexpr Nuc4KernelTable Table(const char* name) {
-        return Nuc4KernelTable{name,          &CondLikeDown, &CondLikeRoot, &CondLikeScale, &Likelihood,
-                               &CondLikeDownScaled, &CondLikeRootScaled};
+        using Entries = KernelEntries<Nuc4Kernels, Nuc4Operand>;
+        return Nuc4KernelTable{name,          &Entries::Down,       &Entries::Root, &CondLikeScale,
+                               &Likelihood, &Entries::DownScaled, &Entries::RootScaled};
     }
 };
 

@@ -72,12 +72,13 @@ struct Nuc4Family {
     static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
         nuc4Kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
     }
-    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler) {
-        nuc4Kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler);
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
+                           CLFlt* treeScaler) {
+        nuc4Kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
     }
     static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScaler) {
-        nuc4Kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler);
+                           CLFlt* nodeScaler, CLFlt* treeScaler) {
+        nuc4Kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
     }
     static int SiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result) {
         return nuc4Kernels.likelihood(args, result);

@@ -208,8 +208,8 @@ TEST_P(Nuc4NodeKernels, ScaleByLargestValue) {
 }
 
 // Rescaling in the down pass gives the bits of the kernel followed by the
-// separate pass, for every vector layout, mix of tips and partial vector at
-// the end, and leaves the tree scalers to the caller: character 0 underflows
+// separate pass (values, node scalers and tree scalers), for every vector
+// layout, mix of tips and partial vector at the end: character 0 underflows
 // to 0 wherever a neighbour has values, and the values of the last character
 // are subnormal or 0.
 TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
@@ -232,10 +232,11 @@ TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
                 std::vector<CLFlt> wantTree(wantNode.size(), -2.5f), gotTree(wantNode.size(), -2.5f);
                 if (numOps == 2) {
                     K().condLikeDown(a, b, s.numChars, s.numCats, want.data());
-                    K().condLikeDownScaled(a, b, s.numChars, s.numCats, got.data(), gotNode.data());
+                    K().condLikeDownScaled(a, b, s.numChars, s.numCats, got.data(), gotNode.data(), gotTree.data());
                 } else {
                     K().condLikeRoot(a, b, c, s.numChars, s.numCats, want.data());
-                    K().condLikeRootScaled(a, b, c, s.numChars, s.numCats, got.data(), gotNode.data());
+                    K().condLikeRootScaled(a, b, c, s.numChars, s.numCats, got.data(), gotNode.data(),
+                                           gotTree.data());
                 }
                 K().condLikeScale(want.data(), s.numChars, s.numCats, wantNode.data(), wantTree.data());
                 nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
@@ -243,8 +244,6 @@ TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
                 if (mask != (1 << numOps) - 1) {
                     EXPECT_EQ(gotNode[0], 0.0f) << what;
                 }
-                for (CLFlt t : gotTree) ASSERT_EQ(t, -2.5f) << what;
-                qv::Nuc4AddNodeScalers(gotTree.data(), gotNode.data(), s.numChars);
                 nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
             }
         }

@@ -43,8 +43,8 @@ inline const std::vector<std::string>& KernelNames() {
 // The storage of one tree evaluated with the float kernels: what the
 // likelihood slots keep per node, with two copies of each interior node's
 // conditional likelihoods and scalers as in the run storage. With
-// scaleInDownPass, scaler nodes are rescaled by the Scaled kernels and their
-// node scalers then added to the tree scalers, as the slots do it; else by
+// scaleInDownPass, scaler nodes are rescaled by the Scaled kernels, after
+// their old scalers have left the tree scalers, as the slots do it; else by
 // the separate pass.
 class FloatTreeLikelihood {
 public:
@@ -160,34 +160,30 @@ private:
         const int old = copy_[static_cast<std::size_t>(v)], now = 1 - old;
         CLFlt* out = cl_[now][static_cast<std::size_t>(v)].data();
         CLFlt* nodeScaler = nodeScaler_[now][static_cast<std::size_t>(v)].data();
-        const bool scaled = scaleInDownPass_ && isScaler_[static_cast<std::size_t>(v)];
-        if (v == tree_.top) {
-            const bool tables = SimpleTip(0);
-            const qv::Nuc4Operand a = Operand(l, l, 0, tables), b = Operand(r, r, 1, tables),
-                                  c = Operand(0, v, 2, tables);
-            if (scaled)
-                k_.condLikeRootScaled(a, b, c, L, K, out, nodeScaler);
-            else
-                k_.condLikeRoot(a, b, c, L, K, out);
-        } else {
-            const qv::Nuc4Operand a = Operand(l, l, 0, true), b = Operand(r, r, 1, true);
-            if (scaled)
-                k_.condLikeDownScaled(a, b, L, K, out, nodeScaler);
-            else
-                k_.condLikeDown(a, b, L, K, out);
-        }
         copy_[static_cast<std::size_t>(v)] = now;
         if (scalersSet_[static_cast<std::size_t>(v)]) {
             qv::Nuc4RemoveNodeScalers(treeScaler_.data(), nodeScaler_[old][static_cast<std::size_t>(v)].data(), L);
             scalersSet_[static_cast<std::size_t>(v)] = false;
         }
-        if (isScaler_[static_cast<std::size_t>(v)]) {
+        const bool scaler = isScaler_[static_cast<std::size_t>(v)];
+        const bool scaled = scaleInDownPass_ && scaler;
+        if (v == tree_.top) {
+            const bool tables = SimpleTip(0);
+            const qv::Nuc4Operand a = Operand(l, l, 0, tables), b = Operand(r, r, 1, tables),
+                                  c = Operand(0, v, 2, tables);
             if (scaled)
-                qv::Nuc4AddNodeScalers(treeScaler_.data(), nodeScaler, L);
+                k_.condLikeRootScaled(a, b, c, L, K, out, nodeScaler, treeScaler_.data());
             else
-                k_.condLikeScale(out, L, K, nodeScaler, treeScaler_.data());
-            scalersSet_[static_cast<std::size_t>(v)] = true;
+                k_.condLikeRoot(a, b, c, L, K, out);
+        } else {
+            const qv::Nuc4Operand a = Operand(l, l, 0, true), b = Operand(r, r, 1, true);
+            if (scaled)
+                k_.condLikeDownScaled(a, b, L, K, out, nodeScaler, treeScaler_.data());
+            else
+                k_.condLikeDown(a, b, L, K, out);
         }
+        if (scaler && !scaled) k_.condLikeScale(out, L, K, nodeScaler, treeScaler_.data());
+        scalersSet_[static_cast<std::size_t>(v)] = scaler;
     }
 
     int LnL(QvlFlt* lnL) {

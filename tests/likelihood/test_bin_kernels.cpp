@@ -205,8 +205,8 @@ TEST_P(BinKernels, RescalingByTheLargestValue) {
 // Rescaling in the down pass gives the bits of the node update followed by
 // the separate pass, for every shape (vectors of whole characters,
 // characters over several vectors, periods of several vectors, partial
-// vectors at the end, the pair loop) and every mix of tips; the tree
-// scalers are left to the caller.
+// vectors at the end, the pair loop) and every mix of tips, tree scalers
+// included.
 TEST_P(BinKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
     unsigned seed = 80;
     for (const Shape& s : kShapes) {
@@ -219,16 +219,16 @@ TEST_P(BinKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
                 std::vector<CLFlt> want = Update(K(), in, numOps, mask, 0);
                 std::vector<CLFlt> wantNode(chars), wantTree(chars, 1.5f);
                 K().condLikeScale(want.data(), s.chars, s.cats, wantNode.data(), wantTree.data());
-                std::vector<CLFlt> got(want.size(), -5.0f), gotNode(chars, 9.0f);
+                std::vector<CLFlt> got(want.size(), -5.0f), gotNode(chars, 9.0f), gotTree(chars, 1.5f);
                 const qv::BinOperand a = in.Operand(0, (mask & 1) != 0), b = in.Operand(1, (mask & 2) != 0),
                                      c = in.Operand(2, (mask & 4) != 0);
                 if (numOps == 2)
-                    K().condLikeDownScaled(a, b, s.chars, s.cats, got.data(), gotNode.data());
+                    K().condLikeDownScaled(a, b, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data());
                 else
-                    K().condLikeRootScaled(a, b, c, s.chars, s.cats, got.data(), gotNode.data());
+                    K().condLikeRootScaled(a, b, c, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data());
                 nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
                 nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
-                for (std::size_t x = 0; x < chars; x++) ASSERT_EQ(wantTree[x], 1.5f + gotNode[x]) << what;
+                nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
             }
     }
 }
@@ -239,8 +239,8 @@ TEST_P(BinKernels, NoCharactersWriteNothing) {
     CLFlt scaler[1] = {-5.0f};
     K().condLikeDown({cl, p}, {cl, p}, 0, 4, out);
     K().condLikeRoot({cl, p}, {cl, p}, {cl, p}, 0, 1, out);
-    K().condLikeDownScaled({cl, p}, {cl, p}, 0, 4, out, scaler);
-    K().condLikeRootScaled({cl, p}, {cl, p}, {cl, p}, 0, 1, out, scaler);
+    K().condLikeDownScaled({cl, p}, {cl, p}, 0, 4, out, scaler, scaler);
+    K().condLikeRootScaled({cl, p}, {cl, p}, {cl, p}, 0, 1, out, scaler, scaler);
     K().condLikeScale(out, 0, 1, scaler, scaler);
     EXPECT_EQ(out[0], -5.0f);
     EXPECT_EQ(out[1], -5.0f);
