@@ -1,8 +1,7 @@
 // qv-bench kernel for the binary kernels: random inputs of one node update
 // (two children with their branch matrices; a tip is its row of 0/1
 // values), timed for each kernel variant through the same lookup the
-// program uses to choose them. The rescaling of binary characters is that
-// of the n-state kernels of the same variant.
+// program uses to choose them.
 #include "bin_kernel_mode.h"
 
 #include "kernel_timing.h"
@@ -65,8 +64,8 @@ struct BinNodeData {
 int RunBinKernelMode(double seconds) {
     QuorvelPrint("Binary conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n", qv::binKernels.name);
-    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
-                 "2 interior", "tip+interior", "2 tips", "rescale");
+    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
+                 "2 interior", "tip+interior", "2 tips", "rescale", "2 int+scale");
     const int catCounts[] = {1, 4};
     for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
         const BinKernelTable* k = qv::FindBinKernels(qv::KernelVariantName(v));
@@ -77,15 +76,20 @@ int RunBinKernelMode(double seconds) {
                 const double perChar = 3.0 * 2 * cats * sizeof(CLFlt);
                 const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                 BinNodeData d(chars, cats, 12345u);
-                const NodeRates r = MeasureNodeUpdates(
+                const NodeRates r = MeasureScaledNodeUpdates(
                     d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
                     [&] {
                         k->condLikeScale(d.clLeft.data(), d.numChars, d.numCats, d.nodeScaler.data(),
                                          d.treeScaler.data());
                     },
+                    [&](const auto& a, const auto& b) {
+                        k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
+                                              d.treeScaler.data());
+                    },
                     d.SiteCats(), SecondsFor(bytes, seconds));
-                QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats, chars,
-                             Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale);
+                QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats, chars,
+                             Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale,
+                             r.scaledTwoInterior);
             }
         }
     }

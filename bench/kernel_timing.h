@@ -35,12 +35,13 @@ double BestRate(Run&& run, double updatesPerCall, double seconds) {
     return best;
 }
 
-// The four rates of a row of the kernel tables: the down pass from two
-// interior children, from a tip and an interior child, from two tips, and
-// the rescaling of one node. down(a, b) updates the node of d from the two
-// operands; rescale() rescales it.
+// The rates of a row of the kernel tables: the down pass from two interior
+// children, from a tip and an interior child, from two tips, the rescaling
+// of one node and, for the families that rescale in the down pass, that
+// down pass from two interior children (0 for the others). down(a, b)
+// updates the node of d from the two operands; rescale() rescales it.
 struct NodeRates {
-    double twoInterior, tipAndInterior, twoTips, rescale;
+    double twoInterior, tipAndInterior, twoTips, rescale, scaledTwoInterior = 0.0;
 };
 
 template <class Data, class Down, class Rescale>
@@ -49,6 +50,16 @@ NodeRates MeasureNodeUpdates(Data& d, Down&& down, Rescale&& rescale, double upd
             BestRate([&] { down(d.Tip(true), d.Interior(false)); }, updatesPerCall, seconds),
             BestRate([&] { down(d.Tip(true), d.Tip(false)); }, updatesPerCall, seconds),
             BestRate(rescale, updatesPerCall, seconds)};
+}
+
+// The same with downScaled(a, b), the down pass that rescales as it goes.
+template <class Data, class Down, class Rescale, class DownScaled>
+NodeRates MeasureScaledNodeUpdates(Data& d, Down&& down, Rescale&& rescale, DownScaled&& downScaled,
+                                   double updatesPerCall, double seconds) {
+    NodeRates r = MeasureNodeUpdates(d, down, rescale, updatesPerCall, seconds);
+    r.scaledTwoInterior =
+        BestRate([&] { downScaled(d.Interior(true), d.Interior(false)); }, updatesPerCall, seconds);
+    return r;
 }
 
 // "24 KiB", "192 MiB".

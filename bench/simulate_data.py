@@ -3,11 +3,12 @@
 
 Writes DATA.nex (a data block) and DATA.nwk (the unrooted tree the data were
 simulated on, with branch lengths) for a random tree of TAXA taxa and CHARS
-characters under the Jukes-Cantor model (nucleotides) or its two-state form
-(restriction sites), with gamma-distributed rates (shape ALPHA, a continuous
-rate per character). The same seed gives the same files.
+characters under the Jukes-Cantor model of nucleotides or its forms with two
+states (restriction sites) and twenty (amino acids, the Poisson model), with
+gamma-distributed rates (shape ALPHA, a continuous rate per character). The
+same seed gives the same files.
 
-  bench/simulate_data.py dna|restriction TAXA CHARS OUT [--alpha A] [--length L] [--seed S]
+  bench/simulate_data.py dna|restriction|protein TAXA CHARS OUT [--alpha A] [--length L] [--seed S]
 
 OUT is the path without extension; L is the mean branch length (default 0.05).
 """
@@ -61,7 +62,7 @@ def evolve(nodes, states, rate, rng):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("kind", choices=["dna", "restriction"])
+    p.add_argument("kind", choices=["dna", "restriction", "protein"])
     p.add_argument("taxa", type=int)
     p.add_argument("chars", type=int)
     p.add_argument("out")
@@ -72,7 +73,7 @@ def main():
     rng = random.Random(a.seed)
     nodes = random_tree(a.taxa, a.length, rng)
     names = ["t%d" % (i + 1) for i in range(a.taxa)]
-    states = "ACGT" if a.kind == "dna" else "01"
+    states = {"dna": "ACGT", "restriction": "01", "protein": "ARNDCQEGHILKMFPSTWYV"}[a.kind]
     rows = [[] for _ in range(a.taxa)]
     for _ in range(a.chars):
         seq = evolve(nodes, states, rng.gammavariate(a.alpha, 1.0 / a.alpha), rng)
