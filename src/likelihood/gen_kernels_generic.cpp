@@ -75,8 +75,12 @@ void CondLikeRootScaledPlain(const GenOperand& left, const GenOperand& right, co
     CondLikeScalePlain(out, shape.numChars, shape.numCats * shape.numStates, nodeScaler, treeScaler);
 }
 
-constexpr GenKernelTable kGenericTable = {"generic",          &CondLikeDownPlain,       &CondLikeRootPlain,
-                                          &CondLikeScalePlain, &GenSiteLikelihood,       &CondLikeDownScaledPlain,
+constexpr GenKernelTable kGenericTable = {"generic",
+                                          &CondLikeDownPlain,
+                                          &CondLikeRootPlain,
+                                          &CondLikeScalePlain,
+                                          &GenSiteLikelihood,
+                                          &CondLikeDownScaledPlain,
                                           &CondLikeRootScaledPlain};
 
 // Scratch blocks of the three operand slots, aligned to 64 bytes.

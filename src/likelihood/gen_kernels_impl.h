@@ -271,8 +271,13 @@ struct GenKernels {
     }
 
     static constexpr GenKernelTable Table(const char* name) {
-        return GenKernelTable{name,           &CondLikeDown,       &CondLikeRoot,      &CondLikeScale,
-                              &GenSiteLikelihood, &CondLikeDownScaled, &CondLikeRootScaled};
+        return GenKernelTable{name,
+                              &CondLikeDown,
+                              &CondLikeRoot,
+                              &CondLikeScale,
+                              &GenSiteLikelihood,
+                              &CondLikeDownScaled,
+                              &CondLikeRootScaled};
     }
 };
 
