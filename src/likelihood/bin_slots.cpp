@@ -19,7 +19,7 @@ namespace {
 
 // The binary kernels for the slot layer: no tip state offsets, two states,
 // the gamma categories; scaler nodes are rescaled in their down pass.
-struct BinFamily {
+struct BinFamily : CharCatKernelCalls<BinOperand, binKernels> {
     using Operand = BinOperand;
     static constexpr bool kTipsGiveValues = true;
     static constexpr bool kTipsNeedSimpleRootTip = false;
@@ -31,20 +31,6 @@ struct BinFamily {
         s.numChars = m.numChars;
         s.numCats = m.numGammaCats;
         return s;
-    }
-    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
-        binKernels.condLikeDown(a, b, s.numChars, s.numCats, out);
-    }
-    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
-        binKernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
-    }
-    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
-                           CLFlt* treeScaler) {
-        binKernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
-    }
-    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScaler, CLFlt* treeScaler) {
-        binKernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
     }
 };
 

@@ -111,6 +111,27 @@ constexpr bool TipsGiveValues() {
         return false;
 }
 
+// Down, Root, DownScaled and RootScaled of a family whose kernel table
+// `kernels` (the four-state or binary one in use) takes the characters and
+// categories of the node, for a family struct to derive from.
+template <class Operand, auto& kernels>
+struct CharCatKernelCalls {
+    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
+        kernels.condLikeDown(a, b, s.numChars, s.numCats, out);
+    }
+    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
+        kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
+    }
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
+                           CLFlt* treeScaler) {
+        kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
+    }
+    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
+                           CLFlt* nodeScaler, CLFlt* treeScaler) {
+        kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
+    }
+};
+
 // Whether a family rescales scaler nodes in their down pass (see above).
 template <class Family>
 constexpr bool ScalesInDownPass() {

@@ -51,7 +51,7 @@ Nuc4Params ParamsOf(int division, int chain) {
 // product table of its operand slot; a partially ambiguous root tip makes
 // every factor of the top node a full sum. Scaler nodes are rescaled in
 // their down pass.
-struct Nuc4Family {
+struct Nuc4Family : CharCatKernelCalls<Nuc4Operand, nuc4Kernels> {
     using Operand = Nuc4Operand;
     static constexpr bool kTipsNeedSimpleRootTip = true;
     static constexpr int kUpStates = NUC4_STATES;
@@ -65,20 +65,6 @@ struct Nuc4Family {
     }
     static void PrepareTip(Operand& op, int slot) {
         op.tipTable = slot == 0 ? preLikeL : slot == 1 ? preLikeR : preLikeA;
-    }
-    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
-        nuc4Kernels.condLikeDown(a, b, s.numChars, s.numCats, out);
-    }
-    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
-        nuc4Kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
-    }
-    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
-                           CLFlt* treeScaler) {
-        nuc4Kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
-    }
-    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScaler, CLFlt* treeScaler) {
-        nuc4Kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
     }
     static int SiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result) {
         return nuc4Kernels.likelihood(args, result);
