@@ -73,8 +73,8 @@ struct GenNodeData {
 int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
     QuorvelPrint("n-state conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n", qv::genKernels.name);
-    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
-                 "2 interior", "tip+interior", "2 tips", "rescale", "2 int+scale");
+    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
+                 "2 interior", "tip+interior", "2 tips", "rescale");
     const int catCounts[] = {1, 4};
     for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
         const GenKernelTable* k = qv::FindGenKernels(qv::KernelVariantName(v));
@@ -86,20 +86,16 @@ int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
                     const double perChar = 3.0 * n * cats * sizeof(CLFlt);
                     const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                     GenNodeData d(n, chars, cats, 12345u);
-                    const NodeRates r = MeasureScaledNodeUpdates(
+                    const NodeRates r = MeasureNodeUpdates(
                         d, [&](const GenOperand& a, const GenOperand& b) { k->condLikeDown(a, b, d.shape, d.out.data()); },
                         [&] {
                             k->condLikeScale(d.clLeft.data(), d.shape.numChars, d.shape.numCats * d.shape.numStates,
                                              d.nodeScaler.data(), d.treeScaler.data());
                         },
-                        [&](const GenOperand& a, const GenOperand& b) {
-                            k->condLikeDownScaled(a, b, d.shape, d.out.data(), d.nodeScaler.data(),
-                                                  d.treeScaler.data());
-                        },
                         d.SiteCats(), SecondsFor(bytes, seconds));
-                    QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f %12.1f\n", k->name, n, cats,
-                                 chars, Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
-                                 r.rescale, r.scaledTwoInterior);
+                    QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, n, cats, chars,
+                                 Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
+                                 r.rescale);
                 }
             }
         }

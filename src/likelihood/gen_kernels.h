@@ -63,15 +63,6 @@ using GenCondLikeRootFxn = void (*)(const GenOperand& left, const GenOperand& ri
 // (M is 0) is left as it is, with scaler 0.
 using GenScaleFxn = void (*)(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler);
 
-// The down and top-node kernels followed by condLikeScale (charSize =
-// numCats x n), the rescaling done while the values are in the cache, with
-// the same bits.
-using GenCondLikeDownScaledFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenShape& shape,
-                                          CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
-using GenCondLikeRootScaledFxn = void (*)(const GenOperand& left, const GenOperand& right,
-                                          const GenOperand& rootTip, const GenShape& shape, CLFlt* out,
-                                          CLFlt* nodeScaler, CLFlt* treeScaler);
-
 // One compiled set of kernels.
 struct GenKernelTable {
     const char* name;
@@ -85,8 +76,6 @@ struct GenKernelTable {
     // classes of a codon mixture, which have no invariable sites) like =
     // sum_k catWeights[k] sum_i cl[x][k][i] freqs[i].
     SiteLikelihoodFxn likelihood;
-    GenCondLikeDownScaledFxn condLikeDownScaled;
-    GenCondLikeRootScaledFxn condLikeRootScaled;
 };
 
 // The kernels in use.

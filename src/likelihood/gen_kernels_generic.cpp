@@ -63,25 +63,8 @@ void CondLikeScalePlain(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler
     Rescale<GenericOps>::Pass<false>(cl, numChars, charSize, nodeScaler, treeScaler);
 }
 
-void CondLikeDownScaledPlain(const GenOperand& left, const GenOperand& right, const GenShape& shape, CLFlt* out,
-                             CLFlt* nodeScaler, CLFlt* treeScaler) {
-    CondLikeDownPlain(left, right, shape, out);
-    CondLikeScalePlain(out, shape.numChars, shape.numCats * shape.numStates, nodeScaler, treeScaler);
-}
-
-void CondLikeRootScaledPlain(const GenOperand& left, const GenOperand& right, const GenOperand& rootTip,
-                             const GenShape& shape, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler) {
-    CondLikeRootPlain(left, right, rootTip, shape, out);
-    CondLikeScalePlain(out, shape.numChars, shape.numCats * shape.numStates, nodeScaler, treeScaler);
-}
-
-constexpr GenKernelTable kGenericTable = {"generic",
-                                          &CondLikeDownPlain,
-                                          &CondLikeRootPlain,
-                                          &CondLikeScalePlain,
-                                          &GenSiteLikelihood,
-                                          &CondLikeDownScaledPlain,
-                                          &CondLikeRootScaledPlain};
+constexpr GenKernelTable kGenericTable = {"generic", &CondLikeDownPlain, &CondLikeRootPlain, &CondLikeScalePlain,
+                                          &GenSiteLikelihood};
 
 // Scratch blocks of the three operand slots, aligned to 64 bytes.
 struct AlignedScratch {

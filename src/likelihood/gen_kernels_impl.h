@@ -18,10 +18,8 @@
 // chunks of at most kGenMaxChunk vectors. Only the first n lanes of a block
 // are stored.
 //
-// Rescaling is that of the shared pass (rescale_impl.h) with the scaler
-// logarithms from logf in every variant. The Scaled kernels rescale each
-// block of characters just after it is computed, while it is in the cache,
-// when a row of states is one chunk; with longer rows after the whole node.
+// Rescaling is the shared pass (rescale_impl.h) with the scaler logarithms
+// from logf in every variant.
 //
 // Everything here has internal linkage (vector_ops.h).
 #pragma once
@@ -168,14 +166,11 @@ struct GenKernels {
 
     // Category by category within each block of characters, so that the
     // columns of one category stay in the first-level cache while the
-    // characters of the block stream past. With maxima, each block is
-    // rescaled when it is complete.
+    // characters of the block stream past.
     template <int NumOps, int CV>
-    static void RunChunk(const Prepared* ops, const Layout& d, int lane0, bool maskLast, Mask mask, CLFlt* out,
-                         CLFlt* maxima) {
+    static void RunChunk(const Prepared* ops, const Layout& d, int lane0, bool maskLast, Mask mask, CLFlt* out) {
         constexpr int S = CharsPerGroup(CV);
         constexpr int B = kCharsPerBlock / S * S;
-        const int charSize = d.numCats * d.n;
         for (int x0 = 0; x0 < d.numChars; x0 += B) {
             const int end = d.numChars - x0 < B ? d.numChars : x0 + B;
             for (int k = 0; k < d.numCats; ++k) {
@@ -183,17 +178,11 @@ struct GenKernels {
                 for (; x + S <= end; x += S) Group<NumOps, CV, S>(ops, d, k, lane0, x, maskLast, mask, out);
                 for (; x < end; ++x) Group<NumOps, CV, 1>(ops, d, k, lane0, x, maskLast, mask, out);
             }
-            if (maxima != nullptr)
-                for (int x = x0; x < end; ++x)
-                    maxima[x] = Rescale<Ops>::Char(out + static_cast<std::size_t>(x) * charSize, charSize);
         }
     }
 
-    // out = the node's values; with nodeScaler, each character is rescaled,
-    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
     template <int NumOps>
-    static void CondLike(const GenOperand* in, const GenShape& shape, CLFlt* out, CLFlt* nodeScaler = nullptr,
-                         CLFlt* treeScaler = nullptr) {
+    static void CondLike(const GenOperand* in, const GenShape& shape, CLFlt* out) {
         if (shape.numChars <= 0 || shape.numCats <= 0 || shape.numStates <= 0) return;
         Layout d;
         d.n = shape.numStates;
@@ -207,26 +196,21 @@ struct GenKernels {
         const int numVectors = d.np / W;
         const int tail = d.n - (d.np - W);  // lanes in use of the last vector
         const Mask mask = Ops::MakeMask(tail);
-        // Blocks are rescaled as they are done only when one chunk makes them.
-        CLFlt* maxima = numVectors <= kGenMaxChunk ? nodeScaler : nullptr;
         for (int v0 = 0; v0 < numVectors; v0 += kGenMaxChunk) {
             const int cv = numVectors - v0 < kGenMaxChunk ? numVectors - v0 : kGenMaxChunk;
             const bool maskLast = v0 + cv == numVectors && tail < W;
             const int lane0 = v0 * W;
             switch (cv) {
-                case 1: RunChunk<NumOps, 1>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                case 2: RunChunk<NumOps, 2>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                case 3: RunChunk<NumOps, 3>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                case 4: RunChunk<NumOps, 4>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                case 5: RunChunk<NumOps, 5>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                case 6: RunChunk<NumOps, 6>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                case 7: RunChunk<NumOps, 7>(ops, d, lane0, maskLast, mask, out, maxima); break;
-                default: RunChunk<NumOps, kGenMaxChunk>(ops, d, lane0, maskLast, mask, out, maxima); break;
+                case 1: RunChunk<NumOps, 1>(ops, d, lane0, maskLast, mask, out); break;
+                case 2: RunChunk<NumOps, 2>(ops, d, lane0, maskLast, mask, out); break;
+                case 3: RunChunk<NumOps, 3>(ops, d, lane0, maskLast, mask, out); break;
+                case 4: RunChunk<NumOps, 4>(ops, d, lane0, maskLast, mask, out); break;
+                case 5: RunChunk<NumOps, 5>(ops, d, lane0, maskLast, mask, out); break;
+                case 6: RunChunk<NumOps, 6>(ops, d, lane0, maskLast, mask, out); break;
+                case 7: RunChunk<NumOps, 7>(ops, d, lane0, maskLast, mask, out); break;
+                default: RunChunk<NumOps, kGenMaxChunk>(ops, d, lane0, maskLast, mask, out); break;
             }
         }
-        if (nodeScaler == nullptr) return;
-        if (maxima == nullptr) Rescale<Ops>::Maxima(out, 0, d.numChars, d.numCats * d.n, nodeScaler);
-        Rescale<Ops>::template Logs<false>(nodeScaler, treeScaler, d.numChars);
     }
 
     static void CondLikeDown(const GenOperand& left, const GenOperand& right, const GenShape& shape, CLFlt* out) {
@@ -246,38 +230,12 @@ struct GenKernels {
         CondLike<3>(ops, shape, out);
     }
 
-    static void CondLikeDownScaled(const GenOperand& left, const GenOperand& right, const GenShape& shape,
-                                   CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        if constexpr (HasNarrowOps<Ops>())
-            if (shape.numStates <= Ops::kNarrowMaxStates)
-                return GenKernels<typename Ops::Narrow>::CondLikeDownScaled(left, right, shape, out, nodeScaler,
-                                                                            treeScaler);
-        const GenOperand ops[2] = {left, right};
-        CondLike<2>(ops, shape, out, nodeScaler, treeScaler);
-    }
-
-    static void CondLikeRootScaled(const GenOperand& left, const GenOperand& right, const GenOperand& rootTip,
-                                   const GenShape& shape, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        if constexpr (HasNarrowOps<Ops>())
-            if (shape.numStates <= Ops::kNarrowMaxStates)
-                return GenKernels<typename Ops::Narrow>::CondLikeRootScaled(left, right, rootTip, shape, out,
-                                                                            nodeScaler, treeScaler);
-        const GenOperand ops[3] = {left, right, rootTip};
-        CondLike<3>(ops, shape, out, nodeScaler, treeScaler);
-    }
-
     static void CondLikeScale(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
         Rescale<Ops>::template Pass<false>(cl, numChars, charSize, nodeScaler, treeScaler);
     }
 
     static constexpr GenKernelTable Table(const char* name) {
-        return GenKernelTable{name,
-                              &CondLikeDown,
-                              &CondLikeRoot,
-                              &CondLikeScale,
-                              &GenSiteLikelihood,
-                              &CondLikeDownScaled,
-                              &CondLikeRootScaled};
+        return GenKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, &GenSiteLikelihood};
     }
 };
 

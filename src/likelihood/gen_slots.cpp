@@ -45,13 +45,8 @@ struct GenFamily {
     static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
         genKernels.condLikeRoot(a, b, root, KernelShape(s), out);
     }
-    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
-                           CLFlt* treeScaler) {
-        genKernels.condLikeDownScaled(a, b, KernelShape(s), out, nodeScaler, treeScaler);
-    }
-    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScaler, CLFlt* treeScaler) {
-        genKernels.condLikeRootScaled(a, b, root, KernelShape(s), out, nodeScaler, treeScaler);
+    static void Scale(CLFlt* cl, const NodeShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        genKernels.condLikeScale(cl, s.numChars, s.numCats * s.numStates, nodeScaler, treeScaler);
     }
     static int SiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result) {
         return genKernels.likelihood(args, result);

@@ -178,43 +178,6 @@ TEST_P(GenKernels, RescalingByTheLargestValue) {
     }
 }
 
-// Rescaling in the down pass gives the bits of the node update followed by
-// the separate pass (values, node and tree scalers), for rows of one chunk
-// and of several, more characters than a block, and every mix of tips;
-// character 0 underflows to 0 wherever a neighbour has values.
-TEST_P(GenKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
-    unsigned seed = 70;
-    for (const Shape& s : kShapes) {
-        NodeInputs in(s, seed++);
-        const std::size_t charSize = static_cast<std::size_t>(s.cats * s.n), chars = static_cast<std::size_t>(s.chars);
-        for (int o = 0; o < 3; o++)
-            for (std::size_t i = 0; i < charSize; i++) in.cl[o][i] = 0.0f;
-        const qv::GenShape shape{s.n, s.m, s.chars, s.cats};
-        for (int numOps = 2; numOps <= 3; numOps++)
-            for (int mask = 0; mask < (1 << numOps); mask++) {
-                const std::string what = Name(s, numOps, mask);
-                const qv::GenOperand a = in.Operand(0, mask & 1), b = in.Operand(1, mask & 2),
-                                     c = in.Operand(2, mask & 4);
-                std::vector<CLFlt> want(chars * charSize), got(want.size(), -5.0f);
-                std::vector<CLFlt> wantNode(chars), gotNode(chars, 9.0f), wantTree(chars, 0.5f), gotTree(chars, 0.5f);
-                if (numOps == 2) {
-                    K().condLikeDown(a, b, shape, want.data());
-                    K().condLikeDownScaled(a, b, shape, got.data(), gotNode.data(), gotTree.data());
-                } else {
-                    K().condLikeRoot(a, b, c, shape, want.data());
-                    K().condLikeRootScaled(a, b, c, shape, got.data(), gotNode.data(), gotTree.data());
-                }
-                K().condLikeScale(want.data(), s.chars, static_cast<int>(charSize), wantNode.data(), wantTree.data());
-                nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
-                nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
-                nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
-                if (mask != (1 << numOps) - 1) {
-                    EXPECT_EQ(gotNode[0], 0.0f) << what;
-                }
-            }
-    }
-}
-
 // Each variant against the portable kernels on the same inputs: products
 // with the same bits unless the variant fuses multiplies and adds, then
 // within rounding; rescaled values and scalers with the same bits (every
