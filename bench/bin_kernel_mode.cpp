@@ -64,8 +64,8 @@ struct BinNodeData {
 int RunBinKernelMode(double seconds) {
     QuorvelPrint("Binary conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n", qv::binKernels.name);
-    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
-                 "2 interior", "tip+interior", "2 tips", "rescale", "2 int+scale");
+    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars",
+                 "data", "2 interior", "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
     const int catCounts[] = {1, 4};
     for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
         const BinKernelTable* k = qv::FindBinKernels(qv::KernelVariantName(v));
@@ -79,7 +79,7 @@ int RunBinKernelMode(double seconds) {
                 const NodeRates r = MeasureScaledNodeUpdates(
                     d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
                     [&] {
-                        k->condLikeScale(d.clLeft.data(), d.numChars, d.numCats, d.nodeScaler.data(),
+                        k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(),
                                          d.treeScaler.data());
                     },
                     [&](const auto& a, const auto& b) {
@@ -87,9 +87,9 @@ int RunBinKernelMode(double seconds) {
                                               d.treeScaler.data());
                     },
                     d.SiteCats(), SecondsFor(bytes, seconds));
-                QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats, chars,
-                             Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale,
-                             r.scaledTwoInterior);
+                QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats,
+                             chars, Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
+                             r.rescale, r.twoPasses, r.scaledTwoInterior);
             }
         }
     }
