@@ -1,8 +1,7 @@
 // qv-bench kernel for the binary kernels: random inputs of one node update
 // (two children with their branch matrices; a tip is its row of 0/1
 // values), timed for each kernel variant through the same lookup the
-// program uses to choose them. The rescaling of binary characters is that
-// of the n-state kernels of the same variant.
+// program uses to choose them.
 #include "bin_kernel_mode.h"
 
 #include "kernel_timing.h"
@@ -10,7 +9,6 @@
 #include "base/kernel_registry.h"
 #include "base/print.h"
 #include "likelihood/bin_kernels.h"
-#include "likelihood/gen_kernels.h"
 
 #include <cstddef>
 #include <random>
@@ -23,7 +21,6 @@ namespace {
 using qv::BinKernelTable;
 using qv::BinOperand;
 using qv::CLFlt;
-using qv::GenKernelTable;
 using qv::QuorvelPrint;
 
 struct BinNodeData {
@@ -67,28 +64,32 @@ struct BinNodeData {
 int RunBinKernelMode(double seconds) {
     QuorvelPrint("Binary conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n", qv::binKernels.name);
-    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
-                 "2 interior", "tip+interior", "2 tips", "rescale");
+    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars",
+                 "data", "2 interior", "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
     const int catCounts[] = {1, 4};
     for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
         const BinKernelTable* k = qv::FindBinKernels(qv::KernelVariantName(v));
-        const GenKernelTable* scale = qv::FindGenKernels(qv::KernelVariantName(v));
-        if (k == nullptr || scale == nullptr) continue;
+        if (k == nullptr) continue;
         for (int cats : catCounts) {
             for (double bytes : kDataBytes) {
                 // Two children and the result, floats.
                 const double perChar = 3.0 * 2 * cats * sizeof(CLFlt);
                 const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                 BinNodeData d(chars, cats, 12345u);
-                const NodeRates r = MeasureNodeUpdates(
+                const NodeRates r = MeasureScaledNodeUpdates(
                     d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
                     [&] {
-                        scale->condLikeScale(d.clLeft.data(), d.numChars, 2 * d.numCats, d.nodeScaler.data(),
-                                             d.treeScaler.data());
+                        k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(),
+                                         d.treeScaler.data());
+                    },
+                    [&](const auto& a, const auto& b) {
+                        k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
+                                              d.treeScaler.data());
                     },
                     d.SiteCats(), SecondsFor(bytes, seconds));
-                QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats, chars,
-                             Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale);
+                QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats,
+                             chars, Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
+                             r.rescale, r.twoPasses, r.scaledTwoInterior);
             }
         }
     }

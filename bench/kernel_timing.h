@@ -11,36 +11,60 @@
 
 namespace bench {
 
-// Millions of updates per second of `run`, which makes `updatesPerCall`
-// updates each time: the best of five rounds, each repeating the call for at
-// least a fifth of the time given. One call before the rounds warms the
-// caches.
+// Millions of updates per second of one round of `run`, which makes
+// `updatesPerCall` updates each time: the call repeated for at least the
+// time given.
+template <class Run>
+double RoundRate(Run& run, double updatesPerCall, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    long long calls = 0;
+    const Clock::time_point start = Clock::now();
+    double elapsed = 0.0;
+    do {
+        run();
+        ++calls;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < seconds);
+    return static_cast<double>(calls) * updatesPerCall / elapsed / 1.0e6;
+}
+
+// The best rate of five rounds, each repeating the call for at least a
+// fifth of the time given. One call before the rounds warms the caches.
 template <class Run>
 double BestRate(Run&& run, double updatesPerCall, double seconds) {
-    using Clock = std::chrono::steady_clock;
     run();
     double best = 0.0;
     for (int round = 0; round < 5; ++round) {
-        long long calls = 0;
-        const Clock::time_point start = Clock::now();
-        double elapsed = 0.0;
-        do {
-            run();
-            ++calls;
-            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (elapsed < seconds / 5.0);
-        const double rate = static_cast<double>(calls) * updatesPerCall / elapsed / 1.0e6;
+        const double rate = RoundRate(run, updatesPerCall, seconds / 5.0);
         if (rate > best) best = rate;
     }
     return best;
 }
 
-// The four rates of a row of the kernel tables: the down pass from two
-// interior children, from a tip and an interior child, from two tips, and
-// the rescaling of one node. down(a, b) updates the node of d from the two
-// operands; rescale() rescales it.
+// The best rates of a and b in rounds that take turns, ten of each in the
+// time given, so that on a shared machine both meet the same load.
+template <class A, class B>
+void BestRatesInTurn(A&& a, B&& b, double updatesPerCall, double seconds, double* rateA, double* rateB) {
+    a();
+    b();
+    *rateA = *rateB = 0.0;
+    for (int round = 0; round < 10; ++round) {
+        const double ra = RoundRate(a, updatesPerCall, seconds / 20.0);
+        const double rb = RoundRate(b, updatesPerCall, seconds / 20.0);
+        if (ra > *rateA) *rateA = ra;
+        if (rb > *rateB) *rateB = rb;
+    }
+}
+
+// The rates of a row of the kernel tables: the down pass from two interior
+// children, from a tip and an interior child, from two tips, the rescaling
+// of one node and, for the families that rescale in the down pass, the
+// down pass from two interior children followed by the rescaling pass and
+// the down pass that rescales as it goes, timed in turn (0 for the other
+// families). down(a, b) updates the node of d from the two operands;
+// rescale() rescales it.
 struct NodeRates {
-    double twoInterior, tipAndInterior, twoTips, rescale;
+    double twoInterior, tipAndInterior, twoTips, rescale, twoPasses = 0.0, scaledTwoInterior = 0.0;
 };
 
 template <class Data, class Down, class Rescale>
@@ -49,6 +73,21 @@ NodeRates MeasureNodeUpdates(Data& d, Down&& down, Rescale&& rescale, double upd
             BestRate([&] { down(d.Tip(true), d.Interior(false)); }, updatesPerCall, seconds),
             BestRate([&] { down(d.Tip(true), d.Tip(false)); }, updatesPerCall, seconds),
             BestRate(rescale, updatesPerCall, seconds)};
+}
+
+// The same with downScaled(a, b), the down pass that rescales as it goes.
+template <class Data, class Down, class Rescale, class DownScaled>
+NodeRates MeasureScaledNodeUpdates(Data& d, Down&& down, Rescale&& rescale, DownScaled&& downScaled,
+                                   double updatesPerCall, double seconds) {
+    NodeRates r = MeasureNodeUpdates(d, down, rescale, updatesPerCall, seconds);
+    BestRatesInTurn(
+        [&] {
+            down(d.Interior(true), d.Interior(false));
+            rescale();
+        },
+        [&] { downScaled(d.Interior(true), d.Interior(false)); }, updatesPerCall, 2.0 * seconds, &r.twoPasses,
+        &r.scaledTwoInterior);
+    return r;
 }
 
 // "24 KiB", "192 MiB".

@@ -93,8 +93,8 @@ int RunKernelMode(double seconds) {
     QuorvelPrint("Four-state conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n",
                  qv::nuc4Kernels.name);
-    QuorvelPrint("%-8s %4s %9s %10s %12s %12s %12s %12s\n", "kernel", "cats", "chars", "data", "2 interior",
-                 "tip+interior", "2 tips", "rescale");
+    QuorvelPrint("%-8s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "cats", "chars", "data",
+                 "2 interior", "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
     // Site-category counts of about 24 KiB (first-level cache), 768 KiB
     // (second-level cache) and 192 MiB (main memory) of input and output.
     const int sizes[] = {512, 16384, 4194304};
@@ -106,12 +106,17 @@ int RunKernelMode(double seconds) {
             for (int siteCats : sizes) {
                 NodeData d(siteCats / cats, cats, 12345u);
                 const double bytes = 3.0 * static_cast<double>(d.clLeft.size()) * sizeof(CLFlt);
-                const bench::NodeRates r = bench::MeasureNodeUpdates(
+                const bench::NodeRates r = bench::MeasureScaledNodeUpdates(
                     d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
-                    [&] { k->condLikeScale(d.clLeft.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data()); },
+                    [&] { k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data()); },
+                    [&](const auto& a, const auto& b) {
+                        k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
+                                              d.treeScaler.data());
+                    },
                     static_cast<double>(d.numChars) * d.numCats, siteCats >= 1000000 ? seconds * 2.0 : seconds);
-                QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f\n", k->name, cats, d.numChars,
-                             bench::Bytes(bytes).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale);
+                QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", k->name, cats,
+                             d.numChars, bench::Bytes(bytes).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
+                             r.rescale, r.twoPasses, r.scaledTwoInterior);
             }
         }
     }

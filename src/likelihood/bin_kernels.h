@@ -15,8 +15,9 @@
 //
 // The same kernels exist for several instruction sets; `binKernels` holds
 // the one the kernel registry (base/kernel_registry.h) chose at start-up,
-// exactly as for the four-state kernels. Rescaling is that of the n-state
-// kernels (GenScaleFxn with 2 numCats values per character).
+// exactly as for the four-state kernels. Rescaling is that of the other
+// families (the largest of the 2 numCats values of a character), as a pass
+// of its own or done in the down pass.
 #pragma once
 
 #include "include/qv_types.h"
@@ -40,11 +41,28 @@ using BinCondLikeDownFxn = void (*)(const BinOperand& left, const BinOperand& ri
 using BinCondLikeRootFxn = void (*)(const BinOperand& left, const BinOperand& right, const BinOperand& rootTip,
                                     int numChars, int numCats, CLFlt* out);
 
-// One compiled set of kernels.
+// Rescales cl in place, character by character, by its largest value M:
+// nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
+// whose values all underflowed (M is 0) is left as it is, with scaler 0.
+using BinScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
+// The down and top-node kernels followed by condLikeScale, the rescaling
+// done as the values are computed, with the same bits.
+using BinCondLikeDownScaledFxn = void (*)(const BinOperand& left, const BinOperand& right, int numChars,
+                                          int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
+using BinCondLikeRootScaledFxn = void (*)(const BinOperand& left, const BinOperand& right,
+                                          const BinOperand& rootTip, int numChars, int numCats, CLFlt* out,
+                                          CLFlt* nodeScaler, CLFlt* treeScaler);
+
+// One compiled set of kernels. The logarithms of the scalers are those of
+// logf in the portable kernels and of the vector logarithm (within one unit
+// in the last place of logf) in the others.
 struct BinKernelTable {
     const char* name;
     BinCondLikeDownFxn condLikeDown;
     BinCondLikeRootFxn condLikeRoot;
+    BinScaleFxn condLikeScale;
+    BinCondLikeDownScaledFxn condLikeDownScaled;
+    BinCondLikeRootScaledFxn condLikeRootScaled;
 };
 
 // The kernels in use.

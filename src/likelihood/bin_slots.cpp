@@ -18,8 +18,8 @@ namespace qv {
 namespace {
 
 // The binary kernels for the slot layer: no tip state offsets, two states,
-// the gamma categories.
-struct BinFamily {
+// the gamma categories; scaler nodes are rescaled in their down pass.
+struct BinFamily : CharCatKernelCalls<BinOperand, binKernels> {
     using Operand = BinOperand;
     static constexpr bool kTipsGiveValues = true;
     static constexpr bool kTipsNeedSimpleRootTip = false;
@@ -32,12 +32,6 @@ struct BinFamily {
         s.numCats = m.numGammaCats;
         return s;
     }
-    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
-        binKernels.condLikeDown(a, b, s.numChars, s.numCats, out);
-    }
-    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
-        binKernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
-    }
 };
 
 using BinSlots = KernelSlots<BinFamily>;
@@ -46,6 +40,7 @@ using BinSlots = KernelSlots<BinFamily>;
 
 int CondLikeDown_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeDown(p, division, chain); }
 int CondLikeRoot_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeRoot(p, division, chain); }
+int CondLikeScaler_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeScaler(p, division, chain); }
 int CondLikeUp_Bin(TreeNode* p, int division, int chain) { return BinSlots::CondLikeUp(p, division, chain); }
 
 int Likelihood_Res(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {

@@ -1,7 +1,7 @@
 // The likelihood slots of restriction-site divisions (absence 0, presence
 // 1): the slot layer (likelihood/kernel_slots.h) on the binary kernels of
-// likelihood/bin_kernels.h. Every tip enters through its values; the
-// rescaling is that of the n-state slots (CondLikeScaler_Gen).
+// likelihood/bin_kernels.h. Every tip enters through its values; a scaler
+// node is rescaled in its down pass, as the four-state slots do it.
 #pragma once
 
 #include "include/qv_types.h"
@@ -14,6 +14,9 @@ namespace qv {
 int CondLikeDown_Bin(TreeNode* p, int division, int chain);
 // The same for the top node, with the root tip as third neighbour.
 int CondLikeRoot_Bin(TreeNode* p, int division, int chain);
+// Takes the previous node scalers of p out of the tree scalers when p has
+// stopped being a scaler node (a scaler node is rescaled in its down pass).
+int CondLikeScaler_Bin(TreeNode* p, int division, int chain);
 // Conditional likelihoods of p given all data, into p's spare copy, from the
 // spare copy of p's ancestor (done first). The copy bits are not changed.
 int CondLikeUp_Bin(TreeNode* p, int division, int chain);

@@ -3,6 +3,8 @@
 // scratch.
 #include "likelihood/gen_kernels.h"
 
+#include "likelihood/rescale_impl.h"
+#include "likelihood/vector_ops_generic.h"
 #include "numerics/scratch.h"
 
 #include <cmath>
@@ -12,8 +14,6 @@
 namespace qv {
 
 namespace {
-
-constexpr float kLargestFloat = 3.40282347e+38f;
 
 // The factor of operand op for state i of block (x, k): a simple tip's
 // summed column, else the sum over the states at the operand's end.
@@ -60,17 +60,7 @@ void CondLikeRootPlain(const GenOperand& left, const GenOperand& right, const Ge
 }
 
 void CondLikeScalePlain(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
-    for (int x = 0; x < numChars; ++x) {
-        CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
-        float big = 0.0f;
-        for (int i = 0; i < charSize; ++i)
-            if (c[i] > big) big = c[i];
-        if (big > 0.0f)
-            for (int i = 0; i < charSize; ++i) c[i] /= big;
-        const float s = big > 0.0f ? (big <= kLargestFloat ? logf(big) : big) : 0.0f;
-        nodeScaler[x] = s;
-        treeScaler[x] += s;
-    }
+    Rescale<GenericOps>::Pass<false>(cl, numChars, charSize, nodeScaler, treeScaler);
 }
 
 constexpr GenKernelTable kGenericTable = {"generic", &CondLikeDownPlain, &CondLikeRootPlain, &CondLikeScalePlain,

@@ -1,13 +1,9 @@
 // The n-state kernels, written once for any vector width.
 //
-// Each instruction set has one translation unit that defines a small struct
-// of vector operations (Ops) and instantiates GenKernels<Ops>. Ops
-// provides:
-//   V, W, kRegisters        the vector type, its width in floats and the
-//                           number of vector registers
-//   Load, Store, Set1, Zero, Mul, MulAdd (a b + c), Div, Max, HMax
-//   Mask, MakeMask(c), StoreMasked(p, v, mask)
-//                           a store of the first c lanes only
+// Each instruction set has one translation unit that instantiates
+// GenKernels<Ops> with the vector operations of its header (vector_ops.h).
+// Where Ops names Narrow operations, rows of at most Ops::kNarrowMaxStates
+// states take those.
 //
 // Vector layout. The states at the near end of a branch run along the
 // lanes: the states of one (character, category) block are padded to np, a
@@ -22,29 +18,30 @@
 // chunks of at most kGenMaxChunk vectors. Only the first n lanes of a block
 // are stored.
 //
-// Everything here has internal linkage: each translation unit, compiled
-// for its own instruction set, keeps its own copy. A unit that includes this
-// file must include its headers (gen_kernels.h, <math.h>, <stdint.h>)
-// itself first.
+// Rescaling is the shared pass (rescale_impl.h) with the scaler logarithms
+// from logf in every variant.
+//
+// Everything here has internal linkage (vector_ops.h).
 #pragma once
 
 #include "likelihood/gen_kernels.h"
 
-#include <math.h>
-#include <stdint.h>
+#include "likelihood/rescale_impl.h"
+#include "likelihood/vector_ops.h"
 
-#if defined(__GNUC__)
-#define QV_GEN_INLINE inline __attribute__((always_inline))
-#else
-#define QV_GEN_INLINE inline
-#endif
+#include <stdint.h>
 
 namespace qv {
 namespace {
 
 // Vectors of states computed in one pass.
 constexpr int kGenMaxChunk = 8;
-constexpr float kGenLargestFloat = 3.40282347e+38f;
+
+// Whether the operations Ops name narrow ones for short rows.
+template <class Ops>
+constexpr bool HasNarrowOps() {
+    return requires { typename Ops::Narrow; };
+}
 
 template <class Ops>
 struct GenKernels {
@@ -106,7 +103,7 @@ struct GenKernels {
     // The factors of one operand for the characters x0 .. x0 + S - 1 of
     // category k, lanes lane0 .. lane0 + CV W - 1.
     template <int CV, int S>
-    QV_GEN_INLINE static void Factor(const Prepared& op, const Layout& d, int k, int lane0, int x0, V (&a)[S][CV]) {
+    QV_KERNEL_INLINE static void Factor(const Prepared& op, const Layout& d, int k, int lane0, int x0, V (&a)[S][CV]) {
         if (op.tip) {
             for (int s = 0; s < S; ++s) {
                 uint32_t j = (static_cast<uint32_t>(op.tipState[x0 + s]) * d.magic) >> 20;
@@ -139,7 +136,7 @@ struct GenKernels {
     }
 
     template <int NumOps, int CV, int S>
-    QV_GEN_INLINE static void Group(const Prepared* ops, const Layout& d, int k, int lane0, int x0, bool maskLast,
+    QV_KERNEL_INLINE static void Group(const Prepared* ops, const Layout& d, int k, int lane0, int x0, bool maskLast,
                                     Mask mask, CLFlt* out) {
         V r[S][CV];
         Factor<CV, S>(ops[0], d, k, lane0, x0, r);
@@ -217,42 +214,28 @@ struct GenKernels {
     }
 
     static void CondLikeDown(const GenOperand& left, const GenOperand& right, const GenShape& shape, CLFlt* out) {
+        if constexpr (HasNarrowOps<Ops>())
+            if (shape.numStates <= Ops::kNarrowMaxStates)
+                return GenKernels<typename Ops::Narrow>::CondLikeDown(left, right, shape, out);
         const GenOperand ops[2] = {left, right};
         CondLike<2>(ops, shape, out);
     }
 
     static void CondLikeRoot(const GenOperand& left, const GenOperand& right, const GenOperand& rootTip,
                              const GenShape& shape, CLFlt* out) {
+        if constexpr (HasNarrowOps<Ops>())
+            if (shape.numStates <= Ops::kNarrowMaxStates)
+                return GenKernels<typename Ops::Narrow>::CondLikeRoot(left, right, rootTip, shape, out);
         const GenOperand ops[3] = {left, right, rootTip};
         CondLike<3>(ops, shape, out);
     }
 
     static void CondLikeScale(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        const int vecEnd = charSize - charSize % W;
-        for (int x = 0; x < numChars; ++x) {
-            CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
-            float big = 0.0f;
-            if (vecEnd > 0) {
-                V mx = Ops::Load(c);
-                for (int i = W; i < vecEnd; i += W) mx = Ops::Max(mx, Ops::Load(c + i));
-                big = Ops::HMax(mx);
-                if (!(big > 0.0f)) big = 0.0f;
-            }
-            for (int i = vecEnd; i < charSize; ++i)
-                if (c[i] > big) big = c[i];
-            if (big > 0.0f) {
-                const V divisor = Ops::Set1(big);
-                for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
-                for (int i = vecEnd; i < charSize; ++i) c[i] /= big;
-            }
-            const float s = big > 0.0f ? (big <= kGenLargestFloat ? logf(big) : big) : 0.0f;
-            nodeScaler[x] = s;
-            treeScaler[x] += s;
-        }
+        Rescale<Ops>::template Pass<false>(cl, numChars, charSize, nodeScaler, treeScaler);
     }
 
-    static constexpr GenKernelTable Table(const char* name, SiteLikelihoodFxn likelihood) {
-        return GenKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, likelihood};
+    static constexpr GenKernelTable Table(const char* name) {
+        return GenKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, &GenSiteLikelihood};
     }
 };
 

@@ -38,6 +38,14 @@
 //                              pass, for a shape other than a NodeShape
 //                              (else numChars x numCats x numStates and
 //                              UpPassBlocks<kUpStates>)
+//   DownScaled(a, b, shape, out, nodeScaler, treeScaler),
+//   RootScaled(a, b, rootTip, shape, out, nodeScaler, treeScaler)
+//                              Down and Root followed by Scale, done as the
+//                              values are computed (the same bits): a scaler
+//                              node is then rescaled in its down pass, which
+//                              also keeps the tree scalers, and the scaler
+//                              slot only takes out the scalers of a node that
+//                              stopped being a scaler node
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
 #pragma once
 
@@ -110,6 +118,33 @@ constexpr bool TipsGiveValues() {
         return false;
 }
 
+// Down, Root, DownScaled and RootScaled of a family whose kernel table
+// `kernels` (the four-state or binary one in use) takes the characters and
+// categories of the node, for a family struct to derive from.
+template <class Operand, auto& kernels>
+struct CharCatKernelCalls {
+    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
+        kernels.condLikeDown(a, b, s.numChars, s.numCats, out);
+    }
+    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
+        kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
+    }
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
+                           CLFlt* treeScaler) {
+        kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
+    }
+    static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
+                           CLFlt* nodeScaler, CLFlt* treeScaler) {
+        kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
+    }
+};
+
+// Whether a family rescales scaler nodes in their down pass (see above).
+template <class Family>
+constexpr bool ScalesInDownPass() {
+    return requires { &Family::DownScaled; };
+}
+
 template <class Family>
 struct KernelSlots {
     using Operand = typename Family::Operand;
@@ -142,6 +177,32 @@ struct KernelSlots {
             return static_cast<long>(s.numChars) * s.numCats * s.numStates;
     }
 
+    // When p's scalers of its other copy are in the tree scalers, takes them
+    // out.
+    static void RemoveOldScalers(TreeNode* p, int division, int chain) {
+        if (DivisionBit(p->scalersSet, division) != 1) return;
+        const int b = DivisionBit(p->clSpace, division);
+        Nuc4RemoveNodeScalers(TreeScalersOf(division, chain), NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa),
+                              modelSettings[division].numChars);
+        ClearDivisionBit(p->scalersSet, division);
+    }
+
+    // For a scaler node of a family that rescales in the down pass, after the
+    // flip to the spare copy: the old scalers leave the tree scalers, and the
+    // down pass is to make the node scalers of the current copy and add them
+    // to the tree scalers. Null scalers for any other node.
+    struct DownPassScalers {
+        CLFlt* node = nullptr;
+        CLFlt* tree = nullptr;
+    };
+    static DownPassScalers ScalersOfDownPass(TreeNode* p, int division, int chain) {
+        if (!ScalesInDownPass<Family>() || p->scalerNode != 1) return {};
+        RemoveOldScalers(p, division, chain);
+        SetDivisionBit(p->scalersSet, division);
+        return {NodeScalersOf(p, division, chain, DivisionBit(p->clSpace, division), numLocalTaxa),
+                TreeScalersOf(division, chain)};
+    }
+
     // Conditional likelihoods of interior node p from its two children, into
     // p's spare copy, which becomes current.
     static int CondLikeDown(TreeNode* p, int division, int chain) {
@@ -149,6 +210,11 @@ struct KernelSlots {
         CLFlt* out = FlipToSpare(p, division, chain);
         const Operand a = OperandOf(p->left, p->left, division, chain, 0, true);
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, true);
+        if constexpr (ScalesInDownPass<Family>())
+            if (const DownPassScalers sc = ScalersOfDownPass(p, division, chain); sc.node != nullptr) {
+                Family::DownScaled(a, b, Family::ShapeOf(m), out, sc.node, sc.tree);
+                return NO_ERROR;
+            }
         Family::Down(a, b, Family::ShapeOf(m), out);
         return NO_ERROR;
     }
@@ -161,24 +227,30 @@ struct KernelSlots {
         const Operand a = OperandOf(p->left, p->left, division, chain, 0, useTips);
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, useTips);
         const Operand root = OperandOf(p->anc, p, division, chain, 2, useTips);
+        if constexpr (ScalesInDownPass<Family>())
+            if (const DownPassScalers sc = ScalersOfDownPass(p, division, chain); sc.node != nullptr) {
+                Family::RootScaled(a, b, root, Family::ShapeOf(m), out, sc.node, sc.tree);
+                return NO_ERROR;
+            }
         Family::Root(a, b, root, Family::ShapeOf(m), out);
         return NO_ERROR;
     }
 
     // Takes p's previous scalers out of the tree scalers and, when p is a
-    // scaler node, rescales p's new conditional likelihoods.
+    // scaler node, rescales p's new conditional likelihoods; for a family
+    // that rescales in the down pass that pass has done both for a scaler
+    // node.
     static int CondLikeScaler(TreeNode* p, int division, int chain) {
-        const ModelSettings& m = modelSettings[division];
-        const int b = DivisionBit(p->clSpace, division);
-        CLFlt* treeScalers = TreeScalersOf(division, chain);
-        if (DivisionBit(p->scalersSet, division) == 1) {
-            Nuc4RemoveNodeScalers(treeScalers, NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa), m.numChars);
-            ClearDivisionBit(p->scalersSet, division);
-        }
-        if (p->scalerNode == 1) {
-            Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m),
-                          NodeScalersOf(p, division, chain, b, numLocalTaxa), treeScalers);
-            SetDivisionBit(p->scalersSet, division);
+        if (ScalesInDownPass<Family>() && p->scalerNode == 1) return NO_ERROR;
+        RemoveOldScalers(p, division, chain);
+        if constexpr (!ScalesInDownPass<Family>()) {
+            if (p->scalerNode == 1) {
+                const ModelSettings& m = modelSettings[division];
+                const int b = DivisionBit(p->clSpace, division);
+                Family::Scale(CondLikesOf(p, division, chain, b), Family::ShapeOf(m),
+                              NodeScalersOf(p, division, chain, b, numLocalTaxa), TreeScalersOf(division, chain));
+                SetDivisionBit(p->scalersSet, division);
+            }
         }
         return NO_ERROR;
     }

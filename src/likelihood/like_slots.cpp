@@ -43,7 +43,7 @@ constexpr FamilySlots kGenSlots = {CondLikeDown_Gen, CondLikeRoot_Gen, CondLikeS
 // Codons with several omega classes have no up pass.
 constexpr FamilySlots kNy98Slots = {CondLikeDown_NY98, CondLikeRoot_NY98, CondLikeScaler_NY98, Likelihood_NY98,
                                     nullptr};
-constexpr FamilySlots kBinSlots = {CondLikeDown_Bin, CondLikeRoot_Bin, CondLikeScaler_Gen, Likelihood_Res,
+constexpr FamilySlots kBinSlots = {CondLikeDown_Bin, CondLikeRoot_Bin, CondLikeScaler_Bin, Likelihood_Res,
                                    CondLikeUp_Bin};
 constexpr FamilySlots kStdSlots = {CondLikeDown_Std, CondLikeRoot_Std, CondLikeScaler_Std, Likelihood_Std,
                                    CondLikeUp_Std};
@@ -135,7 +135,7 @@ bool IsCodonDivision(const ModelSettings& m) {
     return (m.dataType == DNA || m.dataType == RNA) && m.nucModelId == NUCMODEL_CODON;
 }
 
-// Restriction sites: the binary kernels with the n-state rescaling.
+// Restriction sites: the binary kernels.
 const char* FillResSlots(ModelSettings& m) {
     SetFamilySlots(m, kBinSlots);
     m.TiProbs = TiProbs_Res;

@@ -65,6 +65,15 @@ using Nuc4CondLikeRootFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand&
 // nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
 // whose values all underflowed (M is 0) is left as it is, with scaler 0.
 using Nuc4ScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
+// The down and top-node kernels followed by condLikeScale, the rescaling
+// done as each character is computed, with the same bits: out holds the
+// rescaled values, nodeScaler[x] = logf(M) and treeScaler[x] +=
+// nodeScaler[x].
+using Nuc4CondLikeDownScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
+                                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
+using Nuc4CondLikeRootScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right,
+                                           const Nuc4Operand& rootTip, int numChars, int numCats, CLFlt* out,
+                                           CLFlt* nodeScaler, CLFlt* treeScaler);
 // One compiled set of kernels.
 struct Nuc4KernelTable {
     const char* name;
@@ -74,6 +83,8 @@ struct Nuc4KernelTable {
     // The log likelihood (likelihood/site_like.h) from the four states of
     // each category; args.numStates is not read.
     SiteLikelihoodFxn likelihood;
+    Nuc4CondLikeDownScaledFxn condLikeDownScaled;
+    Nuc4CondLikeRootScaledFxn condLikeRootScaled;
 };
 
 // The kernels in use.

@@ -1,18 +1,7 @@
 // The four-state kernels, written once for any vector width.
 //
-// Each instruction set has one translation unit that defines a small struct
-// of vector operations (Ops) and then instantiates Nuc4Kernels<Ops>. Ops
-// provides:
-//   V, W                      the vector type and its width in floats (4, 8 or 16)
-//   Load, Store               unaligned load and store of W floats
-//   Set1, Mul, MulAdd, Div, Max
-//   Permute<Imm>(v)           the same shuffle of every group of four lanes
-//                             (lane i of a group takes lane (Imm >> 2i) & 3)
-//   SwapGroupPairs(v)         (16 lanes only) groups 0 and 1, 2 and 3 exchanged
-//   LoadGroups(p)             W / 4 groups of four floats, group g from p[g]
-//   HMax(v)                   the largest lane
-//   kVectorLog                whether the scaler logarithms are taken W at a
-//                             time (vector_logf.h) or one by one with logf
+// Each instruction set has one translation unit that instantiates
+// Nuc4Kernels<Ops> with the vector operations of its header (vector_ops.h).
 //
 // Vector layout. The conditional likelihoods of a node are a flat array of
 // groups of four states, one group per (character, category) pair, the
@@ -25,24 +14,21 @@
 // and the sum over the states runs in the order j = 0 to 3. The groups after
 // the last whole vector are done one by one with the same sums.
 //
-// Everything here has internal linkage: each translation unit, compiled with
-// its own instruction-set flags, keeps its own copy, and the linker can
-// never mix code of one instruction set into another.
+// Rescaling in the down pass (the Scaled kernels): each character is
+// divided by its largest value as soon as all its values are computed,
+// while they are still in registers where a vector holds whole characters
+// or a character whole vectors, else from the first-level cache just after
+// they are stored; the results are the bits of the separate pass
+// (rescale_impl.h).
+//
+// Everything here has internal linkage (vector_ops.h).
 #pragma once
 
 #include "likelihood/nuc4_kernels.h"
 
-#include "likelihood/vector_logf.h"
-
-#include <math.h>
-
-// The small helpers of the inner loops must be inlined for the vectors to
-// stay in registers.
-#if defined(__GNUC__)
-#define QV_KERNEL_INLINE inline __attribute__((always_inline))
-#else
-#define QV_KERNEL_INLINE inline
-#endif
+#include "likelihood/kernel_entries_impl.h"
+#include "likelihood/rescale_impl.h"
+#include "likelihood/vector_ops.h"
 
 namespace qv {
 namespace {
@@ -124,6 +110,7 @@ struct Nuc4Kernels {
     using V = typename Ops::V;
     static constexpr int W = Ops::W;
     static constexpr int G = W / 4;
+    using Rescaler = Rescale<Ops>;
 
     // The four column vectors of the matrices of one pattern.
     struct Columns {
@@ -176,22 +163,26 @@ struct Nuc4Kernels {
             return Apply(cols, Ops::Load(op.cl + v * W));
     }
 
-    // out vector v = the product of the factors of all operands.
+    // Vector v of the node: the product of the factors of all operands.
     template <int NumOps, int TipMask, class TipAt>
-    QV_KERNEL_INLINE static void StoreProduct(const Prepared* ops, const Columns* const* cols, long long v,
-                                              const TipAt& tipAt, CLFlt* out) {
+    QV_KERNEL_INLINE static V Product(const Prepared* ops, const Columns* const* cols, long long v,
+                                      const TipAt& tipAt) {
         V r = Ops::Mul(OperandFactor<0, TipMask>(ops[0], *cols[0], v, tipAt),
                        OperandFactor<1, TipMask>(ops[1], *cols[1], v, tipAt));
         if constexpr (NumOps == 3) r = Ops::Mul(r, OperandFactor<2, TipMask>(ops[2], *cols[2], v, tipAt));
-        Ops::Store(out + v * W, r);
+        return r;
     }
+
+    // The loops below return the number of characters they rescaled (from
+    // the first on) when Scaled, their maxima in maxima[].
 
     // A character fills whole vectors (4 numCats a multiple of W): vector p
     // of a character reads the tip table contiguously. VecsPerChar is fixed
-    // at compile time for the common counts, 0 otherwise.
-    template <int NumOps, int TipMask, int VecsPerChar>
-    static void CharSpanLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats,
-                             CLFlt* out) {
+    // at compile time for the common counts, 0 otherwise; with it, a
+    // rescaled character stays in registers.
+    template <int NumOps, int TipMask, int VecsPerChar, bool Scaled>
+    static int CharSpanLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats, CLFlt* out,
+                            CLFlt* maxima) {
         const int perChar = VecsPerChar > 0 ? VecsPerChar : plan.numPatterns;
         Columns fixed[NumOps] = {};
         const Columns* cols[NumOps];
@@ -200,22 +191,36 @@ struct Nuc4Kernels {
                 if (((TipMask >> o) & 1) == 0) fixed[o] = ops[o].cols[0];
             cols[o] = &fixed[o];
         }
+        constexpr int kHeld = VecsPerChar > 0 ? VecsPerChar : 1;
         for (int x = 0; x < numChars; ++x) {
+            [[maybe_unused]] V held[kHeld];
+            const long long v0 = static_cast<long long>(x) * perChar;
             for (int p = 0; p < perChar; ++p) {
                 if constexpr (VecsPerChar != 1)
                     for (int o = 0; o < NumOps; ++o) cols[o] = &ops[o].cols[p];
                 const auto tipAt = [&](const Prepared& op) {
                     return Ops::Load(op.table + op.tipState[x] * numCats + p * W);
                 };
-                StoreProduct<NumOps, TipMask>(ops, cols, static_cast<long long>(x) * perChar + p, tipAt, out);
+                const V r = Product<NumOps, TipMask>(ops, cols, v0 + p, tipAt);
+                if constexpr (Scaled && VecsPerChar > 0)
+                    held[p] = r;
+                else
+                    Ops::Store(out + (v0 + p) * W, r);
+            }
+            if constexpr (Scaled && VecsPerChar > 0) {
+                maxima[x] = Rescaler::CharInRegisters(held);
+                for (int p = 0; p < VecsPerChar; ++p) Ops::Store(out + (v0 + p) * W, held[p]);
+            } else if constexpr (Scaled) {
+                maxima[x] = Rescaler::Char(out + v0 * W, perChar * W);
             }
         }
+        return numChars;
     }
 
     // A vector holds G / Cats whole characters (Cats is 1 or 2); the matrices
-    // stay in registers.
-    template <int NumOps, int TipMask, int Cats>
-    static void CharsPerVectorLoop(const Prepared* ops, const Nuc4VectorPlan& plan, CLFlt* out) {
+    // stay in registers, and so does a vector while it is rescaled.
+    template <int NumOps, int TipMask, int Cats, bool Scaled>
+    static int CharsPerVectorLoop(const Prepared* ops, const Nuc4VectorPlan& plan, CLFlt* out, CLFlt* maxima) {
         constexpr int charsPerVector = G / Cats;
         Columns fixed[NumOps] = {};
         const Columns* cols[NumOps];
@@ -231,15 +236,21 @@ struct Nuc4Kernels {
                 for (int q = 0; q < G; ++q) ptrs[q] = op.table + op.tipState[char0 + q / Cats] * Cats + 4 * (q % Cats);
                 return Ops::LoadGroups(ptrs);
             };
-            StoreProduct<NumOps, TipMask>(ops, cols, v, tipAt, out);
+            V r = Product<NumOps, TipMask>(ops, cols, v, tipAt);
+            if constexpr (Scaled) r = Rescaler::template CharsInVector<4 * Cats>(r, maxima + char0);
+            Ops::Store(out + static_cast<long long>(v) * W, r);
         }
+        return plan.numVectors * charsPerVector;
     }
 
     // Any other category count: the groups of a vector may belong to two
     // characters, and the pattern of categories repeats every
-    // plan.numPatterns vectors.
-    template <int NumOps, int TipMask>
-    static void GeneralLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numCats, CLFlt* out) {
+    // plan.numPatterns vectors. The characters of a period are rescaled
+    // when it is complete.
+    template <int NumOps, int TipMask, bool Scaled>
+    static int GeneralLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numCats, CLFlt* out,
+                           CLFlt* maxima) {
+        const int size = NUC4_STATES * numCats;
         const Columns* cols[NumOps];
         int p = 0;
         int char0 = 0;
@@ -253,57 +264,59 @@ struct Nuc4Kernels {
                               4 * plan.category[p][q];
                 return plan.oneChar[p] ? Ops::Load(ptrs[0]) : Ops::LoadGroups(ptrs);
             };
-            StoreProduct<NumOps, TipMask>(ops, cols, v, tipAt, out);
+            Ops::Store(out + static_cast<long long>(v) * W, Product<NumOps, TipMask>(ops, cols, v, tipAt));
             if (++p == plan.numPatterns) {
+                if constexpr (Scaled)
+                    for (int x = char0; x < char0 + plan.charsPerPeriod; ++x)
+                        maxima[x] = Rescaler::Char(out + static_cast<long long>(x) * size, size);
                 p = 0;
                 char0 += plan.charsPerPeriod;
             }
         }
+        return char0;
     }
 
-    template <int NumOps, int TipMask>
-    static void RunMask(const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats, CLFlt* out) {
+    template <int NumOps, int TipMask, bool Scaled>
+    static int RunMask(const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats, CLFlt* out,
+                       CLFlt* maxima) {
         switch (plan.shape) {
             case Nuc4Shape::CharSpan:
                 switch (plan.numPatterns) {
-                    case 1: CharSpanLoop<NumOps, TipMask, 1>(ops, plan, numChars, numCats, out); break;
-                    case 2: CharSpanLoop<NumOps, TipMask, 2>(ops, plan, numChars, numCats, out); break;
-                    case 4: CharSpanLoop<NumOps, TipMask, 4>(ops, plan, numChars, numCats, out); break;
-                    default: CharSpanLoop<NumOps, TipMask, 0>(ops, plan, numChars, numCats, out); break;
+                    case 1: return CharSpanLoop<NumOps, TipMask, 1, Scaled>(ops, plan, numChars, numCats, out, maxima);
+                    case 2: return CharSpanLoop<NumOps, TipMask, 2, Scaled>(ops, plan, numChars, numCats, out, maxima);
+                    case 4: return CharSpanLoop<NumOps, TipMask, 4, Scaled>(ops, plan, numChars, numCats, out, maxima);
+                    default: return CharSpanLoop<NumOps, TipMask, 0, Scaled>(ops, plan, numChars, numCats, out, maxima);
                 }
-                break;
             case Nuc4Shape::CharsPerVector:
                 if constexpr (G >= 2) {
-                    if (numCats == 1)
-                        CharsPerVectorLoop<NumOps, TipMask, 1>(ops, plan, out);
-                    else if constexpr (G >= 4)
-                        CharsPerVectorLoop<NumOps, TipMask, 2>(ops, plan, out);
+                    if (numCats == 1) return CharsPerVectorLoop<NumOps, TipMask, 1, Scaled>(ops, plan, out, maxima);
+                    if constexpr (G >= 4) return CharsPerVectorLoop<NumOps, TipMask, 2, Scaled>(ops, plan, out, maxima);
                 }
-                break;
+                return 0;
             case Nuc4Shape::General:
-                GeneralLoop<NumOps, TipMask>(ops, plan, numCats, out);
-                break;
+                return GeneralLoop<NumOps, TipMask, Scaled>(ops, plan, numCats, out, maxima);
         }
+        return 0;
     }
 
-    template <int NumOps>
-    static void RunVectors(int tipMask, const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats,
-                           CLFlt* out) {
+    template <int NumOps, bool Scaled>
+    static int RunVectors(int tipMask, const Prepared* ops, const Nuc4VectorPlan& plan, int numChars, int numCats,
+                          CLFlt* out, CLFlt* maxima) {
         switch (tipMask) {
-            case 0: RunMask<NumOps, 0>(ops, plan, numChars, numCats, out); break;
-            case 1: RunMask<NumOps, 1>(ops, plan, numChars, numCats, out); break;
-            case 2: RunMask<NumOps, 2>(ops, plan, numChars, numCats, out); break;
-            case 3: RunMask<NumOps, 3>(ops, plan, numChars, numCats, out); break;
+            case 0: return RunMask<NumOps, 0, Scaled>(ops, plan, numChars, numCats, out, maxima);
+            case 1: return RunMask<NumOps, 1, Scaled>(ops, plan, numChars, numCats, out, maxima);
+            case 2: return RunMask<NumOps, 2, Scaled>(ops, plan, numChars, numCats, out, maxima);
+            case 3: return RunMask<NumOps, 3, Scaled>(ops, plan, numChars, numCats, out, maxima);
             default:
                 if constexpr (NumOps == 3) {
                     switch (tipMask) {
-                        case 4: RunMask<3, 4>(ops, plan, numChars, numCats, out); break;
-                        case 5: RunMask<3, 5>(ops, plan, numChars, numCats, out); break;
-                        case 6: RunMask<3, 6>(ops, plan, numChars, numCats, out); break;
-                        default: RunMask<3, 7>(ops, plan, numChars, numCats, out); break;
+                        case 4: return RunMask<3, 4, Scaled>(ops, plan, numChars, numCats, out, maxima);
+                        case 5: return RunMask<3, 5, Scaled>(ops, plan, numChars, numCats, out, maxima);
+                        case 6: return RunMask<3, 6, Scaled>(ops, plan, numChars, numCats, out, maxima);
+                        default: return RunMask<3, 7, Scaled>(ops, plan, numChars, numCats, out, maxima);
                     }
                 }
-                break;
+                return 0;
         }
     }
 
@@ -338,104 +351,41 @@ struct Nuc4Kernels {
         }
     }
 
-    template <int NumOps>
-    static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out) {
+    // out = the node's values; when Scaled, each character is rescaled,
+    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
+    template <int NumOps, bool Scaled>
+    static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler,
+                         CLFlt* treeScaler) {
         if (numChars <= 0 || numCats <= 0) return;
         Nuc4VectorPlan plan;
+        int scaled = 0;
         if (!MakeNuc4VectorPlan(W, numChars, numCats, &plan)) {
             for (int o = 0; o < NumOps; ++o)
                 if (ops[o].tipState != nullptr) FillNuc4TipTable(ops[o].tiP, numCats, ops[o].tipTable, true);
             GroupLoop(ops, NumOps, 0, numChars, numCats, out);
-            return;
-        }
-        Prepared prepared[NumOps];
-        CLFlt scratch[Nuc4TipTableSize(kNuc4MaxVectorCats)];
-        int tipMask = 0;
-        for (int o = 0; o < NumOps; ++o) {
-            Prepare(ops[o], plan, numCats, scratch, &prepared[o]);
-            if (ops[o].tipState != nullptr) tipMask |= 1 << o;
-        }
-        RunVectors<NumOps>(tipMask, prepared, plan, numChars, numCats, out);
-        GroupLoop(ops, NumOps, static_cast<long long>(plan.numVectors) * G, numChars, numCats, out);
-    }
-
-    static void CondLikeDown(const Nuc4Operand& left, const Nuc4Operand& right, int numChars, int numCats,
-                             CLFlt* out) {
-        const Nuc4Operand ops[2] = {left, right};
-        CondLike<2>(ops, numChars, numCats, out);
-    }
-
-    static void CondLikeRoot(const Nuc4Operand& left, const Nuc4Operand& right, const Nuc4Operand& rootTip,
-                             int numChars, int numCats, CLFlt* out) {
-        const Nuc4Operand ops[3] = {left, right, rootTip};
-        CondLike<3>(ops, numChars, numCats, out);
-    }
-
-    // Rescaling, in two passes: first the largest value M of each character
-    // goes to its node scaler and the character's values are divided by it
-    // (a character whose values all underflowed to 0 stays 0); then each
-    // node scaler becomes log M and is added to the tree scaler.
-    static void CondLikeScale(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        const int size = NUC4_STATES * numCats;
-        int x = 0;
-        if constexpr (G >= 2)
-            if (numCats < G && G % numCats == 0) x = ScaleWholeVectors(cl, numChars, numCats, nodeScaler);
-        for (; x < numChars; ++x) nodeScaler[x] = ScaleOneChar(cl + static_cast<long long>(x) * size, size);
-        if constexpr (Ops::kVectorLog) {
-            for (x = 0; x + W <= numChars; x += W) LogScalersBlock<W>(nodeScaler + x, treeScaler + x, W);
-            if (x < numChars) LogScalersBlock<W>(nodeScaler + x, treeScaler + x, numChars - x);
         } else {
-            for (x = 0; x < numChars; ++x) {
-                const float m = nodeScaler[x];
-                const float s = m > 0.0f ? (m <= kLargestFloat ? logf(m) : m) : 0.0f;
-                nodeScaler[x] = s;
-                treeScaler[x] += s;
+            Prepared prepared[NumOps];
+            CLFlt scratch[Nuc4TipTableSize(kNuc4MaxVectorCats)];
+            int tipMask = 0;
+            for (int o = 0; o < NumOps; ++o) {
+                Prepare(ops[o], plan, numCats, scratch, &prepared[o]);
+                if (ops[o].tipState != nullptr) tipMask |= 1 << o;
             }
+            scaled = RunVectors<NumOps, Scaled>(tipMask, prepared, plan, numChars, numCats, out, nodeScaler);
+            GroupLoop(ops, NumOps, static_cast<long long>(plan.numVectors) * G, numChars, numCats, out);
+        }
+        if constexpr (Scaled) {
+            Rescaler::Maxima(out, scaled, numChars, NUC4_STATES * numCats, nodeScaler);
+            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars);
         }
     }
 
-    // One character: returns M after dividing the values by it.
-    static float ScaleOneChar(CLFlt* c, int size) {
-        const int vecEnd = size - size % W;
-        float big = 0.0f;
-        if (vecEnd > 0) {
-            V m = Ops::Load(c);
-            for (int i = W; i < vecEnd; i += W) m = Ops::Max(m, Ops::Load(c + i));
-            big = Ops::HMax(m);
-            if (!(big > 0.0f)) big = 0.0f;
-        }
-        for (int i = vecEnd; i < size; ++i)
-            if (c[i] > big) big = c[i];
-        if (big > 0.0f) {
-            const V divisor = Ops::Set1(big);
-            for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
-            for (int i = vecEnd; i < size; ++i) c[i] /= big;
-        }
-        return big;
-    }
-
-    // Characters of one or two categories, G / numCats in each vector: the
-    // maximum of each character is formed across its lanes. Returns the
-    // number of characters done.
-    static int ScaleWholeVectors(CLFlt* cl, int numChars, int numCats, CLFlt* maxima) {
-        const int perVector = G / numCats;
-        const int numVectors = numChars / perVector;
-        // Dividing 0 by the smallest subnormal instead of 0 keeps an
-        // underflowed character at 0.
-        const V floor = Ops::Set1(1.4e-45f);
-        alignas(64) float lanes[W];
-        for (int v = 0; v < numVectors; ++v) {
-            CLFlt* c = cl + static_cast<long long>(v) * W;
-            const V x = Ops::Load(c);
-            V m = Ops::Max(x, Ops::template Permute<0xB1>(x));
-            m = Ops::Max(m, Ops::template Permute<0x4E>(m));
-            if constexpr (G >= 4)
-                if (numCats == 2) m = Ops::Max(m, Ops::SwapGroupPairs(m));
-            Ops::Store(c, Ops::Div(x, Ops::Max(m, floor)));
-            Ops::Store(lanes, m);
-            for (int q = 0; q < perVector; ++q) maxima[v * perVector + q] = lanes[4 * numCats * q];
-        }
-        return numVectors * perVector;
+    // The separate pass: the largest value M of each character goes to its
+    // node scaler and the character's values are divided by it (a character
+    // whose values all underflowed to 0 stays 0); then each node scaler
+    // becomes log M and is added to the tree scaler.
+    static void CondLikeScale(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        Rescaler::template Pass<Ops::kVectorLog>(cl, numChars, NUC4_STATES * numCats, nodeScaler, treeScaler);
     }
 
     static int Likelihood(const SiteLikeArgs& a, SiteLikeResult* result) {
@@ -474,7 +424,10 @@ struct Nuc4Kernels {
     }
 
     static constexpr Nuc4KernelTable Table(const char* name) {
-        return Nuc4KernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, &Likelihood};
+        using Entries = KernelEntries<Nuc4Kernels, Nuc4Operand>;
+        return Nuc4KernelTable{name,           &Entries::Down,       &Entries::Root,
+                               &CondLikeScale, &Likelihood,          &Entries::DownScaled,
+                               &Entries::RootScaled};
     }
 };
 

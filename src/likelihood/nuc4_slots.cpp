@@ -49,8 +49,9 @@ Nuc4Params ParamsOf(int division, int chain) {
 
 // The four-state kernels for the slot layer. A simple tip takes the tip
 // product table of its operand slot; a partially ambiguous root tip makes
-// every factor of the top node a full sum.
-struct Nuc4Family {
+// every factor of the top node a full sum. Scaler nodes are rescaled in
+// their down pass.
+struct Nuc4Family : CharCatKernelCalls<Nuc4Operand, nuc4Kernels> {
     using Operand = Nuc4Operand;
     static constexpr bool kTipsNeedSimpleRootTip = true;
     static constexpr int kUpStates = NUC4_STATES;
@@ -64,15 +65,6 @@ struct Nuc4Family {
     }
     static void PrepareTip(Operand& op, int slot) {
         op.tipTable = slot == 0 ? preLikeL : slot == 1 ? preLikeR : preLikeA;
-    }
-    static void Down(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out) {
-        nuc4Kernels.condLikeDown(a, b, s.numChars, s.numCats, out);
-    }
-    static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
-        nuc4Kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
-    }
-    static void Scale(CLFlt* cl, const NodeShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
-        nuc4Kernels.condLikeScale(cl, s.numChars, s.numCats, nodeScaler, treeScaler);
     }
     static int SiteLikelihood(const SiteLikeArgs& args, SiteLikeResult* result) {
         return nuc4Kernels.likelihood(args, result);

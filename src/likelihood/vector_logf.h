@@ -60,10 +60,9 @@ inline typename FloatLanes<W>::F VectorLogf(typename FloatLanes<W>::F x) {
     return t + y + 0.693359375f * fe;
 }
 
-// For n (at most W) scalers: each holds the largest value M of its
-// character; it becomes log M (0 when M is 0, M itself when M is not a
-// finite number, so that the state is refused later) and is added to the
-// tree scaler.
+// The scalers of W characters: each holds the largest value M of its
+// character and becomes log M (0 when M is 0, M itself when M is not a
+// finite number, so that the state is refused later).
 template <int W>
 inline typename FloatLanes<W>::F LogOfScalers(typename FloatLanes<W>::F m) {
     using F = typename FloatLanes<W>::F;
@@ -75,28 +74,30 @@ inline typename FloatLanes<W>::F LogOfScalers(typename FloatLanes<W>::F m) {
     return (F)(((I)logs & usable) | ((I)m & tooLarge));
 }
 
+// For n (at most W) scalers: each becomes log M as above and, when
+// treeScaler is not null, is added to the tree scaler.
 template <int W>
 inline void LogScalersBlock(float* scaler, float* treeScaler, int n) {
     using F = typename FloatLanes<W>::F;
-    F m, t;
+    F m, t = {};
     if (n == W) {
         std::memcpy(&m, scaler, sizeof m);
-        std::memcpy(&t, treeScaler, sizeof t);
+        if (treeScaler != nullptr) std::memcpy(&t, treeScaler, sizeof t);
     } else {
         for (int i = 0; i < W; ++i) {
             m[i] = i < n ? scaler[i] : 1.0f;
-            t[i] = i < n ? treeScaler[i] : 0.0f;
+            t[i] = i < n && treeScaler != nullptr ? treeScaler[i] : 0.0f;
         }
     }
     const F s = LogOfScalers<W>(m);
     t += s;
     if (n == W) {
         std::memcpy(scaler, &s, sizeof s);
-        std::memcpy(treeScaler, &t, sizeof t);
+        if (treeScaler != nullptr) std::memcpy(treeScaler, &t, sizeof t);
     } else {
         for (int i = 0; i < n; ++i) {
             scaler[i] = s[i];
-            treeScaler[i] = t[i];
+            if (treeScaler != nullptr) treeScaler[i] = t[i];
         }
     }
 }

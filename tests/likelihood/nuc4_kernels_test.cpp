@@ -207,6 +207,49 @@ TEST_P(Nuc4NodeKernels, ScaleByLargestValue) {
     }
 }
 
+// Rescaling in the down pass gives the bits of the kernel followed by the
+// separate pass (values, node scalers and tree scalers), for every vector
+// layout, mix of tips and partial vector at the end: character 0 underflows
+// to 0 wherever a neighbour has values, and the values of the last character
+// are subnormal or 0.
+TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
+    for (const Size& s : kSizes) {
+        for (int numOps = 2; numOps <= 3; ++numOps) {
+            for (int mask = 0; mask < (1 << numOps); ++mask) {
+                const std::string what = "cats " + std::to_string(s.numCats) + " chars " +
+                                         std::to_string(s.numChars) + " ops " + std::to_string(numOps) + " tips " +
+                                         std::to_string(mask);
+                NodeInputs in(s.numChars, s.numCats, 700u + static_cast<unsigned>(mask * 7 + s.numCats));
+                const int size = qv::Nuc4CharSize(s.numCats);
+                for (int o = 0; o < 3; ++o)
+                    for (int g = 0; g < size; ++g) {
+                        in.cl[o][static_cast<std::size_t>(g)] = 0.0f;
+                        in.cl[o][static_cast<std::size_t>((s.numChars - 1) * size + g)] *= 1e-38f;
+                    }
+                const Nuc4Operand a = in.Op(0, mask & 1), b = in.Op(1, mask & 2), c = in.Op(2, mask & 4);
+                std::vector<CLFlt> want(in.cl[0].size()), got(want.size(), -7.0f);
+                std::vector<CLFlt> wantNode(static_cast<std::size_t>(s.numChars)), gotNode(wantNode.size(), 99.0f);
+                std::vector<CLFlt> wantTree(wantNode.size(), -2.5f), gotTree(wantNode.size(), -2.5f);
+                if (numOps == 2) {
+                    K().condLikeDown(a, b, s.numChars, s.numCats, want.data());
+                    K().condLikeDownScaled(a, b, s.numChars, s.numCats, got.data(), gotNode.data(), gotTree.data());
+                } else {
+                    K().condLikeRoot(a, b, c, s.numChars, s.numCats, want.data());
+                    K().condLikeRootScaled(a, b, c, s.numChars, s.numCats, got.data(), gotNode.data(),
+                                           gotTree.data());
+                }
+                K().condLikeScale(want.data(), s.numChars, s.numCats, wantNode.data(), wantTree.data());
+                nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
+                nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
+                if (mask != (1 << numOps) - 1) {
+                    EXPECT_EQ(gotNode[0], 0.0f) << what;
+                }
+                nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
+            }
+        }
+    }
+}
+
 // Inputs of the site likelihood: conditional likelihoods of all data at
 // the top node, tree scalers and weights.
 struct SiteInputs {

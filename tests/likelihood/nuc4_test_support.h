@@ -42,12 +42,15 @@ inline const std::vector<std::string>& KernelNames() {
 
 // The storage of one tree evaluated with the float kernels: what the
 // likelihood slots keep per node, with two copies of each interior node's
-// conditional likelihoods and scalers as in the run storage.
+// conditional likelihoods and scalers as in the run storage. With
+// scaleInDownPass, scaler nodes are rescaled by the Scaled kernels, after
+// their old scalers have left the tree scalers, as the slots do it; else by
+// the separate pass.
 class FloatTreeLikelihood {
 public:
     FloatTreeLikelihood(const qv::Nuc4KernelTable& kernels, const TestTree& tree, const Alignment& aln,
-                        const Model& model, bool useScalers)
-        : k_(kernels), tree_(tree), aln_(aln), m_(model) {
+                        const Model& model, bool useScalers, bool scaleInDownPass = false)
+        : k_(kernels), tree_(tree), aln_(aln), m_(model), scaleInDownPass_(scaleInDownPass) {
         const int n = tree.numTaxa, L = aln.numChars, K = model.numCats, numNodes = 2 * n - 2;
         const std::size_t row = static_cast<std::size_t>(L) * static_cast<std::size_t>(qv::Nuc4CharSize(K));
         tipRows_.assign(static_cast<std::size_t>(n), std::vector<CLFlt>(row));
@@ -156,21 +159,31 @@ private:
         const int l = tree_.left[static_cast<std::size_t>(v)], r = tree_.right[static_cast<std::size_t>(v)];
         const int old = copy_[static_cast<std::size_t>(v)], now = 1 - old;
         CLFlt* out = cl_[now][static_cast<std::size_t>(v)].data();
-        if (v == tree_.top) {
-            const bool tables = SimpleTip(0);
-            k_.condLikeRoot(Operand(l, l, 0, tables), Operand(r, r, 1, tables), Operand(0, v, 2, tables), L, K, out);
-        } else {
-            k_.condLikeDown(Operand(l, l, 0, true), Operand(r, r, 1, true), L, K, out);
-        }
+        CLFlt* nodeScaler = nodeScaler_[now][static_cast<std::size_t>(v)].data();
         copy_[static_cast<std::size_t>(v)] = now;
         if (scalersSet_[static_cast<std::size_t>(v)]) {
             qv::Nuc4RemoveNodeScalers(treeScaler_.data(), nodeScaler_[old][static_cast<std::size_t>(v)].data(), L);
             scalersSet_[static_cast<std::size_t>(v)] = false;
         }
-        if (isScaler_[static_cast<std::size_t>(v)]) {
-            k_.condLikeScale(out, L, K, nodeScaler_[now][static_cast<std::size_t>(v)].data(), treeScaler_.data());
-            scalersSet_[static_cast<std::size_t>(v)] = true;
+        const bool scaler = isScaler_[static_cast<std::size_t>(v)];
+        const bool scaled = scaleInDownPass_ && scaler;
+        if (v == tree_.top) {
+            const bool tables = SimpleTip(0);
+            const qv::Nuc4Operand a = Operand(l, l, 0, tables), b = Operand(r, r, 1, tables),
+                                  c = Operand(0, v, 2, tables);
+            if (scaled)
+                k_.condLikeRootScaled(a, b, c, L, K, out, nodeScaler, treeScaler_.data());
+            else
+                k_.condLikeRoot(a, b, c, L, K, out);
+        } else {
+            const qv::Nuc4Operand a = Operand(l, l, 0, true), b = Operand(r, r, 1, true);
+            if (scaled)
+                k_.condLikeDownScaled(a, b, L, K, out, nodeScaler, treeScaler_.data());
+            else
+                k_.condLikeDown(a, b, L, K, out);
         }
+        if (scaler && !scaled) k_.condLikeScale(out, L, K, nodeScaler, treeScaler_.data());
+        scalersSet_[static_cast<std::size_t>(v)] = scaler;
     }
 
     int LnL(QvlFlt* lnL) {
@@ -194,6 +207,7 @@ private:
     TestTree tree_;
     const Alignment& aln_;
     Model m_;
+    bool scaleInDownPass_;
     std::vector<std::vector<CLFlt>> tipRows_;
     std::vector<std::vector<int>> tipStates_;
     std::vector<bool> partAmbig_;

@@ -142,6 +142,30 @@ TEST_P(Nuc4TreeLikelihood, PartialUpdateEqualsFullRecomputation) {
     }
 }
 
+// Rescaling in the down pass, then adding the node scalers, gives the bits
+// of the separate pass: the same tree scalers and log likelihood after a
+// full evaluation and after each partial update, on a tree deep enough to
+// need the scalers, for category counts of every vector layout.
+TEST_P(Nuc4TreeLikelihood, RescalingInTheDownPassGivesTheSameBits) {
+    const Alignment aln = nuc4_test::RandomAlignment(60, 77, 47u, 0.1);
+    for (int cats : {1, 2, 3, 4, 5}) {
+        TestTree tree = MakeTree(aln.numTaxa, 53u, 0.3, cats % 2 == 1);
+        const Model m = MakeModel({"HKY+G", ModelKind::HKY, cats, cats == 4});
+        FloatTreeLikelihood separate(K(), tree, aln, m, true), fused(K(), tree, aln, m, true, true);
+        QvlFlt a = 0.0, b = 0.0;
+        ASSERT_EQ(separate.Full(&a), qv::NO_ERROR);
+        ASSERT_EQ(fused.Full(&b), qv::NO_ERROR);
+        EXPECT_EQ(a, b) << "cats " << cats;
+        for (int v : {7, tree.postOrder[10], tree.top, tree.postOrder[40]}) {
+            const QvlFlt newLength = tree.length[static_cast<std::size_t>(v)] * 0.6 + 0.02;
+            ASSERT_EQ(separate.ChangeBranch(v, newLength, &a), qv::NO_ERROR);
+            ASSERT_EQ(fused.ChangeBranch(v, newLength, &b), qv::NO_ERROR);
+            EXPECT_EQ(a, b) << "cats " << cats << " branch " << v;
+            EXPECT_EQ(separate.TreeScaler(), fused.TreeScaler()) << "cats " << cats << " branch " << v;
+        }
+    }
+}
+
 // Every variant gives the value of the portable kernels within float
 // rounding.
 TEST_P(Nuc4TreeLikelihood, AgreesWithPortableKernels) {

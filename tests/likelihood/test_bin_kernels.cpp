@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -155,13 +156,95 @@ TEST_P(BinKernels, ZerosAndIdentityMatricesAreExact) {
     for (std::size_t i = 0; i < size; i++) ASSERT_EQ(out[i], i % 2 == 0 ? values[i] * values[i] : 0.0f) << i;
 }
 
+// The values of cl after character 0 is made to underflow (all 0) and
+// the last character subnormal, as below a deep node.
+void WithTinyCharacters(const Shape& s, std::vector<CLFlt>& cl) {
+    const std::size_t size = static_cast<std::size_t>(s.cats) * 2;
+    for (std::size_t i = 0; i < size; i++) {
+        cl[i] = 0.0f;
+        cl[(static_cast<std::size_t>(s.chars) - 1) * size + i] *= 1e-39f;
+    }
+}
+
+// Each character is divided by its largest value, whose logarithm (logf,
+// or within one unit in the last place of it where the variant takes the
+// vector logarithm) is its node scaler and is added to its tree scaler; an
+// underflowed character stays 0 with scaler 0. The rescaled values and the
+// largest values do not depend on the variant.
+TEST_P(BinKernels, RescalingByTheLargestValue) {
+    const qv::BinKernelTable* plain = qv::FindBinKernels("generic");
+    ASSERT_NE(plain, nullptr);
+    unsigned seed = 60;
+    for (const Shape& s : kShapes) {
+        NodeInputs in(s, seed++);
+        std::vector<CLFlt> cl = in.cl[0];
+        WithTinyCharacters(s, cl);
+        const std::vector<CLFlt> before = cl;
+        std::vector<CLFlt> portable = cl;
+        const std::size_t chars = static_cast<std::size_t>(s.chars), size = static_cast<std::size_t>(s.cats) * 2;
+        std::vector<CLFlt> node(chars, 9.0f), tree(chars), plainNode(chars), plainTree(chars);
+        for (std::size_t x = 0; x < chars; x++) tree[x] = plainTree[x] = -0.25f * static_cast<float>(x);
+        const std::vector<CLFlt> treeBefore = tree;
+        K().condLikeScale(cl.data(), s.chars, s.cats, node.data(), tree.data());
+        plain->condLikeScale(portable.data(), s.chars, s.cats, plainNode.data(), plainTree.data());
+        const std::string what = Name(s, 1, 0);
+        nuc4_test::ExpectAsGeneric(portable, cl, 0, "rescaled " + what);
+        nuc4_test::ExpectAsGeneric(plainNode, node, K().name == std::string("generic") ? 0 : 1, "scalers " + what);
+        for (std::size_t x = 0; x < chars; x++) {
+            float big = 0.0f;
+            for (std::size_t i = 0; i < size; i++) big = std::max(big, before[x * size + i]);
+            EXPECT_NEAR(node[x], big > 0.0f ? std::log(big) : 0.0f, 1e-5f) << what << " char " << x;
+            EXPECT_EQ(tree[x], treeBefore[x] + node[x]) << what << " char " << x;
+            for (std::size_t i = 0; i < size; i++)
+                ASSERT_EQ(cl[x * size + i], big > 0.0f ? before[x * size + i] / big : 0.0f) << what << " char " << x;
+        }
+        EXPECT_EQ(node[0], 0.0f) << what;
+    }
+}
+
+// Rescaling in the down pass gives the bits of the node update followed by
+// the separate pass, for every shape (vectors of whole characters,
+// characters over several vectors, periods of several vectors, partial
+// vectors at the end, the pair loop) and every mix of tips, tree scalers
+// included.
+TEST_P(BinKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
+    unsigned seed = 80;
+    for (const Shape& s : kShapes) {
+        NodeInputs in(s, seed++);
+        for (int o = 0; o < 3; o++) WithTinyCharacters(s, in.cl[o]);
+        const std::size_t chars = static_cast<std::size_t>(s.chars);
+        for (int numOps = 2; numOps <= 3; numOps++)
+            for (int mask = 0; mask < (1 << numOps); mask++) {
+                const std::string what = Name(s, numOps, mask);
+                std::vector<CLFlt> want = Update(K(), in, numOps, mask, 0);
+                std::vector<CLFlt> wantNode(chars), wantTree(chars, 1.5f);
+                K().condLikeScale(want.data(), s.chars, s.cats, wantNode.data(), wantTree.data());
+                std::vector<CLFlt> got(want.size(), -5.0f), gotNode(chars, 9.0f), gotTree(chars, 1.5f);
+                const qv::BinOperand a = in.Operand(0, (mask & 1) != 0), b = in.Operand(1, (mask & 2) != 0),
+                                     c = in.Operand(2, (mask & 4) != 0);
+                if (numOps == 2)
+                    K().condLikeDownScaled(a, b, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data());
+                else
+                    K().condLikeRootScaled(a, b, c, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data());
+                nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
+                nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
+                nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
+            }
+    }
+}
+
 TEST_P(BinKernels, NoCharactersWriteNothing) {
     const CLFlt p[4] = {0.9f, 0.1f, 0.2f, 0.8f}, cl[2] = {1.0f, 1.0f};
     CLFlt out[2] = {-5.0f, -5.0f};
+    CLFlt scaler[1] = {-5.0f};
     K().condLikeDown({cl, p}, {cl, p}, 0, 4, out);
     K().condLikeRoot({cl, p}, {cl, p}, {cl, p}, 0, 1, out);
+    K().condLikeDownScaled({cl, p}, {cl, p}, 0, 4, out, scaler, scaler);
+    K().condLikeRootScaled({cl, p}, {cl, p}, {cl, p}, 0, 1, out, scaler, scaler);
+    K().condLikeScale(out, 0, 1, scaler, scaler);
     EXPECT_EQ(out[0], -5.0f);
     EXPECT_EQ(out[1], -5.0f);
+    EXPECT_EQ(scaler[0], -5.0f);
 }
 
 // The binary kernels are found and chosen through the kernel registry.

@@ -157,7 +157,7 @@ TEST_F(StdSlots, RestrictionSitesEveryCodingWithAndWithoutGamma) {
                                              0.15));
             const qv::ModelSettings& ms = qv::modelSettings[0];
             EXPECT_EQ(ms.CondLikeDown, qv::CondLikeDown_Bin);
-            EXPECT_EQ(ms.CondLikeScaler, qv::CondLikeScaler_Gen);
+            EXPECT_EQ(ms.CondLikeScaler, qv::CondLikeScaler_Bin);
             EXPECT_EQ(ms.Likelihood, qv::Likelihood_Res);
             EXPECT_EQ(ms.TiProbs, qv::TiProbs_Res);
             std_ref::Model m;

@@ -55,6 +55,15 @@ TEST(VectorLogf, ScalerBlock) {
     qv::LogScalersBlock<4>(scaler + 4, tree + 4, 1);
     EXPECT_NEAR(scaler[4], std::log(1e-40f), 1e-5f);
     EXPECT_EQ(tree[4], 5.0f + scaler[4]);
+    // Without tree scalers only the scalers change, whole block or not.
+    float alone[6] = {0.25f, 0.0f, 4.0f, 8.0f, 2.0f, 3.0f};
+    qv::LogScalersBlock<4>(alone, nullptr, 4);
+    qv::LogScalersBlock<4>(alone + 4, nullptr, 1);
+    EXPECT_NEAR(alone[0], std::log(0.25f), 1e-7f);
+    EXPECT_EQ(alone[1], 0.0f);
+    EXPECT_NEAR(alone[3], std::log(8.0f), 1e-6f);
+    EXPECT_NEAR(alone[4], std::log(2.0f), 1e-7f);
+    EXPECT_EQ(alone[5], 3.0f);
 }
 
 }  // namespace
