@@ -244,8 +244,10 @@ TEST_F(StdKernels, ScalerDividesEachCharacterByItsOwnLargestValue) {
 }
 
 // One category: binary characters of two values, a three-state character
-// of three, runs of odd length; a character that underflowed to 0 and one
-// with a value that is not a number (passed over).
+// of three, runs of odd length; a character that underflowed to 0, and one
+// with a value that is not a number, whose state must be refused later: some
+// value of it stays not finite, whichever way the vector kernels order their
+// maxima.
 TEST(StdScaler, CharactersOfTwoAndThreeValues) {
     const std::vector<int> sizes = {2, 2, 2, 2, 2, 3, 2, 2, 2, 2};
     const std::vector<int> ti = {0, 0, 0, 0, 0, 4, 0, 0, 0, 0};
@@ -257,6 +259,7 @@ TEST(StdScaler, CharactersOfTwoAndThreeValues) {
                                  0.2f,  0.9f,  0.3f,   4.0f,  NAN,  0.6f, 1e-30f, 1e-31f, 0.0f, 0.0f, 0.8f};
     ASSERT_EQ(static_cast<long>(before.size()), qv::StdNodeSize(s));
     const std::vector<float> largest = {0.5f, 3e-20f, 0.0f, 2.0f, 0.7f, 0.9f, 4.0f, 0.6f, 1e-31f, 0.8f};
+    constexpr std::size_t kNotANumber = 6;
     kernel_test::ForEachKernelVariant([&](const char* variant) {
         SCOPED_TRACE(variant);
         std::vector<CLFlt> cl = before;
@@ -264,6 +267,14 @@ TEST(StdScaler, CharactersOfTwoAndThreeValues) {
         qv::StdCondLikeScale(cl.data(), s, nodeScaler.data(), treeScaler.data());
         long at = 0;
         for (std::size_t x = 0; x < sizes.size(); x++) {
+            if (x == kNotANumber) {
+                bool finite = true;
+                for (int i = 0; i < sizes[x]; i++)
+                    if (!std::isfinite(cl[static_cast<std::size_t>(at + i)])) finite = false;
+                EXPECT_FALSE(finite && std::isfinite(nodeScaler[x]) && std::isfinite(treeScaler[x])) << x;
+                at += sizes[x];
+                continue;
+            }
             const float big = largest[x], log = big > 0.0f ? std::log(big) : 0.0f;
             EXPECT_FLOAT_EQ(nodeScaler[x], log) << x;
             EXPECT_FLOAT_EQ(treeScaler[x], -2.0f + log) << x;
