@@ -26,7 +26,7 @@ struct Rescale {
 
     // One character of `size` values: returns M (0 when no value is above
     // 0) after dividing the values by it.
-    static float Char(CLFlt* c, int size) {
+    QV_KERNEL_INLINE static float Char(CLFlt* c, int size) {
         const int vecEnd = size - size % W;
         float big = 0.0f;
         if (vecEnd > 0) {
