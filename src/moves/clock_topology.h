@@ -7,6 +7,7 @@
 #include "include/qv_types.h"
 #include "include/tree.h"
 #include "moves/clock_prior.h"
+#include "moves/tree_surgery.h"
 
 namespace qv {
 
@@ -25,9 +26,6 @@ int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qv
 // node with a Dirichlet draw (parameter mvp[0]). Unconstrained clock trees.
 int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
                   QvlFlt* mvp);
-
-// The sibling of a node that has an ancestor with two children.
-inline TreeNode* SiblingOf(const TreeNode* p) { return p->anc->left == p ? p->anc->right : p->anc->left; }
 
 // A branch the clock topology moves refuse: shorter than the smallest room
 // or longer than the longest branch (moves/clock_prior.h).

@@ -92,6 +92,110 @@ void GetTempDownPassSeq(TreeNode* node, int* i, TreeNode** list) {
     list[(*i)++] = node;
 }
 
+namespace {
+
+// The two pieces of the cut tree: the moving piece hangs from movingRoot,
+// which has one child; merged holds the two ends of the branch the cut
+// merged, of length oldLength.
+struct CutPieces {
+    TreeNode* movingRoot;
+    TreeNode* stayingRoot;
+    TreeNode* merged[2];
+    QvlFlt oldLength;
+};
+
+// v's subtree moves, carried by its ancestor a; a's other child takes a's
+// place under a's ancestor, and the staying piece keeps its root.
+CutPieces CutBelow(Tree* t, TreeNode* v) {
+    TreeNode* a = v->anc;
+    TreeNode* s = SiblingOf(v);
+    const QvlFlt oldLength = s->length + a->length;
+    TreeNode* g = Prune(a, s);
+    s->length = oldLength;
+    a->left = v;
+    a->right = nullptr;
+    a->anc = nullptr;
+    a->length = 0.0;
+    return {a, t->root, {s, g}, oldLength};
+}
+
+// The ancestor side moves, hanging from v; v's two children join.
+CutPieces CutAbove(Tree* t, TreeNode* v) {
+    TreeGraph graph(t);
+    TreeNode* c1 = v->left;
+    TreeNode* c2 = v->right;
+    const QvlFlt oldLength = c1->length + c2->length;
+    graph.Cut(v, c1);
+    graph.Cut(v, c2);
+    graph.Join(c1, c2, oldLength);
+    TreeNode* stayingRoot = c1;
+    while (stayingRoot->left != nullptr) stayingRoot = stayingRoot->left;
+    graph.Orient(v);
+    graph.Orient(stayingRoot);
+    return {v, stayingRoot, {c1, c2}, oldLength};
+}
+
+// The nodes of a piece in down-pass order, its root last; returns how many.
+int ListPiece(TreeNode* root, TreeNode** list) {
+    int n = 0;
+    GetTempDownPassSeq(root->left, &n, list);
+    GetTempDownPassSeq(root->right, &n, list);
+    list[n++] = root;
+    return n;
+}
+
+// The weights of the branches of the staying piece (its root's none), from
+// their parsimony lengths warped by the power `warp`, normalised; returns
+// the weight of the merged branch.
+QvlFlt BranchWeights(TreeNode* const* stayList, int n1, const QvlFlt* pLengths, QvlFlt warp,
+                     const CutPieces& cut, QvlFlt* weights) {
+    QvlFlt most = -1000000.0, total = 0.0;
+    for (int j = 0; j < n1; j++)
+        if (stayList[j]->anc != nullptr && pLengths[j] > most) most = pLengths[j];
+    for (int j = 0; j < n1; j++) {
+        weights[j] = 0.0;
+        if (stayList[j]->anc == nullptr) continue;
+        weights[j] = std::pow(most - pLengths[j] + 1.0, warp);
+        total += weights[j];
+    }
+    QvlFlt mergedWeight = 0.0;
+    const TreeNode* mergedLower = cut.merged[0]->anc == cut.merged[1] ? cut.merged[0] : cut.merged[1];
+    for (int j = 0; j < n1; j++) {
+        weights[j] /= total;
+        if (stayList[j] == mergedLower) mergedWeight = weights[j];
+    }
+    return mergedWeight;
+}
+
+// The target branch by its weight; null when the staying piece has none.
+TreeNode* DrawTarget(TreeNode* const* stayList, int n1, const QvlFlt* weights, int* seed, QvlFlt* pWeight) {
+    const QvlFlt u = RandomNumber(seed);
+    TreeNode* p = nullptr;
+    QvlFlt running = 0.0;
+    for (int j = 0; j < n1; j++) {
+        if (stayList[j]->anc == nullptr) continue;
+        p = stayList[j];
+        *pWeight = weights[j];
+        running += weights[j];
+        if (running > u) break;
+    }
+    return p;
+}
+
+// The moving piece joins the target branch p at a uniform point; the
+// staying piece's root becomes the tree's. Returns p's old length.
+QvlFlt RegraftPiece(Tree* t, const CutPieces& cut, TreeNode* p, int* seed) {
+    TreeNode* moving = cut.movingRoot;
+    Regraft(moving, p, moving->left, true);
+    const QvlFlt pOld = p->length;
+    moving->length = RandomNumber(seed) * pOld;
+    p->length = pOld - moving->length;
+    t->root = cut.stayingRoot;
+    return pOld;
+}
+
+}  // namespace
+
 int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
                    QvlFlt* mvp) {
     const std::size_t scratch = 4 * static_cast<std::size_t>(numLocalTaxa > 0 ? numLocalTaxa : 1);
@@ -108,108 +212,28 @@ int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qvl
     do {
         v = t->allDownPass[RandomIndex(t->nNodes, seed)];
     } while (v->anc == nullptr);
-    TreeNode* a = v->anc;
     const QvlFlt x = v->length;
     v->length = Multiplier(x, RandomNumber(seed), mvp[0], SINGLE_1E_6, prior.max);
     *lnProposalRatio += std::log(v->length / x);
 
-    TreeNode* movingRoot;
-    TreeNode* stayingRoot;
-    TreeNode* merged[2];  // the two ends of the branch the cut merges
-    QvlFlt oldLength;
-    const bool moveBelow = v->left == nullptr || (a->anc != nullptr && RandomNumber(seed) < 0.5);
-    if (moveBelow) {
-        // v's subtree moves, carried by a; a's other child takes a's place
-        // under a's ancestor, and the staying piece keeps its root.
-        TreeNode* s = a->left == v ? a->right : a->left;
-        TreeNode* g = a->anc;
-        oldLength = s->length + a->length;
-        ReplaceChild(g, a, s);
-        s->anc = g;
-        s->length = oldLength;
-        a->left = v;
-        a->right = nullptr;
-        a->anc = nullptr;
-        a->length = 0.0;
-        merged[0] = s;
-        merged[1] = g;
-        movingRoot = a;
-        stayingRoot = t->root;
-    } else {
-        // The ancestor side moves, hanging from v; v's two children join.
-        TreeGraph graph(t);
-        TreeNode* c1 = v->left;
-        TreeNode* c2 = v->right;
-        oldLength = c1->length + c2->length;
-        graph.Cut(v, c1);
-        graph.Cut(v, c2);
-        graph.Join(c1, c2, oldLength);
-        merged[0] = c1;
-        merged[1] = c2;
-        movingRoot = v;
-        stayingRoot = c1;
-        while (stayingRoot->left != nullptr) stayingRoot = stayingRoot->left;
-        graph.Orient(movingRoot);
-        graph.Orient(stayingRoot);
-    }
-
-    int n1 = 0;
+    const bool moveBelow = v->left == nullptr || (v->anc->anc != nullptr && RandomNumber(seed) < 0.5);
+    const CutPieces cut = moveBelow ? CutBelow(t, v) : CutAbove(t, v);
     TreeNode** stayList = subTree1DP.data();
-    GetTempDownPassSeq(stayingRoot->left, &n1, stayList);
-    GetTempDownPassSeq(stayingRoot->right, &n1, stayList);
-    stayList[n1++] = stayingRoot;
-    int n2 = 0;
     TreeNode** moveList = subTree1DP.data() + 2 * numLocalTaxa;
-    GetTempDownPassSeq(movingRoot->left, &n2, moveList);
-    GetTempDownPassSeq(movingRoot->right, &n2, moveList);
-    moveList[n2++] = movingRoot;
-    GetSprParsimonyLengths(chain, n1, n2, stayList, moveList, movingRoot, pLengths.data());
+    const int n1 = ListPiece(cut.stayingRoot, stayList);
+    const int n2 = ListPiece(cut.movingRoot, moveList);
+    GetSprParsimonyLengths(chain, n1, n2, stayList, moveList, cut.movingRoot, pLengths.data());
 
     QvlFlt* weights = pLengths.data() + 2 * numLocalTaxa;
-    QvlFlt most = -1000000.0, total = 0.0;
-    for (int j = 0; j < n1; j++)
-        if (stayList[j]->anc != nullptr && pLengths[static_cast<std::size_t>(j)] > most)
-            most = pLengths[static_cast<std::size_t>(j)];
-    for (int j = 0; j < n1; j++) {
-        weights[j] = 0.0;
-        if (stayList[j]->anc == nullptr) continue;
-        weights[j] = std::pow(most - pLengths[static_cast<std::size_t>(j)] + 1.0, mvp[1]);
-        total += weights[j];
-    }
-    QvlFlt mergedWeight = 0.0;
-    const TreeNode* mergedLower = merged[0]->anc == merged[1] ? merged[0] : merged[1];
-    for (int j = 0; j < n1; j++) {
-        weights[j] /= total;
-        if (stayList[j] == mergedLower) mergedWeight = weights[j];
-    }
-
-    const QvlFlt u = RandomNumber(seed);
-    TreeNode* p = nullptr;
-    QvlFlt pWeight = 0.0, running = 0.0;
-    for (int j = 0; j < n1; j++) {
-        if (stayList[j]->anc == nullptr) continue;
-        p = stayList[j];
-        pWeight = weights[j];
-        running += weights[j];
-        if (running > u) break;
-    }
+    const QvlFlt mergedWeight = BranchWeights(stayList, n1, pLengths.data(), mvp[1], cut, weights);
+    QvlFlt pWeight = 0.0;
+    TreeNode* p = DrawTarget(stayList, n1, weights, seed, &pWeight);
     if (p == nullptr) {
-        QuorvelPrint("%s   ERROR: In BiasedSPR\n", spacer);
+        QuorvelPrint("%s   ERROR: In BiasedSpr\n", spacer);
         return ERROR;
     }
-    TreeNode* carried = movingRoot->left;
-    TreeNode* g = p->anc;
-    ReplaceChild(g, p, movingRoot);
-    movingRoot->anc = g;
-    movingRoot->left = p;
-    movingRoot->right = carried;
-    p->anc = movingRoot;
-    const QvlFlt pOld = p->length;
-    movingRoot->length = RandomNumber(seed) * pOld;
-    p->length = pOld - movingRoot->length;
-    t->root = stayingRoot;
-
-    *lnProposalRatio += std::log(pOld) - std::log(oldLength) + std::log(mergedWeight) - std::log(pWeight);
+    const QvlFlt pOld = RegraftPiece(t, cut, p, seed);
+    *lnProposalRatio += std::log(pOld) - std::log(cut.oldLength) + std::log(mergedWeight) - std::log(pWeight);
 
     GetDownPass(t);
     TouchAllTreeNodes(t);

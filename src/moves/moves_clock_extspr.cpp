@@ -43,6 +43,98 @@ bool UpBlocked(const TreeNode* v, const TreeNode* p) {
 // The walk turns at w instead of stepping down past it.
 bool TurnsAt(const TreeNode* w) { return w->anc->anc == nullptr || w->isDated == 1; }
 
+// The walk of the attachment point along branches (v, w), w the ancestor of
+// v, and the blocks of its start and end (the direction not taken from the
+// start, and the one the walk would have gone on in at its end).
+struct AttachmentWalk {
+    TreeNode* v;
+    TreeNode* w;
+    bool up;
+    bool startBlocked = false;
+    bool endBlocked = false;
+    bool changed = false;
+};
+
+// The subtree: every node but the root node equally likely, drawn again
+// until it can go; null (no proposal) in a tree in which none can go.
+TreeNode* ChooseSubtree(Tree* t, int* seed) {
+    bool any = false;
+    for (int i = 0; i < t->nNodes - 1 && !any; i++) any = CanPrune(t->allDownPass[i]);
+    if (!any) return nullptr;
+    TreeNode* p;
+    do {
+        p = t->allDownPass[RandomIndex(t->nNodes - 1, seed)];
+    } while (!CanPrune(p));
+    return p;
+}
+
+// Prunes p with its attachment node a: p's sibling takes a's place and a's
+// length. Returns the room a had, the part of the sibling's branch above
+// both the sibling and p.
+QvlFlt PruneWithAttachment(TreeNode* p) {
+    TreeNode* a = p->anc;
+    TreeNode* s = SiblingOf(p);
+    TreeNode* g = Prune(a, s);
+    s->length += a->length;
+    s->upDateTi = 1;
+    return g->nodeDepth - std::max(s->nodeDepth, p->nodeDepth);
+}
+
+// The walk from the sibling's branch, in a drawn direction.
+AttachmentWalk Walk(TreeNode* p, QvlFlt extensionProb, int* seed) {
+    TreeNode* a = p->anc;
+    TreeNode* s = SiblingOf(p);
+    AttachmentWalk walk{s, s->anc, RandomNumber(seed) < 0.5};
+    TreeNode*& v = walk.v;
+    TreeNode*& w = walk.w;
+    walk.startBlocked = walk.up ? a->isLocked == 1 : UpBlocked(v, p);
+    while (RandomNumber(seed) < extensionProb) {
+        if (walk.up) {
+            if (UpBlocked(v, p)) break;
+            TreeNode* child = RandomNumber(seed) < 0.5 ? v->left : v->right;
+            // v now holds the clade a held.
+            HandLockUp(a, v);
+            w = v;
+            v = child;
+        } else {
+            if (a->isLocked == 1) break;
+            if (RandomNumber(seed) < 0.5 || TurnsAt(w)) {
+                v = v == w->left ? w->right : w->left;
+                walk.up = true;
+            } else {
+                // a now holds the clade w held.
+                TakeLockDown(a, w);
+                v = w;
+                w = w->anc;
+            }
+        }
+        walk.changed = true;
+    }
+    walk.endBlocked = walk.up ? UpBlocked(v, p) : a->isLocked == 1;
+    return walk;
+}
+
+// Regrafts a on (v, w), p keeping its side of a, at a uniform height
+// between max(v, p) and w. Returns the room a has there.
+QvlFlt RegraftUniform(Tree* t, TreeNode* p, const AttachmentWalk& walk, int* seed) {
+    TreeNode* a = p->anc;
+    TreeNode* v = walk.v;
+    TreeNode* w = walk.w;
+    Regraft(a, v, p, a->left != p);
+    const QvlFlt newRoom = v->nodeDepth > p->nodeDepth ? v->length : w->nodeDepth - p->nodeDepth;
+    const QvlFlt x = RandomNumber(seed) * newRoom;
+    v->length -= x;
+    a->length = x;
+    a->nodeDepth = v->nodeDepth + v->length;
+    p->length = a->nodeDepth - p->nodeDepth;
+    v->upDateTi = 1;
+    a->upDateTi = 1;
+    p->upDateTi = 1;
+    MarkPathBelow(a);
+    if (walk.changed) GetDownPass(t);
+    return newRoom;
+}
+
 }  // namespace
 
 int Move_ExtSPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
@@ -55,90 +147,26 @@ int Move_ExtSPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Q
     QvlFlt oldPrior = 0.0;
     if (LnCurrentClockTreePrior(brlens, chain, t, &oldPrior) == ERROR) return ERROR;
 
-    // The subtree: every node but the root node equally likely, drawn again
-    // until it can go. A tree in which none can go has no proposal.
-    bool any = false;
-    for (int i = 0; i < t->nNodes - 1 && !any; i++) any = CanPrune(t->allDownPass[i]);
-    if (!any) {
+    TreeNode* p = ChooseSubtree(t, seed);
+    if (p == nullptr) {
         abortMove = 1;
         return NO_ERROR;
     }
-    TreeNode* p;
-    do {
-        p = t->allDownPass[RandomIndex(t->nNodes - 1, seed)];
-    } while (!CanPrune(p));
     TreeNode* a = p->anc;
-
-    // Prune: s takes a's place below g. The room a had is the part of the
-    // branch (s, g) above both s and p.
     TreeNode* s = SiblingOf(p);
-    TreeNode* g = a->anc;
-    ReplaceChild(g, a, s);
-    s->anc = g;
-    s->length += a->length;
-    s->upDateTi = 1;
-    const QvlFlt oldRoom = g->nodeDepth - std::max(s->nodeDepth, p->nodeDepth);
-
-    // The walk, from the branch (s, g).
-    TreeNode* v = s;
-    TreeNode* w = g;
-    bool up = RandomNumber(seed) < 0.5;
-    // The direction not taken, as seen from the start.
-    const bool startBlocked = up ? a->isLocked == 1 : UpBlocked(v, p);
-    bool changed = false;
-    while (RandomNumber(seed) < extensionProb) {
-        if (up) {
-            if (UpBlocked(v, p)) break;
-            TreeNode* child = RandomNumber(seed) < 0.5 ? v->left : v->right;
-            // v now holds the clade a held.
-            if (a->isLocked == 1) MoveLock(a, v);
-            w = v;
-            v = child;
-        } else {
-            if (a->isLocked == 1) break;
-            if (RandomNumber(seed) < 0.5 || TurnsAt(w)) {
-                v = v == w->left ? w->right : w->left;
-                up = true;
-            } else {
-                w->upDateCl = 1;
-                // a now holds the clade w held.
-                if (w->isLocked == 1) MoveLock(w, a);
-                v = w;
-                w = w->anc;
-            }
-        }
-        changed = true;
-    }
-    const bool endBlocked = up ? UpBlocked(v, p) : a->isLocked == 1;
-
-    // Regraft a on (v, w), p keeping its side of a, at a uniform height
-    // between max(v, p) and w.
-    ReplaceChild(w, v, a);
-    a->anc = w;
-    ReplaceChild(a, s, v);
-    v->anc = a;
-    const QvlFlt newRoom = v->nodeDepth > p->nodeDepth ? v->length : w->nodeDepth - p->nodeDepth;
-    const QvlFlt x = RandomNumber(seed) * newRoom;
-    v->length -= x;
-    a->length = x;
-    a->nodeDepth = v->nodeDepth + v->length;
-    p->length = a->nodeDepth - p->nodeDepth;
-    v->upDateTi = 1;
-    a->upDateTi = 1;
-    p->upDateTi = 1;
-    MarkPathBelow(a);
-    if (changed) GetDownPass(t);
-
-    if (OutsideClockRange(v) || OutsideClockRange(s) || OutsideClockRange(a) || OutsideClockRange(p)) {
+    const QvlFlt oldRoom = PruneWithAttachment(p);
+    const AttachmentWalk walk = Walk(p, extensionProb, seed);
+    const QvlFlt newRoom = RegraftUniform(t, p, walk, seed);
+    if (OutsideClockRange(walk.v) || OutsideClockRange(s) || OutsideClockRange(a) || OutsideClockRange(p)) {
         abortMove = 1;
         return NO_ERROR;
     }
 
-    if (changed) {
+    if (walk.changed) {
         const QvlFlt lnStop = std::log(1.0 - extensionProb);
         *lnProposalRatio = std::log(newRoom) - std::log(oldRoom);
-        if (!startBlocked && endBlocked) *lnProposalRatio += lnStop;
-        if (startBlocked && !endBlocked) *lnProposalRatio -= lnStop;
+        if (!walk.startBlocked && walk.endBlocked) *lnProposalRatio += lnStop;
+        if (walk.startBlocked && !walk.endBlocked) *lnProposalRatio -= lnStop;
     }
 
     QvlFlt newPrior = 0.0;

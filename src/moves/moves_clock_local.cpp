@@ -52,6 +52,106 @@ TreeNode* OldestSubtree(TreeNode* a, TreeNode* b, TreeNode* c, QvlFlt ha, QvlFlt
     return hb <= hc ? b : c;
 }
 
+// The neighbourhood of the move: u, its ancestor v, u's children a and b,
+// u's sibling c, the reference node r and the distances below r.
+struct LocalClockMove {
+    TreeNode* u;
+    TreeNode* v;
+    TreeNode* a;
+    TreeNode* b;
+    TreeNode* c;
+    bool crown;
+    TreeNode* r;
+    QvlFlt dv = 0.0, du = 0.0, ha = 0.0, hb = 0.0, hc = 0.0, hMin = 0.0, hMid = 0.0, hAB = 0.0;
+    bool uDated = false, vDated = false, uLocked = false;
+    QvlFlt xv = 0.0, xu = 0.0;  // the new distances of v and u
+    QvlFlt lnLockedTerm = 0.0;
+};
+
+// u: any interior node but the crown.
+LocalClockMove ChooseNeighbourhood(Tree* t, int* seed) {
+    TreeNode* u;
+    do {
+        u = t->intDownPass[RandomIndex(t->nIntNodes, seed)];
+    } while (u->anc->anc == nullptr);
+    TreeNode* v = u->anc;
+    const bool crown = v->anc->anc == nullptr;
+    LocalClockMove m{u, v, u->left, u->right, SiblingOf(u), crown, crown ? v : v->anc};
+    m.dv = crown ? 0.0 : v->length;
+    m.du = m.dv + u->length;
+    m.ha = m.du + m.a->length;
+    m.hb = m.du + m.b->length;
+    m.hc = m.dv + m.c->length;
+    m.hMin = std::min({m.ha, m.hb, m.hc});
+    m.hMid = std::max(std::min(m.ha, m.hb), std::min(std::max(m.ha, m.hb), m.hc));
+    m.hAB = std::min(m.ha, m.hb);
+    m.uDated = u->isDated == 1;
+    m.vDated = v->isDated == 1;
+    m.uLocked = u->isLocked == 1;
+    return m;
+}
+
+// The new distances of v and u below r.
+void DrawDistances(LocalClockMove& m, int* seed) {
+    if (m.uDated && m.vDated) {
+        m.xv = m.dv;
+        m.xu = m.du;
+    } else if (m.uDated) {
+        m.xu = m.du;
+        m.xv = m.crown ? 0.0 : RandomNumber(seed) * std::min(m.hMin, m.du);
+    } else if (m.vDated) {
+        m.xv = m.dv;
+        m.xu = m.dv + RandomNumber(seed) * ((m.uLocked ? m.hAB : m.hMid) - m.dv);
+    } else if (m.uLocked) {
+        m.xv = m.crown ? 0.0 : RandomNumber(seed) * m.hMin;
+        m.xu = m.xv + RandomNumber(seed) * (m.hAB - m.xv);
+        // u is drawn in the room that v's new distance leaves, and the
+        // reverse move draws it in the room that v's old distance leaves.
+        if (!m.crown) m.lnLockedTerm = std::log(m.hAB - m.xv) - std::log(m.hAB - m.dv);
+    } else if (m.crown) {
+        m.xv = 0.0;
+        m.xu = RandomNumber(seed) * m.hMid;
+    } else {
+        const QvlFlt d1 = RandomNumber(seed) * m.hMid;
+        const QvlFlt d2 = RandomNumber(seed) * m.hMin;
+        m.xv = std::min(d1, d2);
+        m.xu = std::max(d1, d2);
+    }
+}
+
+// Sets the new depths and exchanges c with the subtree that now hangs from v
+// beside u; returns whether the topology changed.
+bool Rearrange(const LocalClockMove& m, TreeNode* outside) {
+    // A dated node keeps its depth to the last bit.
+    if (!m.crown) {
+        m.v->length = m.xv;
+        if (!m.vDated) m.v->nodeDepth = m.r->nodeDepth - m.xv;
+    }
+    m.u->length = m.xu - m.xv;
+    if (!m.uDated) m.u->nodeDepth = m.v->nodeDepth - m.u->length;
+    const bool changed = outside != m.c;
+    if (changed) SwapSubtrees(m.c, outside);
+    for (TreeNode* n : {m.a, m.b, m.c}) n->length = n->anc->nodeDepth - n->nodeDepth;
+    return changed;
+}
+
+bool RefusedLengths(const LocalClockMove& m) {
+    return OutsideClockRange(m.a) || OutsideClockRange(m.b) || OutsideClockRange(m.c) || OutsideClockRange(m.u) ||
+           (!m.crown && OutsideClockRange(m.v));
+}
+
+// The log proposal ratio of a move that crosses H_min, from the old lengths
+// of u and c.
+QvlFlt ProposalRatio(const LocalClockMove& m, QvlFlt oldULength, QvlFlt oldCLength) {
+    QvlFlt ratio = 0.0;
+    if (!m.uLocked) {
+        const bool single = m.vDated || m.crown;
+        if (oldULength > oldCLength && m.xu < m.hMin) ratio += std::log(single ? 3.0 : 1.5);
+        if (oldCLength > oldULength && m.xu > m.hMin) ratio += std::log(single ? 1.0 / 3.0 : 2.0 / 3.0);
+    }
+    return ratio + m.lnLockedTerm;
+}
+
 }  // namespace
 
 int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
@@ -69,101 +169,30 @@ int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qv
         return NO_ERROR;
     }
 
-    TreeNode* u;
-    do {
-        u = t->intDownPass[RandomIndex(t->nIntNodes, seed)];
-    } while (u->anc->anc == nullptr);
-    TreeNode* v = u->anc;
-    TreeNode* a = u->left;
-    TreeNode* b = u->right;
-    TreeNode* c = SiblingOf(u);
-    const bool crown = v->anc->anc == nullptr;
-    TreeNode* r = crown ? v : v->anc;
-
-    // Distances below r.
-    const QvlFlt dv = crown ? 0.0 : v->length;
-    const QvlFlt du = dv + u->length;
-    const QvlFlt ha = du + a->length;
-    const QvlFlt hb = du + b->length;
-    const QvlFlt hc = dv + c->length;
-    const QvlFlt hMin = std::min({ha, hb, hc});
-    const QvlFlt hMid = std::max(std::min(ha, hb), std::min(std::max(ha, hb), hc));
-    const QvlFlt hAB = std::min(ha, hb);
-    TreeNode* oldest = OldestSubtree(a, b, c, ha, hb, hc, seed);
-
-    const bool uDated = u->isDated == 1;
-    const bool vDated = v->isDated == 1;
-    const bool uLocked = u->isLocked == 1;
-    QvlFlt xv, xu;  // the new distances of v and u
-    QvlFlt lnLockedTerm = 0.0;
-    if (uDated && vDated) {
-        xv = dv;
-        xu = du;
-    } else if (uDated) {
-        xu = du;
-        xv = crown ? 0.0 : RandomNumber(seed) * std::min(hMin, du);
-    } else if (vDated) {
-        xv = dv;
-        xu = dv + RandomNumber(seed) * ((uLocked ? hAB : hMid) - dv);
-    } else if (uLocked) {
-        xv = crown ? 0.0 : RandomNumber(seed) * hMin;
-        xu = xv + RandomNumber(seed) * (hAB - xv);
-        // u is drawn in the room that v's new distance leaves, and the
-        // reverse move draws it in the room that v's old distance leaves.
-        if (!crown) lnLockedTerm = std::log(hAB - xv) - std::log(hAB - dv);
-    } else if (crown) {
-        xv = 0.0;
-        xu = RandomNumber(seed) * hMid;
-    } else {
-        const QvlFlt d1 = RandomNumber(seed) * hMid;
-        const QvlFlt d2 = RandomNumber(seed) * hMin;
-        xv = std::min(d1, d2);
-        xu = std::max(d1, d2);
-    }
-
+    LocalClockMove m = ChooseNeighbourhood(t, seed);
+    TreeNode* oldest = OldestSubtree(m.a, m.b, m.c, m.ha, m.hb, m.hc, seed);
+    DrawDistances(m, seed);
     // The subtree that hangs from v beside u.
     TreeNode* outside;
-    if (uLocked)
-        outside = c;
-    else if (xv < hMin && xu < hMin)
-        outside = OneOfThree(a, b, c, seed);
+    if (m.uLocked)
+        outside = m.c;
+    else if (m.xv < m.hMin && m.xu < m.hMin)
+        outside = OneOfThree(m.a, m.b, m.c, seed);
     else
         outside = oldest;
 
-    const QvlFlt oldULength = u->length;
-    const QvlFlt oldCLength = c->length;
-    // A dated node keeps its depth to the last bit.
-    if (!crown) {
-        v->length = xv;
-        if (!vDated) v->nodeDepth = r->nodeDepth - xv;
-    }
-    u->length = xu - xv;
-    if (!uDated) u->nodeDepth = v->nodeDepth - u->length;
-    const bool changed = outside != c;
-    if (changed) {
-        ReplaceChild(v, c, outside);
-        outside->anc = v;
-        ReplaceChild(u, outside, c);
-        c->anc = u;
-    }
-    for (TreeNode* n : {a, b, c}) n->length = n->anc->nodeDepth - n->nodeDepth;
-
-    if (OutsideClockRange(a) || OutsideClockRange(b) || OutsideClockRange(c) || OutsideClockRange(u) ||
-        (!crown && OutsideClockRange(v))) {
+    const QvlFlt oldULength = m.u->length;
+    const QvlFlt oldCLength = m.c->length;
+    const bool changed = Rearrange(m, outside);
+    if (RefusedLengths(m)) {
         abortMove = 1;
         return NO_ERROR;
     }
+    *lnProposalRatio += ProposalRatio(m, oldULength, oldCLength);
 
-    if (!uLocked) {
-        const bool single = vDated || crown;
-        if (oldULength > oldCLength && xu < hMin) *lnProposalRatio += std::log(single ? 3.0 : 1.5);
-        if (oldCLength > oldULength && xu > hMin) *lnProposalRatio += std::log(single ? 1.0 / 3.0 : 2.0 / 3.0);
-    }
-    *lnProposalRatio += lnLockedTerm;
-
-    for (TreeNode* n : {u, a, b, c}) n->upDateTi = 1;
-    if (!crown) v->upDateTi = 1;
-    MarkPathBelow(u);
+    for (TreeNode* n : {m.u, m.a, m.b, m.c}) n->upDateTi = 1;
+    if (!m.crown) m.v->upDateTi = 1;
+    MarkPathBelow(m.u);
     if (changed) GetDownPass(t);
 
     QvlFlt newPrior = 0.0;

@@ -132,55 +132,58 @@ void ShowSprClockState(TreeNode* rootBefore, const Tree* current, const SprClock
     std::fflush(stdout);
 }
 
-int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                  QvlFlt* mvp) {
-    const QvlFlt alpha = mvp[0];
-    const QvlFlt lambda = mvp[1];
-    *lnPriorRatio = 0.0;
-    *lnProposalRatio = 0.0;
-    const Param* brlens = param->subParams[0];
-    Tree* t = CurrentTree(param, chain);
-    TreeNode* root = t->root;
+namespace {
+
+// How a step of the move ended: go on, refuse the proposal (abortMove), or
+// fail the move with the diagnostic dump.
+enum class Step { Go, Refuse, Fail };
+
+// The clock SPR while it is made: the quantities of the dump and those its
+// steps hand on to each other.
+struct SprClockMove {
+    Tree* t;
+    TreeNode* root;
+    QvlFlt alpha;
+    QvlFlt lambda;
+    int* seed;
     SprClockState q;
-    auto fail = [&]() {
-        ShowSprClockState(GetTreeFromIndex(param->treeIndex, chain, 1 - state[chain])->root, t, q);
-        return ERROR;
-    };
+    bool rootEnd = false;
+    // The Dirichlet step.
+    QvlFlt childDepth = 0.0, oldRoom = 0.0, oldShare = 0.0, newShare = 0.0;
+    // The distance.
+    bool truncated = false;
+    QvlFlt room = 0.0;
+    bool onSideB = false;
+};
 
-    QvlFlt oldPrior = 0.0;
-    if (LnCurrentClockTreePrior(brlens, chain, t, &oldPrior) == ERROR) return fail();
-    const QvlFlt oldHeight = TreeHeight(t);
-
-    // The subtree: any node but the root node and the crown.
+// The subtree (any node but the root node and the crown), the sides of its
+// cut and their tips (the root node counts as a path end of side B).
+void ChooseSubtree(SprClockMove& m) {
+    Tree* t = m.t;
+    SprClockState& q = m.q;
     do {
-        q.nodeToMove = t->allDownPass[RandomIndex(t->nNodes, seed)];
-    } while (q.nodeToMove == root || q.nodeToMove->anc == root);
-    TreeNode* move = q.nodeToMove;
-    TreeNode* detach = q.nodeToDetach = move->anc;
-    TreeNode* oldAttach = q.oldAttachmentNode = SiblingOf(move);
-
-    // Sides: 1 below nodeToDetach (side A), 2 the moving subtree, 0 the rest.
-    for (int i = t->nNodes - 1; i >= 0; i--) {
-        TreeNode* n = t->allDownPass[i];
-        if (n == move || (n->anc != nullptr && n->anc->marked == 2))
-            n->marked = 2;
-        else if (n == detach || (n->anc != nullptr && n->anc->marked == 1))
-            n->marked = 1;
-        else
-            n->marked = 0;
-    }
+        q.nodeToMove = t->allDownPass[RandomIndex(t->nNodes, m.seed)];
+    } while (q.nodeToMove == m.root || q.nodeToMove->anc == m.root);
+    q.nodeToDetach = q.nodeToMove->anc;
+    q.oldAttachmentNode = SiblingOf(q.nodeToMove);
+    MarkCutSides(t, q.nodeToMove, q.nodeToDetach);
     for (int i = 0; i < t->nNodes; i++) {
         const TreeNode* n = t->allDownPass[i];
         if (n->left != nullptr) continue;
         if (n->marked == 1) q.nTipsOnSideA++;
         if (n->marked == 0) q.nTipsOnSideB++;
     }
-    q.nTipsOnSideB++;  // the root node as a path end
+    q.nTipsOnSideB++;
+}
 
-    // The path ends.
-    const int rankA = RandomIndex(q.nTipsOnSideA, seed);
-    const int rankB = RandomIndex(q.nTipsOnSideB, seed);
-    if (rankB == 0) q.pathEndB = root;
+// The path ends, a tip of side A and a tip of side B or the root node, and
+// the path between them.
+Step ChoosePath(SprClockMove& m) {
+    Tree* t = m.t;
+    SprClockState& q = m.q;
+    const int rankA = RandomIndex(q.nTipsOnSideA, m.seed);
+    const int rankB = RandomIndex(q.nTipsOnSideB, m.seed);
+    if (rankB == 0) q.pathEndB = m.root;
     for (int i = 0, seenA = 0, seenB = 0; i < t->nNodes; i++) {
         TreeNode* n = t->allDownPass[i];
         if (n->left != nullptr) continue;
@@ -189,184 +192,219 @@ int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
     }
     if (q.pathEndA == nullptr || q.pathEndB == nullptr) {
         QuorvelPrint("%s   Problem getting path ends in SPRClock\n", spacer);
-        return fail();
+        return Step::Fail;
     }
-    if (q.pathEndA == root) {
+    if (q.pathEndA == m.root) {
         QuorvelPrint("%s   Path end A should not be the root\n", spacer);
-        return fail();
+        return Step::Fail;
     }
-    TreeNode* endA = q.pathEndA;
-    TreeNode* endB = q.pathEndB;
-    const bool rootEnd = endB == root;
-
-    // The path between the ends; the node where its two halves meet.
-    const TreeNode* base = nullptr;
-    for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->marked = 0;
-    endA->marked = 1;
-    endB->marked = 1;
-    for (int i = 0; i < t->nNodes; i++) {
-        TreeNode* n = t->allDownPass[i];
-        if (n->left == nullptr || n->right == nullptr) continue;
-        const int marks = (n->left->marked == 1 ? 1 : 0) + (n->right->marked == 1 ? 1 : 0);
-        if (marks == 1) n->marked = 1;
-        if (marks == 2) base = n;
-    }
-    q.sideBUnbounded = rootEnd;
+    m.rootEnd = q.pathEndB == m.root;
+    const TreeNode* base = MarkPathBetween(t, q.pathEndA, q.pathEndB);
+    q.sideBUnbounded = m.rootEnd;
     q.baseOfPath = base != nullptr ? base->nodeDepth : 0.0;
     q.pathLength = 2.0 * q.baseOfPath;
-    q.pathLengthA = q.oldAttachmentDepth = detach->nodeDepth;
+    q.pathLengthA = q.oldAttachmentDepth = q.nodeToDetach->nodeDepth;
     q.pathLengthB = q.pathLength - q.pathLengthA;
+    return Step::Go;
+}
 
-    // Dirichlet step: the older child (the shorter branch) takes a new share
-    // of the room between that child and nodeToDetach.
+// Dirichlet step: the older child (the shorter branch) takes a new share of
+// the room between that child and nodeToDetach.
+Step RedrawTopDepth(SprClockMove& m) {
+    SprClockState& q = m.q;
+    TreeNode* move = q.nodeToMove;
     q.oldCeiling = move->nodeDepth;
-    QvlFlt childDepth = 0.0, oldRoom = 0.0, oldShare = 0.0, newShare = 0.0;
     if (move->left != nullptr) {
-        const QvlFlt m = std::min(move->left->length, move->right->length);
-        oldRoom = m + move->length;
-        oldShare = m / oldRoom;
-        childDepth = q.oldCeiling - m;
-        QvlFlt shape[2] = {alpha * oldShare, alpha * (1.0 - oldShare)};
+        const QvlFlt c = std::min(move->left->length, move->right->length);
+        m.oldRoom = c + move->length;
+        m.oldShare = c / m.oldRoom;
+        m.childDepth = q.oldCeiling - c;
+        QvlFlt shape[2] = {m.alpha * m.oldShare, m.alpha * (1.0 - m.oldShare)};
         QvlFlt y[2];
-        DirichletRandomVariable(shape, y, 2, seed);
-        newShare = y[0] / (y[0] + y[1]);
-        move->nodeDepth = q.oldCeiling + oldRoom * newShare - m;
+        DirichletRandomVariable(shape, y, 2, m.seed);
+        m.newShare = y[0] / (y[0] + y[1]);
+        move->nodeDepth = q.oldCeiling + m.oldRoom * m.newShare - c;
         SetLengthFromDepths(move->left);
         SetLengthFromDepths(move->right);
         // A share this small leaves no room worth a move; its reverse draw
         // is refused alike.
-        if (!(std::min(newShare, 1.0 - newShare) >= MIN_SHARE)) {
-            abortMove = 1;
-            return NO_ERROR;
-        }
+        if (!(std::min(m.newShare, 1.0 - m.newShare) >= MIN_SHARE)) return Step::Refuse;
     }
     q.newCeiling = move->nodeDepth;
+    return Step::Go;
+}
 
-    // Distance and direction.
-    q.towardsA = RandomNumber(seed) < 0.5;
-    const QvlFlt floorA = std::max(q.newCeiling, endA->nodeDepth);
-    const bool truncated = q.towardsA || !rootEnd;
-    QvlFlt room = 0.0;
+// The distance along the path and its direction; sets the new attachment
+// depth.
+Step DrawDistance(SprClockMove& m) {
+    SprClockState& q = m.q;
+    q.towardsA = RandomNumber(m.seed) < 0.5;
+    const QvlFlt floorA = std::max(q.newCeiling, q.pathEndA->nodeDepth);
+    m.truncated = q.towardsA || !m.rootEnd;
     QvlFlt position;
     if (q.towardsA) {
-        room = q.pathLengthA - floorA;
+        m.room = q.pathLengthA - floorA;
         int redraws = 0;
         do {
-            q.distance = TruncatedExponential(RandomNumber(seed), lambda, room);
+            q.distance = TruncatedExponential(RandomNumber(m.seed), m.lambda, m.room);
             q.distanceDrawn = true;
-            if (q.distance > room) {
-                QuorvelPrint("%s   Problem with new attachment point (%lf %lf)\n", spacer, room, q.distance);
-                return fail();
+            if (q.distance > m.room) {
+                QuorvelPrint("%s   Problem with new attachment point (%lf %lf)\n", spacer, m.room, q.distance);
+                return Step::Fail;
             }
             position = q.pathLengthA - q.distance;
         } while (position <= floorA && ++redraws < MAX_REDRAWS);
     } else {
-        if (rootEnd) {
-            q.distance = -std::log(1.0 - RandomNumber(seed)) / lambda;
+        if (m.rootEnd) {
+            q.distance = -std::log(1.0 - RandomNumber(m.seed)) / m.lambda;
         } else {
-            room = q.pathLengthB - std::max(q.newCeiling, endB->nodeDepth);
-            q.distance = TruncatedExponential(RandomNumber(seed), lambda, room);
+            m.room = q.pathLengthB - std::max(q.newCeiling, q.pathEndB->nodeDepth);
+            q.distance = TruncatedExponential(RandomNumber(m.seed), m.lambda, m.room);
         }
         q.distanceDrawn = true;
-        if (truncated && q.distance > room) {
+        if (m.truncated && q.distance > m.room) {
             QuorvelPrint("%s   Problem with new attachment point\n", spacer);
-            return fail();
+            return Step::Fail;
         }
         position = q.pathLengthA + q.distance;
     }
-    const bool onSideB = !q.towardsA && !rootEnd && position > q.baseOfPath;
-    const QvlFlt newDepth = q.newAttachmentDepth = onSideB ? q.pathLength - position : position;
-    if (newDepth <= q.newCeiling) {
+    m.onSideB = !q.towardsA && !m.rootEnd && position > q.baseOfPath;
+    q.newAttachmentDepth = m.onSideB ? q.pathLength - position : position;
+    if (q.newAttachmentDepth <= q.newCeiling) {
         QuorvelPrint("%s   Problem with new attachment point 1 (dist = %1.10lf len = %lf\n", spacer, q.distance,
-                     room);
-        return fail();
+                     m.room);
+        return Step::Fail;
     }
+    return Step::Go;
+}
 
-    // The branch of the path that spans the new depth.
-    TreeNode* at = onSideB ? endB : endA;
-    while (at->anc != root && at->anc->nodeDepth < newDepth) at = at->anc;
+// The branch of the path that spans the new depth.
+Step FindAttachment(SprClockMove& m) {
+    SprClockState& q = m.q;
+    TreeNode* at = m.onSideB ? q.pathEndB : q.pathEndA;
+    while (at->anc != m.root && at->anc->nodeDepth < q.newAttachmentDepth) at = at->anc;
     q.newAttachmentNode = at;
-    if (at->nodeDepth >= newDepth) {
+    if (at->nodeDepth >= q.newAttachmentDepth) {
         QuorvelPrint("%s   Problem with new attachment point 1 (dist = %1.10lf len = %lf\n", spacer, q.distance,
-                     room);
-        return fail();
+                     m.room);
+        return Step::Fail;
     }
+    return Step::Go;
+}
 
-    const int nTips = t->nNodes - t->nIntNodes - 1;
-    int tipsA = q.nTipsOnSideA;
-    int tipsB = q.nTipsOnSideB;
+// Prunes nodeToDetach and regrafts it on the new attachment branch at the
+// new depth; returns whether the topology changed.
+bool RegraftAtNewDepth(SprClockMove& m) {
+    const SprClockState& q = m.q;
+    TreeNode* move = q.nodeToMove;
+    TreeNode* detach = q.nodeToDetach;
+    TreeNode* oldAttach = q.oldAttachmentNode;
+    TreeNode* at = q.newAttachmentNode;
     const bool changed = at != oldAttach && at != detach;
     if (changed) {
-        TreeNode* g = detach->anc;
-        ReplaceChild(g, detach, oldAttach);
-        oldAttach->anc = g;
-        TreeNode* h = at->anc;
-        const bool onLeft = h->left == at;
-        ReplaceChild(h, at, detach);
-        detach->anc = h;
-        detach->left = onLeft ? at : move;
-        detach->right = onLeft ? move : at;
-        at->anc = detach;
+        Prune(detach, oldAttach);
+        Regraft(detach, at, move, at->anc->left == at);
     }
-    detach->nodeDepth = newDepth;
+    detach->nodeDepth = q.newAttachmentDepth;
     for (TreeNode* n : {oldAttach, detach, move, at}) SetLengthFromDepths(n);
+    if (changed) GetDownPass(m.t);
+    return changed;
+}
+
+// The log proposal ratio of the path ends, the distance and the Dirichlet
+// step, both ways; refuses a reverse share below the smallest.
+Step ProposalRatio(const SprClockMove& m, bool changed, QvlFlt* lnProposalRatio) {
+    const SprClockState& q = m.q;
+    const TreeNode* move = q.nodeToMove;
+    const QvlFlt newDepth = q.newAttachmentDepth;
+    int tipsA = q.nTipsOnSideA;
+    int tipsB = q.nTipsOnSideB;
     if (changed) {
-        GetDownPass(t);
-        tipsA = CountTips(at);
+        const int nTips = m.t->nNodes - m.t->nIntNodes - 1;
+        tipsA = CountTips(q.newAttachmentNode);
         tipsB = nTips - tipsA - CountTips(move) + 1;
     }
-
-    // Path ends and distance, both ways.
     *lnProposalRatio = std::log(static_cast<QvlFlt>(q.nTipsOnSideA) * q.nTipsOnSideB) -
                        std::log(static_cast<QvlFlt>(tipsA) * tipsB);
-    if (truncated) *lnProposalRatio += LnTruncatedMass(lambda, room);
+    if (m.truncated) *lnProposalRatio += LnTruncatedMass(m.lambda, m.room);
     if (q.towardsA) {
-        if (!rootEnd)
-            *lnProposalRatio -=
-                LnTruncatedMass(lambda, q.pathLength - newDepth - std::max(q.oldCeiling, endB->nodeDepth));
-    } else if (!onSideB) {
-        *lnProposalRatio -= LnTruncatedMass(lambda, newDepth - std::max(q.oldCeiling, endA->nodeDepth));
+        if (!m.rootEnd)
+            *lnProposalRatio -= LnTruncatedMass(
+                m.lambda, q.pathLength - newDepth - std::max(q.oldCeiling, q.pathEndB->nodeDepth));
+    } else if (!m.onSideB) {
+        *lnProposalRatio -= LnTruncatedMass(m.lambda, newDepth - std::max(q.oldCeiling, q.pathEndA->nodeDepth));
     } else {
-        *lnProposalRatio -=
-            LnTruncatedMass(lambda, q.pathLength - newDepth - std::max(q.oldCeiling, endA->nodeDepth));
+        *lnProposalRatio -= LnTruncatedMass(
+            m.lambda, q.pathLength - newDepth - std::max(q.oldCeiling, q.pathEndA->nodeDepth));
     }
+    if (move->left == nullptr) return Step::Go;
     // The Dirichlet step, both ways, with the Jacobian of the depths.
-    bool refused = false;
-    if (move->left != nullptr) {
-        const QvlFlt newRoom = newDepth - childDepth;
-        const QvlFlt backShare = (q.oldCeiling - childDepth) / newRoom;
-        const QvlFlt currentShare = (q.newCeiling - childDepth) / newRoom;
-        *lnProposalRatio += LnBetaDensity(backShare, alpha * currentShare, alpha * (1.0 - currentShare)) -
-                            LnBetaDensity(newShare, alpha * oldShare, alpha * (1.0 - oldShare)) +
-                            std::log(oldRoom) - std::log(newRoom);
-        refused = !(std::min(backShare, 1.0 - backShare) >= MIN_SHARE);
-    }
+    const QvlFlt a = m.alpha;
+    const QvlFlt newRoom = newDepth - m.childDepth;
+    const QvlFlt backShare = (q.oldCeiling - m.childDepth) / newRoom;
+    const QvlFlt currentShare = (q.newCeiling - m.childDepth) / newRoom;
+    *lnProposalRatio += LnBetaDensity(backShare, a * currentShare, a * (1.0 - currentShare)) -
+                        LnBetaDensity(m.newShare, a * m.oldShare, a * (1.0 - m.oldShare)) +
+                        std::log(m.oldRoom) - std::log(newRoom);
+    return std::min(backShare, 1.0 - backShare) >= MIN_SHARE ? Step::Go : Step::Refuse;
+}
 
-    oldAttach->upDateTi = 1;
-    detach->upDateTi = 1;
-    move->upDateTi = 1;
-    at->upDateTi = 1;
+// The update flags of the changed branches, and the check that every one is
+// positive and no shorter than the smallest room.
+Step FlagAndCheckBranches(const SprClockMove& m) {
+    const SprClockState& q = m.q;
+    TreeNode* move = q.nodeToMove;
+    for (TreeNode* n : {q.oldAttachmentNode, q.nodeToDetach, move, q.newAttachmentNode}) n->upDateTi = 1;
     if (move->left != nullptr) {
         move->left->upDateTi = 1;
         move->right->upDateTi = 1;
     }
-    MarkPathBelow(oldAttach->anc);
-    MarkPathBelow(move->left != nullptr ? move : detach);
-
-    // Every branch the move changed must be positive, and no shorter than
-    // the smallest room between a node and its neighbours.
-    for (const TreeNode* n : {oldAttach, detach, move, at, move->left, move->right}) {
-        if (n == nullptr || n->anc == root) continue;
+    MarkPathBelow(q.oldAttachmentNode->anc);
+    MarkPathBelow(move->left != nullptr ? move : q.nodeToDetach);
+    Step result = Step::Go;
+    for (const TreeNode* n : {q.oldAttachmentNode, q.nodeToDetach, move, q.newAttachmentNode, move->left,
+                              move->right}) {
+        if (n == nullptr || n->anc == m.root) continue;
         if (n->length < 0.0) {
             QuorvelPrint("%s   Negative branch length in SPR clock\n", spacer);
-            return fail();
+            return Step::Fail;
         }
-        if (n->length < CLOCK_EPSILON) refused = true;
+        if (n->length < CLOCK_EPSILON) result = Step::Refuse;
     }
-    if (refused) {
+    return result;
+}
+
+}  // namespace
+
+int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                  QvlFlt* mvp) {
+    *lnPriorRatio = 0.0;
+    *lnProposalRatio = 0.0;
+    const Param* brlens = param->subParams[0];
+    Tree* t = CurrentTree(param, chain);
+    SprClockMove m{t, t->root, mvp[0], mvp[1], seed, {}};
+    auto fail = [&]() {
+        ShowSprClockState(GetTreeFromIndex(param->treeIndex, chain, 1 - state[chain])->root, t, m.q);
+        return ERROR;
+    };
+    auto refuse = []() {
         abortMove = 1;
         return NO_ERROR;
-    }
+    };
+
+    QvlFlt oldPrior = 0.0;
+    if (LnCurrentClockTreePrior(brlens, chain, t, &oldPrior) == ERROR) return fail();
+    const QvlFlt oldHeight = TreeHeight(t);
+
+    ChooseSubtree(m);
+    if (ChoosePath(m) == Step::Fail) return fail();
+    if (RedrawTopDepth(m) == Step::Refuse) return refuse();
+    if (DrawDistance(m) == Step::Fail || FindAttachment(m) == Step::Fail) return fail();
+    const bool changed = RegraftAtNewDepth(m);
+    const Step ratio = ProposalRatio(m, changed, lnProposalRatio);
+    const Step branches = FlagAndCheckBranches(m);
+    if (branches == Step::Fail) return fail();
+    if (ratio == Step::Refuse || branches == Step::Refuse) return refuse();
 
     QvlFlt newPrior = 0.0;
     if (LnCurrentClockTreePrior(brlens, chain, t, &newPrior) == ERROR) return fail();

@@ -154,7 +154,7 @@ int Move_Local(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt*
             p->length = qNew - pNew;
         } else {
             // p takes over q's descendant set, and with it q's lock.
-            if (q->isLocked == 1) MoveLock(q, p);
+            HandLockUp(q, p);
             ReplaceChild(p, a, q);
             q->anc = p;
             p->anc = n.d;

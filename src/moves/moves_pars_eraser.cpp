@@ -72,6 +72,115 @@ TreeNode* ErasedRoot(Tree* t) {
     return nullptr;
 }
 
+// The old and the new state of the erased subtree: its two copies, their
+// parsimony lengths and the lengths and parsimony branch lengths of its
+// branches.
+struct Erased {
+    TreePtr oldTopology;
+    TreePtr newTopology;
+    QvlFlt oldLength = 0.0;
+    QvlFlt newLength = 0.0;
+    std::vector<QvlFlt> oldLengths = std::vector<QvlFlt>(14);
+    std::vector<QvlFlt> newLengths = std::vector<QvlFlt>(14);
+    std::vector<QvlFlt> oldBrlens = std::vector<QvlFlt>(14);
+    std::vector<QvlFlt> newBrlens = std::vector<QvlFlt>(14);
+};
+
+int SubtreeError(const char* what) {
+    QuorvelPrint("%s   ERROR: %s\n", spacer, what);
+    return ERROR;
+}
+
+// Marks a random embedded subtree (nOld: how many the tree holds, 0 when
+// none) and copies it twice.
+int ChooseSubtree(Tree* t, int* seed, Erased& e, std::int64_t* nOld) {
+    e.oldTopology.reset(AllocateTree(kEmbeddedSize, 0));
+    if (e.oldTopology == nullptr) return SubtreeError("Could not allocate subtree");
+    e.newTopology.reset(AllocateTree(kEmbeddedSize, 0));
+    if (e.newTopology == nullptr) return SubtreeError("Could not allocate subtree1");
+    if (GetRandomEmbeddedSubtree(t, kEmbeddedSize, seed, nOld) != 0) return SubtreeError("Could not get subtree");
+    if (*nOld == 0) return NO_ERROR;
+    FlagErased(t);
+    if (CopyTreeToSubtree(t, e.oldTopology.get()) != 0 || CopyTreeToSubtree(t, e.newTopology.get()) != 0)
+        return SubtreeError("Could not get subtree");
+    return NO_ERROR;
+}
+
+// Draws the new topology of the erased subtree among all, weighted by their
+// parsimony lengths; the old one's lengths are read first.
+void RedrawTopology(Tree* t, int chain, int* seed, Erased& e) {
+    std::vector<TreeNode*> leafBlock(static_cast<std::size_t>(t->nNodes));
+    TreeInfo tInfo{};
+    tInfo.leaf = leafBlock.data();
+    tInfo.vertex = leafBlock.data() + (t->nNodes - t->nIntNodes);
+    TreeNode* erasedRoot = ErasedRoot(t);
+    GetParsimonyDownStates(t, chain);
+    GetParsimonySubtreeRootstate(t, erasedRoot, chain);
+
+    Tree* before = e.oldTopology.get();
+    e.oldLength = GetParsimonyLength(before, chain);
+    GetParsimonyBrlens(before, chain, e.oldBrlens.data());
+    for (int i = 0; i < kErasedBranches; i++) e.oldLengths[static_cast<std::size_t>(i)] = before->allDownPass[i]->length;
+
+    tInfo.minLength = e.oldLength;
+    tInfo.totalProb = 0.0;
+    tInfo.stopProb = -1.0;
+    tInfo.warp = kWarp;
+    ExhaustiveParsimonySearch(before, chain, &tInfo);
+
+    tInfo.stopProb = RandomNumber(seed) * tInfo.totalProb;
+    tInfo.totalProb = 0.0;
+    ExhaustiveParsimonySearch(e.newTopology.get(), chain, &tInfo);
+    e.newLength = GetParsimonyLength(e.newTopology.get(), chain);
+    GetParsimonyBrlens(e.newTopology.get(), chain, e.newBrlens.data());
+}
+
+// Draws the new branch lengths of the erased subtree; adds their densities,
+// both ways, and the Jacobian to *lnProposalRatio. Returns false (the move
+// refused) for a length outside the bounds.
+bool RedrawLengths(const Tree* t, const BrlensPrior& prior, int* seed, Erased& e, QvlFlt* lnProposalRatio) {
+    const QvlFlt pMin = PDistance(prior.min), pMax = PDistance(prior.max);
+    QvlFlt numChars = 0.0, oldSum = 0.0, newSum = 0.0;
+    for (int k = 0; k < t->nRelParts; k++) numChars += modelSettings[t->relParts[k]].numUncompressedChars;
+    for (int i = 0; i < kErasedBranches; i++) {
+        oldSum += e.oldBrlens[static_cast<std::size_t>(i)];
+        newSum += e.newBrlens[static_cast<std::size_t>(i)];
+    }
+    const QvlFlt sNew = LengthScale(e.newLength, newSum), sOld = LengthScale(e.oldLength, oldSum);
+
+    QvlFlt densities = 0.0, jacobian = 0.0;
+    for (int i = 0; i < kErasedBranches; i++) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        TreeNode* q = e.newTopology->allDownPass[i];
+        QvlFlt alpha[2] = {kConcentration * sNew * e.newBrlens[u] + 1.0,
+                           kConcentration * (numChars - sNew * e.newBrlens[u]) + 1.0};
+        QvlFlt z[2];
+        DirichletRandomVariable(alpha, z, 2, seed);
+        if (z[0] >= pMax || z[0] <= pMin) return false;
+        q->length = -0.75 * std::log(1.0 - 4.0 * z[0] / 3.0);
+        e.newLengths[u] = q->length;
+        jacobian += -4.0 * e.oldLengths[u] / 3.0 - std::log(1.0 - 4.0 * z[0] / 3.0);
+        densities -= LnBetaDensity(alpha[0], alpha[1], z[0], z[1]);
+        const QvlFlt b0 = kConcentration * sOld * e.oldBrlens[u] + 1.0;
+        const QvlFlt b1 = kConcentration * (numChars - sOld * e.oldBrlens[u]) + 1.0;
+        const QvlFlt p = PDistance(e.oldLengths[u]);
+        densities += LnBetaDensity(b0, b1, p, 1.0 - p);
+    }
+    *lnProposalRatio = densities + jacobian + (e.oldLength - e.newLength) * std::log(kWarp / 3.0) +
+                       (e.newLength - e.oldLength) * std::log(1.0 - kWarp);
+    return true;
+}
+
+// The prior ratio of the new lengths under the exponential prior.
+QvlFlt LengthsPriorRatio(const BrlensPrior& prior, const Erased& e) {
+    QvlFlt before = 0.0, after = 0.0;
+    for (int i = 0; i < kErasedBranches; i++) {
+        before += e.oldLengths[static_cast<std::size_t>(i)];
+        after += e.newLengths[static_cast<std::size_t>(i)];
+    }
+    return prior.rate * (before - after);
+}
+
 }  // namespace
 
 int Move_ParsEraser1(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
@@ -79,108 +188,25 @@ int Move_ParsEraser1(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Q
     (void)RandomNumber(seed);
     *lnPriorRatio = *lnProposalRatio = 0.0;
     Tree* t = CurrentTree(param, chain);
-    const ModelParams& mp = FirstDivisionModel(param);
-    const BrlensPrior prior = TopologyBrlensPrior(param->nSubParams > 0 ? param->subParams[0] : nullptr, mp);
-    const QvlFlt pMin = PDistance(prior.min), pMax = PDistance(prior.max);
-
-    std::vector<QvlFlt> oldLengths(14), newLengths(14), oldBrlens(14), newBrlens(14);
-    TreePtr subtree(AllocateTree(kEmbeddedSize, 0));
-    if (subtree == nullptr) {
-        QuorvelPrint("%s   ERROR: Could not allocate subtree\n", spacer);
-        return ERROR;
-    }
-    TreePtr subtree1(AllocateTree(kEmbeddedSize, 0));
-    if (subtree1 == nullptr) {
-        QuorvelPrint("%s   ERROR: Could not allocate subtree1\n", spacer);
-        return ERROR;
-    }
-    std::vector<TreeNode*> leafBlock(static_cast<std::size_t>(t->nNodes));
-    TreeInfo tInfo{};
-    tInfo.leaf = leafBlock.data();
-    tInfo.vertex = leafBlock.data() + (t->nNodes - t->nIntNodes);
-
+    const BrlensPrior prior =
+        TopologyBrlensPrior(param->nSubParams > 0 ? param->subParams[0] : nullptr, FirstDivisionModel(param));
+    Erased e;
     std::int64_t nOld = 0;
-    if (GetRandomEmbeddedSubtree(t, kEmbeddedSize, seed, &nOld) != 0) {
-        QuorvelPrint("%s   ERROR: Could not get subtree\n", spacer);
-        return ERROR;
-    }
+    if (ChooseSubtree(t, seed, e, &nOld) == ERROR) return ERROR;
     // A tree of fewer than seven taxa holds no subtree of six leaf-ends.
     if (nOld == 0) {
         abortMove = 1;
         return NO_ERROR;
     }
-    FlagErased(t);
-    TreeNode* erasedRoot = ErasedRoot(t);
-    if (CopyTreeToSubtree(t, subtree.get()) != 0 || CopyTreeToSubtree(t, subtree1.get()) != 0) {
-        QuorvelPrint("%s   ERROR: Could not get subtree\n", spacer);
-        return ERROR;
+    RedrawTopology(t, chain, seed, e);
+    if (!RedrawLengths(t, prior, seed, e, lnProposalRatio)) {
+        abortMove = 1;
+        return NO_ERROR;
     }
+    if (prior.exponential) *lnPriorRatio += LengthsPriorRatio(prior, e);
 
-    GetParsimonyDownStates(t, chain);
-    GetParsimonySubtreeRootstate(t, erasedRoot, chain);
-
-    const QvlFlt oldLength = GetParsimonyLength(subtree.get(), chain);
-    GetParsimonyBrlens(subtree.get(), chain, oldBrlens.data());
-    for (int i = 0; i < kErasedBranches; i++) oldLengths[static_cast<std::size_t>(i)] = subtree->allDownPass[i]->length;
-
-    tInfo.minLength = oldLength;
-    tInfo.totalProb = 0.0;
-    tInfo.stopProb = -1.0;
-    tInfo.warp = kWarp;
-    ExhaustiveParsimonySearch(subtree.get(), chain, &tInfo);
-
-    tInfo.stopProb = RandomNumber(seed) * tInfo.totalProb;
-    tInfo.totalProb = 0.0;
-    ExhaustiveParsimonySearch(subtree1.get(), chain, &tInfo);
-
-    const QvlFlt newLength = GetParsimonyLength(subtree1.get(), chain);
-    GetParsimonyBrlens(subtree1.get(), chain, newBrlens.data());
-    QvlFlt numChars = 0.0, oldSum = 0.0, newSum = 0.0;
-    for (int k = 0; k < t->nRelParts; k++) numChars += modelSettings[t->relParts[k]].numUncompressedChars;
-    for (int i = 0; i < kErasedBranches; i++) {
-        oldSum += oldBrlens[static_cast<std::size_t>(i)];
-        newSum += newBrlens[static_cast<std::size_t>(i)];
-    }
-    const QvlFlt sNew = LengthScale(newLength, newSum), sOld = LengthScale(oldLength, oldSum);
-
-    QvlFlt densities = 0.0, jacobian = 0.0;
-    for (int i = 0; i < kErasedBranches; i++) {
-        const std::size_t u = static_cast<std::size_t>(i);
-        TreeNode* q = subtree1->allDownPass[i];
-        QvlFlt alpha[2] = {kConcentration * sNew * newBrlens[u] + 1.0,
-                           kConcentration * (numChars - sNew * newBrlens[u]) + 1.0};
-        QvlFlt z[2];
-        DirichletRandomVariable(alpha, z, 2, seed);
-        if (z[0] >= pMax || z[0] <= pMin) {
-            abortMove = 1;
-            return NO_ERROR;
-        }
-        q->length = -0.75 * std::log(1.0 - 4.0 * z[0] / 3.0);
-        newLengths[u] = q->length;
-        jacobian += -4.0 * oldLengths[u] / 3.0 - std::log(1.0 - 4.0 * z[0] / 3.0);
-        densities -= LnBetaDensity(alpha[0], alpha[1], z[0], z[1]);
-        const QvlFlt b0 = kConcentration * sOld * oldBrlens[u] + 1.0;
-        const QvlFlt b1 = kConcentration * (numChars - sOld * oldBrlens[u]) + 1.0;
-        const QvlFlt p = PDistance(oldLengths[u]);
-        densities += LnBetaDensity(b0, b1, p, 1.0 - p);
-    }
-    *lnProposalRatio = densities + jacobian + (oldLength - newLength) * std::log(kWarp / 3.0) +
-                       (newLength - oldLength) * std::log(1.0 - kWarp);
-    if (prior.exponential) {
-        QvlFlt before = 0.0, after = 0.0;
-        for (int i = 0; i < kErasedBranches; i++) {
-            before += oldLengths[static_cast<std::size_t>(i)];
-            after += newLengths[static_cast<std::size_t>(i)];
-        }
-        *lnPriorRatio += prior.rate * (before - after);
-    }
-
-    if (CopySubtreeToTree(subtree1.get(), t) != 0) {
-        QuorvelPrint("%s   ERROR: Could not get subtree\n", spacer);
-        return ERROR;
-    }
+    if (CopySubtreeToTree(e.newTopology.get(), t) != 0) return SubtreeError("Could not get subtree");
     GetDownPass(t);
-
     std::int64_t nNew = 0;
     if (GetRandomEmbeddedSubtree(t, kEmbeddedSize, seed, &nNew) != 0) {
         QuorvelPrint("%s   Could not count number of subtrees in Move_ParsEraser1\n", spacer);

@@ -19,37 +19,10 @@ namespace qv {
 
 namespace {
 
-void ClearMarks(Tree* t) {
-    for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->marked = 0;
-}
-
-// marked = 1 on p and every node above it.
-void MarkSubtree(Tree* t, TreeNode* p) {
+// marked = 1 on p and every node above it, 0 elsewhere.
+void MarkCutSubtree(Tree* t, TreeNode* p) {
     ClearMarks(t);
-    p->marked = 1;
-    for (int i = t->nNodes - 2; i >= 0; i--) {
-        TreeNode* n = t->allDownPass[i];
-        if (n->anc != nullptr && n->anc->marked == 1) n->marked = 1;
-    }
-}
-
-// marked = 1 on the path from the target r to p: inside p's subtree the
-// nodes from r up to p; outside the nodes from r down to the node where the
-// paths from r and from p meet, and from there up to p.
-void MarkPath(Tree* t, TreeNode* p, TreeNode* r, bool inside) {
-    ClearMarks(t);
-    if (inside) {
-        for (TreeNode* n = r; n != p; n = n->anc) n->marked = 1;
-        p->marked = 1;
-        return;
-    }
-    for (TreeNode* n = r; n != nullptr; n = n->anc) n->marked = 1;
-    TreeNode* n = p;
-    while (n->marked == 0) {
-        n->marked = 1;
-        n = n->anc;
-    }
-    for (TreeNode* below = n->anc; below != nullptr; below = below->anc) below->marked = 0;
+    MarkSubtree(p, 1);
 }
 
 // The nodes never eligible as targets of the first two variants: the root
@@ -164,29 +137,13 @@ bool PathBreaksLock(const TbrCut& cut, TreeNode* r, bool inside) {
 
 // The crown walk to an inside target, along the path without draws.
 void FollowCrownPath(CrownWalk& w) {
-    for (;;) {
-        TreeNode* cur = w.cur;
-        if (!HasChildren(cur)) return;
-        TreeNode* target;
-        if (cur->left->marked == 1) {
-            target = cur->left;
-            cur->anc = cur->left;
-            cur->left = cur->right;
-            cur->right = w.prev;
-        } else if (cur->right->marked == 1) {
-            target = cur->right;
-            cur->anc = cur->right;
-            cur->right = cur->left;
-            cur->left = w.prev;
-        } else {
+    while (HasChildren(w.cur)) {
+        if (w.cur->left->marked == 1)
+            StepCrownWalk(w, true);
+        else if (w.cur->right->marked == 1)
+            StepCrownWalk(w, false);
+        else
             return;
-        }
-        cur->length = target->length;
-        cur->upDateCl = 1;
-        cur->upDateTi = 1;
-        w.steps++;
-        w.prev = cur;
-        w.cur = target;
     }
 }
 
@@ -202,28 +159,22 @@ void FollowRootPath(RootWalk& w, TreeNode* q) {
             if (!HasChildren(w.cur)) return;
             next = w.cur->left->marked == 1 ? w.cur->left : (w.cur->right->marked == 1 ? w.cur->right : nullptr);
             if (next == nullptr) return;
-            if (q->isLocked == 1) MoveLock(q, w.cur);
+            HandLockUp(q, w.cur);
         } else {
             if (w.cur->anc == nullptr || q->isLocked == 1) return;
             TreeNode* other = w.cur->left == w.prev ? w.cur->right : w.cur->left;
             if (w.cur->anc->marked == 1 || other->marked == 0) {
                 // Down along the path, or, at r, the last move onto r's branch.
                 const bool last = w.cur->anc->marked == 0;
-                next = w.cur->anc;
-                w.cur->upDateCl = 1;
-                if (w.cur->isLocked == 1) MoveLock(w.cur, q);
-                w.steps++;
-                w.prev = w.cur;
-                w.cur = next;
+                TakeLockDown(q, w.cur);
+                StepRootWalk(w, w.cur->anc);
                 if (last) return;
                 continue;
             }
             next = other;
             w.up = true;
         }
-        w.steps++;
-        w.prev = w.cur;
-        w.cur = next;
+        StepRootWalk(w, next);
     }
 }
 
@@ -232,9 +183,9 @@ void FollowRootPath(RootWalk& w, TreeNode* q) {
 // when the target cannot be reached without breaking a lock.
 bool RegraftToTarget(Param* param, Tree* t, TreeNode* p, TreeNode* r, int* seed, QvlFlt* lnPriorRatio,
                      QvlFlt* lnProposalRatio, QvlFlt lambda, TbrCut& cut) {
-    MarkSubtree(t, p);
+    MarkCutSubtree(t, p);
     const bool inside = r->marked == 1;
-    MarkPath(t, p, r, inside);
+    MarkPathToCut(t, p, r, inside);
     cut.p = p;
     cut.q = p->anc;
     cut.aIsLeft = p->left->marked == 1;
@@ -289,7 +240,7 @@ int RandomSpr(Choice choice, Param* param, int chain, int* seed, QvlFlt* lnPrior
             TreeNode* n = t->allDownPass[i];
             n->x = n->left == nullptr ? 1 : n->left->x + (n->right != nullptr ? n->right->x : 0);
         }
-        MarkSubtree(t, p);
+        MarkCutSubtree(t, p);
         const int tips = t->nNodes - t->nIntNodes;
         bool outside;
         if (p->x < 3)
@@ -305,7 +256,7 @@ int RandomSpr(Choice choice, Param* param, int chain, int* seed, QvlFlt* lnPrior
     } else {
         SetCutDistances(t, p);
         if (choice == Choice::DistanceSides) {
-            MarkSubtree(t, p);
+            MarkCutSubtree(t, p);
             const std::size_t in = DistanceCandidates(t, 1).size();
             const std::size_t out = DistanceCandidates(t, 2).size();
             if (in == 0)
@@ -330,7 +281,7 @@ int RandomSpr(Choice choice, Param* param, int chain, int* seed, QvlFlt* lnPrior
     if ((choice == Choice::Distance || choice == Choice::DistanceSides) && cut.TopologyChanged()) {
         // The reverse move draws among the candidates of the new tree.
         SetCutDistances(t, p);
-        if (side != 0) MarkSubtree(t, p);
+        if (side != 0) MarkCutSubtree(t, p);
         const std::size_t newCount = DistanceCandidates(t, side).size();
         *lnProposalRatio += std::log(static_cast<QvlFlt>(oldCount) / static_cast<QvlFlt>(newCount));
     }

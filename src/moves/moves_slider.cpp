@@ -173,24 +173,15 @@ int SlideRootAttachment(Tree* t, TreeNode* v, const Target& target) {
 // The subtree of v slides: w leaves its place and is inserted on the target
 // branch.
 int MoveAttachment(TreeNode* v, TreeNode* w, const Target& target) {
-    TreeNode* a = w->left == v ? w->right : w->left;
+    TreeNode* a = SiblingOf(v);
     TreeNode* p = target.p;
-    TreeNode* below = w->anc;
-    ReplaceChild(below, w, a);
-    a->anc = below;
+    Prune(w, a);
     a->length += w->length;
-    TreeNode* g = p->anc;
-    if (g == nullptr) {
+    if (p->anc == nullptr) {
         QuorvelPrint("%s   ERROR: This isn't right!\n", spacer);
         return ERROR;
     }
-    const bool pLeft = g->left == p;
-    ReplaceChild(g, p, w);
-    w->anc = g;
-    p->anc = w;
-    v->anc = w;
-    w->left = pLeft ? p : v;
-    w->right = pLeft ? v : p;
+    Regraft(w, p, v, p->anc->left == p);
     const QvlFlt old = p->length;
     if (target.up) {
         w->length = target.r;
@@ -207,20 +198,11 @@ int MoveAttachment(TreeNode* v, TreeNode* w, const Target& target) {
     return NO_ERROR;
 }
 
-}  // namespace
-
-int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                        QvlFlt* mvp) {
-    *lnPriorRatio = *lnProposalRatio = 0.0;
-    Tree* t = CurrentTree(param, chain);
-    const BrlensPrior prior =
-        TopologyBrlensPrior(param->nSubParams > 0 ? param->subParams[0] : nullptr, FirstDivisionModel(param));
-    if (prior.exponential) *lnPriorRatio -= LnBrlensPrior(t, prior);
-
-    TreeNode* v = PickBranch(t, seed);
+// The path of the slide through w (through v when w is the root tip): two
+// walks from there, marked 1 and 2 in x; y = 1 on a node whose branch is not
+// on the path. Gives the length of the path on each side.
+int MarkSlidePath(Tree* t, TreeNode* v, bool rootCase, int* seed, QvlFlt sideLength[3]) {
     TreeNode* w = v->anc;
-    const bool rootCase = w->anc == nullptr;
-
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode* p = t->allDownPass[i];
         p->marked = p->x = p->y = 0;
@@ -252,7 +234,6 @@ int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio
             p->y = 1;
         }
     }
-    QvlFlt sideLength[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < t->nNodes; i++) {
         const TreeNode* p = t->allDownPass[i];
         if (p->marked != 1 || p->y != 0 || p->anc == nullptr) continue;
@@ -262,6 +243,56 @@ int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio
         }
         sideLength[p->x] += p->length;
     }
+    return NO_ERROR;
+}
+
+// The slide ends on the first branch beside the subtree: the attachment
+// point moves within the two branches on either side of it.
+int ShiftAttachment(TreeNode* v, bool rootCase, const Target& target) {
+    TreeNode* w = v->anc;
+    if (rootCase) {
+        TreeNode* c = target.p;
+        TreeNode* other = v->left == c ? v->right : v->left;
+        c->length -= target.r;
+        other->length += target.r;
+        if (c->length < 0.0) return NegativeLength("p");
+        c->upDateTi = other->upDateTi = 1;
+        v->upDateCl = 1;
+        return NO_ERROR;
+    }
+    TreeNode* a = SiblingOf(v);
+    if (target.p == w) {
+        w->length -= target.r;
+        a->length += target.r;
+    } else {
+        a->length -= target.r;
+        w->length += target.r;
+    }
+    if (w->length < 0.0) {
+        QuorvelPrint("%s   ERROR: Negative branch length on w (2)\n", spacer);
+        return ERROR;
+    }
+    if (a->length < 0.0) return NegativeLength("a");
+    w->upDateTi = a->upDateTi = 1;
+    MarkPathBelow(w);
+    return NO_ERROR;
+}
+
+}  // namespace
+
+int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                        QvlFlt* mvp) {
+    *lnPriorRatio = *lnProposalRatio = 0.0;
+    Tree* t = CurrentTree(param, chain);
+    const BrlensPrior prior =
+        TopologyBrlensPrior(param->nSubParams > 0 ? param->subParams[0] : nullptr, FirstDivisionModel(param));
+    if (prior.exponential) *lnPriorRatio -= LnBrlensPrior(t, prior);
+
+    TreeNode* v = PickBranch(t, seed);
+    TreeNode* w = v->anc;
+    const bool rootCase = w->anc == nullptr;
+    QvlFlt sideLength[3] = {0.0, 0.0, 0.0};
+    if (MarkSlidePath(t, v, rootCase, seed, sideLength) == ERROR) return ERROR;
 
     // The branch to the subtree is multiplied, reflected into the bounds.
     const QvlFlt x = v->length;
@@ -279,44 +310,19 @@ int Move_UnrootedSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio
 
     Target target;
     if (Slide(rootCase ? v : w, side, d, &target) == ERROR) return ERROR;
-
-    bool topologyChanged = false;
-    if (!rootCase) {
-        TreeNode* a = w->left == v ? w->right : w->left;
-        if (target.first && (target.p == w || target.p == a)) {
-            if (target.p == w) {
-                w->length -= target.r;
-                a->length += target.r;
-            } else {
-                a->length -= target.r;
-                w->length += target.r;
-            }
-            if (w->length < 0.0) {
-                QuorvelPrint("%s   ERROR: Negative branch length on w (2)\n", spacer);
-                return ERROR;
-            }
-            if (a->length < 0.0) return NegativeLength("a");
-            w->upDateTi = a->upDateTi = 1;
-            MarkPathBelow(w);
-        } else {
-            if (MoveAttachment(v, w, target) == ERROR) return ERROR;
-            topologyChanged = true;
-        }
-    } else if (target.first) {
-        TreeNode* c = target.p;
-        TreeNode* other = v->left == c ? v->right : v->left;
-        c->length -= target.r;
-        other->length += target.r;
-        if (c->length < 0.0) return NegativeLength("p");
-        c->upDateTi = other->upDateTi = 1;
-        v->upDateCl = 1;
-    } else {
-        if (SlideRootAttachment(t, v, target) == ERROR) return ERROR;
-        topologyChanged = true;
-    }
+    // Within the branches beside the subtree the topology stays.
+    const bool stays = target.first && (rootCase || target.p == w || target.p == SiblingOf(v));
+    int status;
+    if (stays)
+        status = ShiftAttachment(v, rootCase, target);
+    else if (rootCase)
+        status = SlideRootAttachment(t, v, target);
+    else
+        status = MoveAttachment(v, w, target);
+    if (status == ERROR) return ERROR;
 
     *lnProposalRatio += std::log(1.0 - std::exp(-lambda * L)) - std::log(1.0 - std::exp(-lambda * (lOther + d)));
-    if (topologyChanged) GetDownPass(t);
+    if (!stays) GetDownPass(t);
     if (prior.exponential) *lnPriorRatio += LnBrlensPrior(t, prior);
     return NO_ERROR;
 }

@@ -57,20 +57,12 @@ TreeNode* WalkSubtree(SwapWalk& s, TreeNode* x, bool xIsLeft, QvlFlt extensionPr
         prev->length = cur->length;
         prev->upDateTi = 1;
         prev->upDateCl = 1;
-        if (prev->isLocked == 1) MoveLock(prev, cur);
+        HandLockUp(prev, cur);
         lc.Multiply(prev);
-        if (RandomNumber(lc.seed) < 0.5) {
-            cur->anc = cur->left;
-            cur->left = cur->right;
-            cur->right = prev;
-        } else {
-            cur->anc = cur->right;
-            cur->right = cur->left;
-            cur->left = prev;
-        }
+        TreeNode* next = TurnToward(cur, RandomNumber(lc.seed) < 0.5, prev);
         s.steps++;
         prev = cur;
-        cur = cur->anc;
+        cur = next;
     }
     if (s.steps == 0) return p;
     prev->anc = s.q;
@@ -115,18 +107,7 @@ bool ReversePath(SwapWalk& s, TreeNode* cur, TreeNode* prev, const LengthChanges
     TreeNode* n = prev;
     TreeNode* nextToQ = nullptr;
     while (n != q) {
-        TreeNode* up;
-        if (n->left != nullptr && n->left->marked == 1) {
-            up = n->left;
-            n->anc = up;
-            n->left = n->right;
-            n->right = from;
-        } else {
-            up = n->right;
-            n->anc = up;
-            n->right = n->left;
-            n->left = from;
-        }
+        TreeNode* up = TurnToward(n, n->left != nullptr && n->left->marked == 1, from);
         n->length = up->length;
         n->upDateTi = 1;
         if (up == q) nextToQ = n;

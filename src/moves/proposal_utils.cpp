@@ -74,24 +74,6 @@ void FinishModelMove(const Param* param, int chain, EigenUpdate which) {
     FlagEigenSystems(param, chain, which);
 }
 
-void MarkPathBelow(TreeNode* p) {
-    for (; p != nullptr && p->anc != nullptr; p = p->anc) p->upDateCl = 1;
-}
-
-void MoveLock(TreeNode* from, TreeNode* to) {
-    to->isLocked = 1;
-    to->lockID = from->lockID;
-    from->isLocked = 0;
-    from->lockID = -1;
-}
-
-void ReplaceChild(TreeNode* parent, TreeNode* oldChild, TreeNode* newChild) {
-    if (parent->left == oldChild)
-        parent->left = newChild;
-    else
-        parent->right = newChild;
-}
-
 BrlensPrior TopologyBrlensPrior(const Param* brlens, const ModelParams& mp) {
     if (brlens != nullptr && brlens->paramId == BRLENS_UNIFORM) {
         const QvlFlt lower = mp.brlensUni[0] > SINGLE_1E_6 ? mp.brlensUni[0] : SINGLE_1E_6;

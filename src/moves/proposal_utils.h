@@ -8,6 +8,7 @@
 #include "include/param.h"
 #include "include/qv_types.h"
 #include "include/tree.h"
+#include "moves/tree_surgery.h"
 
 namespace qv {
 
@@ -45,15 +46,6 @@ void FlagEigenSystems(const Param* param, int chain, EigenUpdate which);
 // The end of every move on a model parameter: touches every node of the
 // parameter's divisions' trees and flags the named eigen systems.
 void FinishModelMove(const Param* param, int chain, EigenUpdate which);
-
-// upDateCl = 1 on p and every node below it that has an ancestor (the root
-// node or root tip excluded).
-void MarkPathBelow(TreeNode* p);
-// Hands the lock of one node to another; the giver keeps no lock.
-void MoveLock(TreeNode* from, TreeNode* to);
-// Puts newChild into the child slot of parent that holds oldChild (the
-// right slot when the left one does not).
-void ReplaceChild(TreeNode* parent, TreeNode* oldChild, TreeNode* newChild);
 
 // Bounds and prior of unconstrained branch lengths as the topology moves use
 // them: uniform prior [max(lower, 1e-6), upper] without prior terms, or the

@@ -70,6 +70,23 @@ QvlFlt CrownEndTerm(const TbrCut& cut, QvlFlt lnStop) {
     return CrownSideOpen(cut.crown.cur, cut.crown.prev) ? lnStop : 0.0;
 }
 
+void StepRootWalk(RootWalk& w, TreeNode* next) {
+    w.steps++;
+    w.prev = w.cur;
+    w.cur = next;
+}
+
+void StepCrownWalk(CrownWalk& w, bool viaLeft) {
+    TreeNode* cur = w.cur;
+    TreeNode* target = TurnToward(cur, viaLeft, w.prev);
+    cur->length = target->length;
+    cur->upDateCl = 1;
+    cur->upDateTi = 1;
+    w.steps++;
+    w.prev = cur;
+    w.cur = target;
+}
+
 bool WalkRootSide(RootWalk& w, TreeNode* q, QvlFlt extensionProb, int* seed) {
     for (;;) {
         if (RandomNumber(seed) >= extensionProb) return true;
@@ -77,8 +94,7 @@ bool WalkRootSide(RootWalk& w, TreeNode* q, QvlFlt extensionProb, int* seed) {
         if (w.up) {
             if (!HasChildren(w.cur) || w.cur->isLocked == 1) return false;
             next = RandomNumber(seed) < 0.5 ? w.cur->left : w.cur->right;
-            // The node passed takes over q's old descendant set.
-            if (q->isLocked == 1) MoveLock(q, w.cur);
+            HandLockUp(q, w.cur);
         } else {
             if (w.cur->anc == nullptr || q->isLocked == 1) return false;
             if (RandomNumber(seed) < 0.5) {
@@ -86,40 +102,18 @@ bool WalkRootSide(RootWalk& w, TreeNode* q, QvlFlt extensionProb, int* seed) {
                 w.up = true;
             } else {
                 next = w.cur->anc;
-                w.cur->upDateCl = 1;
-                // q takes over the descendant set of the node passed.
-                if (w.cur->isLocked == 1) MoveLock(w.cur, q);
+                TakeLockDown(q, w.cur);
             }
         }
-        w.steps++;
-        w.prev = w.cur;
-        w.cur = next;
+        StepRootWalk(w, next);
     }
 }
 
 bool WalkCrownSide(CrownWalk& w, QvlFlt extensionProb, int* seed) {
     for (;;) {
         if (RandomNumber(seed) >= extensionProb) return true;
-        TreeNode* cur = w.cur;
-        if (!HasChildren(cur) || cur->isLocked == 1) return false;
-        TreeNode* target;
-        if (RandomNumber(seed) < 0.5) {
-            target = cur->left;
-            cur->anc = cur->left;
-            cur->left = cur->right;
-            cur->right = w.prev;
-        } else {
-            target = cur->right;
-            cur->anc = cur->right;
-            cur->right = cur->left;
-            cur->left = w.prev;
-        }
-        cur->length = target->length;
-        cur->upDateCl = 1;
-        cur->upDateTi = 1;
-        w.steps++;
-        w.prev = cur;
-        w.cur = target;
+        if (!HasChildren(w.cur) || w.cur->isLocked == 1) return false;
+        StepCrownWalk(w, RandomNumber(seed) < 0.5);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "include/qv_types.h"
 #include "include/tree.h"
+#include "moves/tree_surgery.h"
 
 namespace qv {
 
@@ -67,6 +68,12 @@ QvlFlt CrownStartTerm(const TbrCut& cut, QvlFlt lnStop);
 // The stop term of the branch the root walk (crown walk) stands on now.
 QvlFlt RootEndTerm(const TbrCut& cut, QvlFlt lnStop);
 QvlFlt CrownEndTerm(const TbrCut& cut, QvlFlt lnStop);
+
+// One step of a walk: the root walk moves onto the branch of next; the
+// crown walk re-roots p's side at the current node, toward its left
+// (viaLeft) or right child, whose branch length the node takes over.
+void StepRootWalk(RootWalk& w, TreeNode* next);
+void StepCrownWalk(CrownWalk& w, bool viaLeft);
 
 // The extending walks; each returns true when it stopped by the draw.
 bool WalkRootSide(RootWalk& w, TreeNode* q, QvlFlt extensionProb, int* seed);
