@@ -1,31 +1,16 @@
-// The topology proposals of clock trees: the extending SPR, the clock LOCAL
-// and the clock SPR. Each is a MoveFxn under the proposal contract
-// (moves/move_list.h) and follows the clock-tree rules of moves/clock_prior.h.
+// What the topology proposals of clock trees share beside the tree surgery:
+// the branch range they refuse, and the diagnostic dump of the clock SPR.
+// The moves themselves are declared in moves/proposals.h.
 #pragma once
 
 #include "include/param.h"
 #include "include/qv_types.h"
 #include "include/tree.h"
 #include "moves/clock_prior.h"
+#include "moves/proposals.h"
 #include "moves/tree_surgery.h"
 
 namespace qv {
-
-// Prunes a subtree with its attachment node, walks the attachment point
-// along the tree with the extension probability mvp[0] and regrafts it at a
-// uniform height on the branch where the walk stops. Locks travel with the
-// clade they mark; dated nodes keep their depths and clades.
-int Move_ExtSPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                     QvlFlt* mvp);
-// Redraws the depths of a node and its ancestor and may exchange which of
-// the three subtrees around them hangs from which.
-int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp);
-// Moves a subtree along the path between two drawn path ends by an
-// exponential distance (rate mvp[1]) and redistributes the depth of its top
-// node with a Dirichlet draw (parameter mvp[0]). Unconstrained clock trees.
-int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                  QvlFlt* mvp);
 
 // A branch the clock topology moves refuse: shorter than the smallest room
 // or longer than the longest branch (moves/clock_prior.h).

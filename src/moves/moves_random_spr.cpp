@@ -4,7 +4,7 @@
 // extending TBR variant. A target that can only be reached by breaking a
 // locked clade makes the move abort (the proposal is rejected); with no
 // eligible target the move keeps the topology and only rescales branches.
-#include "moves/topology_variants.h"
+#include "moves/proposals.h"
 
 #include "include/tree.h"
 #include "moves/move_list.h"

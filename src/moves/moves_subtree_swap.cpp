@@ -2,7 +2,7 @@
 // subtree (rerooting it), up into the subtree of q's other child, or down
 // toward the root tip; where it ends, two subtrees exchange places or the
 // walked path is turned round, and every branch passed is multiplied.
-#include "moves/topology_variants.h"
+#include "moves/proposals.h"
 
 #include "include/tree.h"
 #include "moves/move_list.h"

@@ -6,7 +6,7 @@
 
 #include "topology_fixture.h"
 
-#include "moves/topology_variants.h"
+#include "moves/proposals.h"
 
 namespace movetest {
 
