@@ -96,7 +96,7 @@ TEST(TreeSurgery, TurnTowardHangsANodeFromOneChild) {
 }
 
 TEST(TreeSurgery, MarksOfACutAndOfPaths) {
-    // (((1,2),3),(4,5)): tips 0-4, top 5; interior nodes numbered from 6.
+    // (((1,2),3),(4,5)): the tips are numbered 0-4, taxon 1 first.
     auto t = MakeTree("(((1,2),3),(4,5))", 1);
     TreeNode* tip1 = NodeWithIndex(t.get(), 0);
     TreeNode* tip2 = NodeWithIndex(t.get(), 1);
