@@ -1,8 +1,9 @@
 // The node builder of Newick descriptions: it takes the events of a
 // description one by one (a group opens, a tip, a branch length, the next
 // member, the group closes) and links the nodes of the tree. The text reader
-// (tree/newick_text.h) drives it from Newick text; the summaries' replay of a
-// trees block drives it from the tokens of the command parser.
+// (tree/newick_text.h) drives it from Newick text; the usertree command
+// (tree/user_tree.cpp) and the summaries' replay of a trees block drive it
+// from the tokens of the command parser.
 //
 // Nodes are numbered in the order they are made: a group when its "(" is
 // read, a tip when its label is. Node 0 is the first group (or the single
