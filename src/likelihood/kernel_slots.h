@@ -129,13 +129,13 @@ struct CharCatKernelCalls {
     static void Root(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out) {
         kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
     }
-    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScaler,
-                           CLFlt* treeScaler) {
-        kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScaler, treeScaler);
+    static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScalers,
+                           CLFlt* treeScalers) {
+        kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScalers, treeScalers);
     }
     static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScaler, CLFlt* treeScaler) {
-        kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScaler, treeScaler);
+                           CLFlt* nodeScalers, CLFlt* treeScalers) {
+        kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScalers, treeScalers);
     }
 };
 

@@ -118,8 +118,8 @@ inline CLFlt* CurrentCondLikes(const TreeNode* p, int division, int chain) {
     return CondLikesOf(p, division, chain, DivisionBit(p->clSpace, division));
 }
 // The division's node scalers of interior node p in copy `copy`.
-inline CLFlt* NodeScalersOf(const TreeNode* p, int division, int chain, int copy, int numTaxa) {
-    return nodeScaler[chain] + static_cast<long>(2 * (p->index - numTaxa) + copy) * numCompressedChars +
+inline CLFlt* NodeScalersOf(const TreeNode* p, int division, int chain, int copy, int numTips) {
+    return nodeScaler[chain] + static_cast<long>(2 * (p->index - numTips) + copy) * numCompressedChars +
            modelSettings[division].compCharStart;
 }
 // The division's tree scalers of the chain in its current slot.

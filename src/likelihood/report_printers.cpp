@@ -134,7 +134,7 @@ void AncStateProbs(const CLFlt* cl, int numBlocks, int n, const QvlFlt* pi, int 
     for (int i = 0; i < n; i++) out[i] = total > 0.0f ? out[i] / total : 0.0f;
 }
 
-QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInvar, QvlFlt likeI, CLFlt treeScaler,
+QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInvar, QvlFlt likeI, CLFlt scaler,
                   QvlFlt mu) {
     QvlFlt sum = 0.0;
     CLFlt weighted = 0.0f;
@@ -150,7 +150,7 @@ QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInva
     // the two in the log domain, so that a small tree scaler cannot make
     // exp(scaler) vanish (0/0) or the ratio overflow.
     const QvlFlt f = (1.0 - pInvar) / numCats;
-    const QvlFlt lnVar = std::log(f * sum) + treeScaler;
+    const QvlFlt lnVar = std::log(f * sum) + scaler;
     const QvlFlt lnInv = std::log(inv);
     const QvlFlt varShare = lnVar >= lnInv ? 1.0 / (1.0 + std::exp(lnInv - lnVar))
                                            : std::exp(lnVar - lnInv) / (1.0 + std::exp(lnVar - lnInv));

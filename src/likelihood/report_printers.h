@@ -49,7 +49,7 @@ void AncStateProbs(const CLFlt* cl, int numBlocks, int n, const QvlFlt* pi, int 
 // the invariable-site likelihood likeI (0 without), the character's tree
 // scaler and the division's rate multiplier mu (divided by 1 - pInvar when
 // the division has invariable sites). Finite whenever the likelihoods are.
-QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInvar, QvlFlt likeI, CLFlt treeScaler,
+QvlFlt SiteRateOf(const QvlFlt* like, const QvlFlt* r, int numCats, QvlFlt pInvar, QvlFlt likeI, CLFlt scaler,
                   QvlFlt mu);
 
 // A debugging dump of every conditional likelihood of a chain, in pages of

@@ -227,11 +227,11 @@ void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdO
     CondLike<3>(ops, s, out);
 }
 
-void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* treeScaler) {
+void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScalers, CLFlt* treeScalers) {
     for (const StdRun& r : RunList(s)) {
         CLFlt* c = cl + r.clOffset;
-        CLFlt* node = nodeScaler + r.firstChar;
-        CLFlt* tree = treeScaler + r.firstChar;
+        CLFlt* node = nodeScalers + r.firstChar;
+        CLFlt* tree = treeScalers + r.firstChar;
         const int charSize = r.numCats * r.numStates;
         // The four-state scaler rescales characters of 4 c values, whatever
         // they stand for, and takes those of four or eight values, and of

@@ -83,10 +83,10 @@ void StdCondLikeDown(const StdOperand& left, const StdOperand& right, const StdS
 void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip,
                      const StdShape& s, CLFlt* out);
 // Divides every character's values by the largest of its own B_x k_x values
-// M: nodeScaler[x] = logf(M), treeScaler[x] += nodeScaler[x] (the n-state
+// M: nodeScalers[x] = logf(M), treeScalers[x] += nodeScalers[x] (the n-state
 // rescaling, a run at a time; a character whose values all underflowed is
 // left as it is, with scaler 0).
-void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScaler, CLFlt* treeScaler);
+void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScalers, CLFlt* treeScalers);
 // up = the values of a node given all data: cur its values below, anc those
 // of its ancestor given all data, tiP the matrices of its branch.
 void StdCondLikeUp(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const StdShape& s, CLFlt* up);

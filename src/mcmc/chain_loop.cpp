@@ -131,7 +131,7 @@ int ProposeMove(int c, int* seed) {
     QvlFlt lnPriorRatio = 0.0;
     QvlFlt lnProposalRatio = 0.0;
     abortMove = 0;
-    for (int k = 0; k < mv.parm->nRelParts; k++) modelSettings[mv.parm->relParts[k]].touched = 1;
+    for (int part = 0; part < mv.parm->nRelParts; part++) modelSettings[mv.parm->relParts[part]].touched = 1;
     if (mv.moveFxn(mv.parm, c, seed, &lnPriorRatio, &lnProposalRatio, mv.tuningParam) == ERROR) {
         QuorvelPrint("%s   Error in move %s\n", spacer, mv.name);
         return ERROR;

@@ -12,7 +12,7 @@ namespace qv {
 // Keyword settings are compared exactly, case included.
 inline bool Is(const char* field, const char* keyword) { return std::strcmp(field, keyword) == 0; }
 
-inline bool IsNucleotide(int dataType) { return dataType == DNA || dataType == RNA; }
+inline bool IsNucleotide(int type) { return type == DNA || type == RNA; }
 
 // Equal data types, or both nucleotide: a DNA and an RNA division are of one class.
 inline bool IsSameClass(int a, int b) { return a == b || (IsNucleotide(a) && IsNucleotide(b)); }

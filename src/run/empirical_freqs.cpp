@@ -73,11 +73,11 @@ int GetEmpiricalFreqs(const int* divisions, int count) {
     }
     int n = 0;
     for (int i = 0; i < count; i++) {
-        const int dataType = modelParams[divisions[i]].dataType;
-        const int states = EmpiricalStates(dataType);
+        const int type = modelParams[divisions[i]].dataType;
+        const int states = EmpiricalStates(type);
         if (states == 0) {
             if (i == 0)
-                QuorvelPrint("%s   Cannot get empirical state frequencies for this datatype (%d)\n", spacer, dataType);
+                QuorvelPrint("%s   Cannot get empirical state frequencies for this datatype (%d)\n", spacer, type);
             else
                 QuorvelPrint("%s   Unknown data type in GetEmpiricalFreqs\n", spacer);
             return ERROR;
@@ -94,12 +94,12 @@ int GetEmpiricalFreqs(const int* divisions, int count) {
     std::vector<int> allowed(n, 0);
     for (int i = 0; i < count; i++) {
         const int d = divisions[i];
-        const int dataType = modelParams[d].dataType;
+        const int type = modelParams[d].dataType;
         for (int t = 0; t < numTaxa; t++) {
             if (taxaInfo[t].isDeleted != 0) continue;
             for (int c = 0; c < numChar; c++) {
                 if (charInfo[c].isExcluded != 0 || DivisionOfChar(c) != d) continue;
-                AllowedStates(matrix[t * numChar + c], dataType, n, allowed);
+                AllowedStates(matrix[t * numChar + c], type, n, allowed);
                 QvlFlt share = 0.0;
                 for (int s = 0; s < n; s++)
                     if (allowed[s]) share += pi[s];

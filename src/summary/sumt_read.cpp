@@ -280,7 +280,7 @@ int OpenSumtTreeFile(SumtRead& s, int run, bool report) {
 void FindLastTreeBlock(FILE* fp, TreeBlock* block) {
     *block = TreeBlock();
     numTreesInLastBlock = 0;
-    bool inComment = false, afterBegin = false, inTreeBlock = false;
+    bool commentOpen = false, afterBegin = false, inTreeBlock = false;
     int treesInBlock = 0;
     std::string line;
     std::rewind(fp);
@@ -292,14 +292,14 @@ void FindLastTreeBlock(FILE* fp, TreeBlock* block) {
             const char* tkn = sumtToken;
             if (tkn[0] == '\0') break;
             if (std::strcmp(tkn, "[") == 0) {
-                inComment = true;
+                commentOpen = true;
                 continue;
             }
             if (std::strcmp(tkn, "]") == 0) {
-                inComment = false;
+                commentOpen = false;
                 continue;
             }
-            if (inComment) continue;
+            if (commentOpen) continue;
             if (afterBegin) {
                 if (IsSame(tkn, "Trees") == 1) {
                     inTreeBlock = true;
@@ -332,7 +332,7 @@ void FindLastTreeBlock(FILE* fp, TreeBlock* block) {
     }
     sumtTokenP = nullptr;
     block->unterminatedBlock = inTreeBlock;
-    block->unterminatedComment = inComment;
+    block->unterminatedComment = commentOpen;
     block->numTrees = numTreesInLastBlock;
 }
 

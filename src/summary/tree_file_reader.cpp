@@ -253,13 +253,10 @@ void ShowProgress(int t) {
 
 // The nodes of the builder in the pool, at the same positions.
 void PlaceBuiltTree() {
-    auto at = [](int i) { return i >= 0 ? &sumtNodes[i] : nullptr; };
+    LinkBuiltNodes(sumtBuilder, sumtNodes);
     for (int i = 0; i < sumtBuilder.Count(); i++) {
         const NewickNode& n = sumtBuilder[i];
         SumtNode* p = &sumtNodes[i];
-        p->left = at(n.first);
-        p->right = n.first >= 0 ? at(sumtBuilder[n.first].next) : nullptr;
-        p->anc = at(n.anc);
         p->isExtraRoot = n.raised ? 1 : 0;
         p->length = n.length;
         if (!n.isTip) continue;
@@ -267,7 +264,7 @@ void PlaceBuiltTree() {
         p->index = n.taxon;
         std::snprintf(p->label, sizeof p->label, "%s", n.label.c_str());
     }
-    sumtRoot = at(sumtBuilder.Top());
+    sumtRoot = sumtBuilder.Top() >= 0 ? &sumtNodes[sumtBuilder.Top()] : nullptr;
 }
 
 // Roots a finished rooted description: a root node above the node the

@@ -23,7 +23,7 @@ int NewickBuilder::MakeNode() {
     NewickNode& n = At(count_);
     n.anc = n.first = n.next = n.last = n.taxon = -1;
     n.children = 0;
-    n.isTip = n.raised = false;
+    n.isTip = n.raised = n.hasLength = false;
     n.length = 0.0;
     n.label.clear();
     return count_++;
@@ -83,7 +83,9 @@ int NewickBuilder::Up(int i) const {
 void NewickBuilder::Length(double value) {
     if (current_ < 0) return;
     const NewickNode& n = (*this)[current_];
-    At(n.raised ? n.first : current_).length = value;
+    NewickNode& target = At(n.raised ? n.first : current_);
+    target.length = value;
+    target.hasLength = true;
 }
 
 NewickStatus NewickBuilder::Next() {

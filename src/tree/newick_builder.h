@@ -1,8 +1,9 @@
 // The node builder of Newick descriptions: it takes the events of a
 // description one by one (a group opens, a tip, a branch length, the next
 // member, the group closes) and links the nodes of the tree. The text reader
-// (tree/newick_text.h) drives it from Newick text; the summaries' replay of a
-// trees block drives it from the tokens of the command parser.
+// (tree/newick_text.h) drives it from Newick text; the usertree command
+// (tree/user_tree.cpp) and the summaries' replay of a trees block drive it
+// from the tokens of the command parser.
 //
 // Nodes are numbered in the order they are made: a group when its "(" is
 // read, a tip when its label is. Node 0 is the first group (or the single
@@ -58,6 +59,7 @@ struct NewickNode {
     bool isTip = false;
     bool raised = false;  // raised above its group (Raise, TipAbove)
     double length = 0.0;  // branch to the ancestor; 0 when none was given
+    bool hasLength = false;  // the description gave that branch a length
     std::string label;    // a tip's label
 };
 
@@ -103,5 +105,19 @@ private:
     int current_ = -1;
     int top_ = -1;
 };
+
+// Links nodes[i], for every node i the builder made, as the builder does:
+// left to the first child, right to the first child's next, anc to the
+// ancestor (any record with those three pointers).
+template <class Node>
+void LinkBuiltNodes(const NewickBuilder& b, Node* nodes) {
+    auto at = [nodes](int i) { return i >= 0 ? &nodes[i] : nullptr; };
+    for (int i = 0; i < b.Count(); i++) {
+        Node* p = &nodes[i];
+        p->left = at(b[i].first);
+        p->right = b[i].first >= 0 ? at(b[b[i].first].next) : nullptr;
+        p->anc = at(b[i].anc);
+    }
+}
 
 }  // namespace qv

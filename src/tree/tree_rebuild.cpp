@@ -98,14 +98,9 @@ int RecreateTree(Tree* tree, const char* text) {
     if (!r.ok()) return Fail(ReadFailure(r));
     if (b.Count() != limit) return Fail(kNotBifurcating);
 
-    auto at = [&](int i) { return i >= 0 ? &tree->nodes[i] : nullptr; };
-    for (int i = 0; i < limit; i++) {
-        TreeNode* q = &tree->nodes[i];
-        q->left = at(b[i].first);
-        q->right = b[i].first >= 0 ? at(b[b[i].first].next) : nullptr;
-        q->anc = at(b[i].anc);
-        if (b[i].isTip) q->index = b[i].taxon;
-    }
+    LinkBuiltNodes(b, tree->nodes);
+    for (int i = 0; i < limit; i++)
+        if (b[i].isTip) tree->nodes[i].index = b[i].taxon;
     if (tree->isRooted == 1) {
         TreeNode* root = &tree->nodes[nNodes - 1];
         root->left = &tree->nodes[0];

@@ -1,17 +1,18 @@
-// The usertree command: reads a tree in Newick form, token by token, into
-// the user tree.
+// The usertree command: reads a tree in Newick form, token by token, through
+// the node builder (tree/newick_builder.h) into the user tree.
 //
-// The parse walks the node array: pPtr is the current node and qPtr the node
-// to which the next node attaches (the two are always the same node here).
-// A "(" or a taxon attaches a new node below the current one (left child
-// first, then right child). A third group at the top of the tree, which
-// makes the tree unrooted, is held by a new node above the old top, marked
-// so that going down from it leads to its left child (the old top) and not
-// to an ancestor; the last node added that way is the root tip.
+// The builder reads the description in a rooted binary form (shape Raise): a
+// third member at the top of the tree, which makes the tree unrooted, is
+// raised above the old top and becomes the new top, so the last member
+// raised that way is the root tip. When the description is complete the
+// builder's nodes take the same positions in the user tree's node array; a
+// raised node is marked until the numbering, and a rooted tree gets its root
+// node in the next free position.
 #include "tree/user_tree.h"
 
 #include "tree/branch_length.h"
 #include "tree/handlers.h"
+#include "tree/newick_builder.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
 
@@ -29,7 +30,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace qv {
 
@@ -38,49 +38,27 @@ int userBrlensDef = 0;
 
 namespace {
 
-struct UserTreeParse {
-    TreeNode* pPtr = nullptr;    // the current node
-    TreeNode* qPtr = nullptr;    // the node the next node attaches to
-    int nextAvailableNode = 0;   // next free node of the array
-    int isFirstNode = 1;         // the next "(" is the first
-    int foundColon = 0;          // a ":" came: a number is a branch length
-    std::vector<char> hasLength; // per node position: the text gave its branch a length
-};
-
-UserTreeParse parse;
+NewickBuilder builder;  // the description being read
+int foundColon = 0;     // a ":" came: a number is a branch length
 
 // Whether the next node would still fit a rooted tree of all taxa.
 bool RoomForNode() {
-    if (parse.nextAvailableNode + 1 < 2 * numTaxa) return true;
+    if (builder.HasRoom()) return true;
     QuorvelPrint("%s   Too many nodes on user tree\n", spacer);
     return false;
 }
 
-// Attaches node n at the current node (see the file comment). forTaxon
-// chooses the message of a node with three children.
-bool Attach(TreeNode* n, bool forTaxon) {
-    TreeNode* p = parse.pPtr;
-    TreeNode* q = parse.qPtr;
-    if (p->left == nullptr) {
-        q->left = n;
-        n->anc = q;
-    } else if (p->right == nullptr) {
-        q->right = n;
-        n->anc = q;
-    } else if (p->anc != nullptr) {
-        if (forTaxon)
-            QuorvelPrint("%s   Tree is not bifurcating\n", spacer);
-        else
-            QuorvelPrint("\n   ERROR: Tree is not bifurcating\n");
-        return false;
-    } else {
-        q->anc = n;
-        n->left = q;
-        n->marked = 1;
-        userTree->root = n;
-    }
-    parse.pPtr = parse.qPtr = n;
-    return true;
+// What the builder said of a new member. forTaxon chooses the message of a
+// node with three children.
+bool Joined(NewickStatus status, bool forTaxon) {
+    if (status == NewickStatus::Ok) return true;
+    if (status == NewickStatus::NoRoom)
+        QuorvelPrint("%s   Too many nodes on user tree\n", spacer);
+    else if (forTaxon)
+        QuorvelPrint("%s   Tree is not bifurcating\n", spacer);
+    else
+        QuorvelPrint("\n   ERROR: Tree is not bifurcating\n");
+    return false;
 }
 
 int StartTree() {
@@ -92,9 +70,13 @@ int StartTree() {
         return ERROR;
     }
     memAllocs[ALLOC_USERTREE] = 1;
-    parse = UserTreeParse{};
-    parse.hasLength.assign(static_cast<std::size_t>(userTree->nNodes), 0);
-    parse.pPtr = parse.qPtr = &userTree->nodes[0];
+    // Every node of a rooted tree of all taxa but its root node, which the
+    // end of the description adds.
+    NewickShape shape;
+    shape.capacity = userTree->nNodes - 1;
+    shape.basal = NewickBasal::Raise;
+    builder.Start(shape);
+    foundColon = 0;
     userBrlensDef = 0;
     for (int i = 0; i < numTaxa; i++) tempSet[i] = 0;
     expecting = Expecting(TOKEN_LPAREN);
@@ -102,15 +84,8 @@ int StartTree() {
 }
 
 int NewNode() {
-    if (parse.isFirstNode == 1) {
-        parse.isFirstNode = 0;
-        parse.nextAvailableNode = 1;
-        userTree->root = &userTree->nodes[0];
-    } else {
-        if (!RoomForNode()) return ERROR;
-        TreeNode* n = &userTree->nodes[parse.nextAvailableNode++];
-        if (!Attach(n, false)) return ERROR;
-    }
+    if (builder.Count() > 0 && !RoomForNode()) return ERROR;
+    if (!Joined(builder.Open(), false)) return ERROR;
     expecting = Expecting(TOKEN_LPAREN) | Expecting(TOKEN_WORD) | Expecting(TOKEN_NUMBER);
     return NO_ERROR;
 }
@@ -157,58 +132,61 @@ int AddTaxon(const char* tkn, bool isWord) {
     const int taxon = isWord ? TaxonOfWord(tkn) : TaxonOfNumber(tkn);
     if (taxon < 0) return ERROR;
 
-    TreeNode* n = &userTree->nodes[parse.nextAvailableNode];
-    if (isWord) {
-        std::snprintf(n->label, sizeof n->label, "%s", tkn);
-    } else {
-        std::string name;
-        if (NameFromList(taxaNames, taxon + 1, &name) == ERROR) {
-            QuorvelPrint("%s   Error getting taxon name\n", spacer);
-            return ERROR;
-        }
-        std::snprintf(n->label, sizeof n->label, "%s", name.c_str());
+    std::string name = tkn;
+    if (!isWord && NameFromList(taxaNames, taxon + 1, &name) == ERROR) {
+        QuorvelPrint("%s   Error getting taxon name\n", spacer);
+        return ERROR;
     }
     tempSet[taxon] = 1;
-    n->index = taxon;
-    parse.nextAvailableNode++;
-    if (!Attach(n, true)) return ERROR;
+    if (!Joined(builder.Tip(name), true)) return ERROR;
+    builder.SetTaxon(builder.Current(), taxon);
     expecting = Expecting(TOKEN_COLON) | Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN);
     return NO_ERROR;
 }
 
+// The length belongs to the current node, or to the group a raised node was
+// raised from.
 int ReadBranchLength(const char* tkn) {
-    TreeNode* p = parse.pPtr;
-    if (p->marked == 1) {
-        p = p->left;
-        if (p == nullptr) {
-            QuorvelPrint("%s   Cannot assign branch length to left node\n", spacer);
-            return ERROR;
-        }
+    const int current = builder.Current();
+    if (current < 0 || (builder[current].raised && builder[current].first < 0)) {
+        QuorvelPrint("%s   Cannot assign branch length to left node\n", spacer);
+        return ERROR;
     }
     double length = 0.0;
     if (ReadBranchLengthToken(tkn, &length) == ERROR) return ERROR;
-    p->length = length;
-    parse.hasLength[static_cast<std::size_t>(p->memoryIndex)] = 1;
+    builder.Length(length);
     userBrlensDef = 1;
-    parse.foundColon = 0;
+    foundColon = 0;
     expecting = Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN);
     return NO_ERROR;
 }
 
-// "," and ")": down to the ancestor, or from a marked node to its left child.
-// Node 0 is the outermost group: once its ")" has been read nothing lies
-// below it, also when a third basal member was raised above it (else the
-// surplus ")" of ((A,B),(C,D),E))); would walk from it to that member and
-// back).
-bool GoDown() {
-    TreeNode* p = parse.pPtr;
-    TreeNode* down = p == &userTree->nodes[0] ? nullptr : p->marked == 1 ? p->left : p->anc;
-    if (down == nullptr) {
-        QuorvelPrint("%s   Cannot go down\n", spacer);
-        return false;
+// "," and ")": down to the group of the current node, or from a raised node
+// to the group it was raised from. Node 0 is the outermost group: once its
+// ")" has been read nothing lies below it, also when a third basal member
+// was raised above it (else the surplus ")" of ((A,B),(C,D),E))); would walk
+// from it to that member and back).
+bool GoDown(bool closing) {
+    if ((closing ? builder.Close() : builder.Next()) == NewickStatus::Ok) return true;
+    QuorvelPrint("%s   Cannot go down\n", spacer);
+    return false;
+}
+
+// The builder's nodes at the same positions of the user tree's node array;
+// the top of the description is the root until a rooted tree gets its root
+// node.
+void PlaceBuiltTree() {
+    LinkBuiltNodes(builder, userTree->nodes);
+    for (int i = 0; i < builder.Count(); i++) {
+        const NewickNode& n = builder[i];
+        TreeNode* p = &userTree->nodes[i];
+        p->marked = n.raised ? 1 : 0;
+        if (n.hasLength) p->length = n.length;
+        if (!n.isTip) continue;
+        p->index = n.taxon;
+        std::snprintf(p->label, sizeof p->label, "%s", n.label.c_str());
     }
-    parse.pPtr = parse.qPtr = down;
-    return true;
+    userTree->root = &userTree->nodes[builder.Top()];
 }
 
 // The node numbering of FinishTree, for one node.
@@ -228,7 +206,7 @@ void NumberNode(TreeNode* p, int* next, int isRooted) {
 // no traversal, drawing or re-rooting of a tree can hold. Only the tree of
 // one taxon, (A), has such a node: its top.
 bool HasGroupOfOneMember() {
-    for (int i = 0; i < parse.nextAvailableNode; i++) {
+    for (int i = 0; i < builder.Count(); i++) {
         const TreeNode* p = &userTree->nodes[i];
         if (p->left == nullptr || p->right != nullptr) continue;
         if (p->anc != nullptr) return true;
@@ -243,7 +221,7 @@ bool HasGroupOfOneMember() {
 void FillMissingLengths() {
     for (int i = 0; i < userTree->nNodes; i++) {
         TreeNode* p = &userTree->nodes[i];
-        if (p->anc == nullptr || parse.hasLength[static_cast<std::size_t>(i)] == 1) continue;
+        if (p->anc == nullptr || (i < builder.Count() && builder[i].hasLength)) continue;
         if (userTree->isRooted == 1 && p->anc->anc == nullptr) continue;
         p->length = USER_TREE_DEFAULT_BRLEN;
     }
@@ -264,7 +242,8 @@ void FreeUserTree() {
     memAllocs[ALLOC_USERTREE] = 0;
     isUserTreeDefined = 0;
     userBrlensDef = 0;
-    parse = UserTreeParse{};
+    builder.Start(NewickShape{});
+    foundColon = 0;
 }
 
 void MoveUserTreeRootToOutgroup() {
@@ -290,21 +269,21 @@ int DoUserTreeParm(char* /*parmName*/, char* tkn) {
     if (expecting == Expecting(TOKEN_LPAREN)) return NewNode();
     if (expecting == Expecting(TOKEN_WORD)) return AddTaxon(tkn, true);
     if (expecting == Expecting(TOKEN_NUMBER)) {
-        if (parse.foundColon == 1) return ReadBranchLength(tkn);
+        if (foundColon == 1) return ReadBranchLength(tkn);
         return AddTaxon(tkn, false);
     }
     if (expecting == Expecting(TOKEN_COLON)) {
-        parse.foundColon = 1;
+        foundColon = 1;
         expecting = Expecting(TOKEN_NUMBER);
         return NO_ERROR;
     }
     if (expecting == Expecting(TOKEN_COMMA)) {
-        if (!GoDown()) return ERROR;
+        if (!GoDown(false)) return ERROR;
         expecting = Expecting(TOKEN_LPAREN) | Expecting(TOKEN_WORD) | Expecting(TOKEN_NUMBER);
         return NO_ERROR;
     }
     if (expecting == Expecting(TOKEN_RPAREN)) {
-        if (!GoDown()) return ERROR;
+        if (!GoDown(true)) return ERROR;
         expecting = Expecting(TOKEN_COLON) | Expecting(TOKEN_SEMICOLON) | Expecting(TOKEN_COMMA) |
                     Expecting(TOKEN_RPAREN);
         return NO_ERROR;
@@ -313,10 +292,11 @@ int DoUserTreeParm(char* /*parmName*/, char* tkn) {
 }
 
 int DoUserTree() {
-    if (userTree == nullptr || parse.pPtr != &userTree->nodes[0]) {
+    if (userTree == nullptr || builder.Current() != 0) {
         QuorvelPrint("\n   ERROR: Something wrong with user tree\n");
         return ERROR;
     }
+    PlaceBuiltTree();
     TreeNode* top = &userTree->nodes[0];
     // A third group of one member at the top, as in (A,B,(C)), leaves a
     // root with two children and no root tip to hold the tree by.
@@ -331,7 +311,7 @@ int DoUserTree() {
         QuorvelPrint("%s   Defining an unrooted user tree\n", spacer);
     } else {
         userTree->isRooted = 1;
-        TreeNode* r = &userTree->nodes[parse.nextAvailableNode];
+        TreeNode* r = &userTree->nodes[builder.Count()];
         r->left = top;
         top->anc = r;
         userTree->root = r;

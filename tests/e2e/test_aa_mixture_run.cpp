@@ -141,6 +141,6 @@ TEST_P(AaMixtureRuns, FiniteAcceptedAndSelfConsistent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AaMixtureRuns, ::testing::Range(0, static_cast<int>(std::size(kRuns))),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kRuns[info.param].name); });
+                         [](const ::testing::TestParamInfo<int>& test) { return std::string(kRuns[test.param].name); });
 
 }  // namespace

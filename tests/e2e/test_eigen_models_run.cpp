@@ -204,11 +204,11 @@ TEST_P(EigenModelRuns, CompleteWithFiniteSamplesThatMatchTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Models, EigenModelRuns,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(Cases().size())),
                                             ::testing::Values(qvtest::kDefaultKernels, qvtest::kGenericKernels)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, Kernels>>& info) {
-                             std::string name = Cases()[static_cast<std::size_t>(std::get<0>(info.param))].name;
+                         [](const ::testing::TestParamInfo<std::tuple<int, Kernels>>& test) {
+                             std::string name = Cases()[static_cast<std::size_t>(std::get<0>(test.param))].name;
                              for (char& ch : name)
                                  if (ch == ' ' || ch == '-') ch = '_';
-                             const Kernels& kernels = std::get<1>(info.param);
+                             const Kernels& kernels = std::get<1>(test.param);
                              return kernels.forced == nullptr ? name : name + "_" + kernels.name;
                          });
 

@@ -164,6 +164,6 @@ TEST_P(Files, RunPrintsWhatItMust) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Execute, Files, ::testing::ValuesIn(FileCases()),
-                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FileCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_P(McmcRunFiles, TwoRunsWriteTheSampleFilesInTheirFormats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, McmcRunFiles, ::testing::Values(qvtest::kDefaultKernels, qvtest::kGenericKernels),
-                         [](const ::testing::TestParamInfo<qvtest::Kernels>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<qvtest::Kernels>& test) {
+                             return std::string(test.param.name);
                          });
 
 std::map<std::string, std::string> RunAndRead(const std::string& commands) {

@@ -270,7 +270,7 @@ TEST_P(ModelSummary, PrintsTheSettingsAndParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Showmodel, ModelSummary, ::testing::ValuesIn(SummaryCases()),
-                         [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SummaryCase>& test) { return std::string(test.param.name); });
 
 TEST(ModelCommands, LinkingBackSharesAgain) {
     TempDir dir;

@@ -89,7 +89,7 @@ TEST_P(TerminationSignal, StopsTheRunWithItsFilesWholeAndFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunSignals, TerminationSignal, testing::ValuesIn(kTerminations),
-                         [](const testing::TestParamInfo<Termination>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Termination>& test) { return std::string(test.param.name); });
 
 // While the run waits for an answer on standard input, a termination
 // signal ends the wait as the end of input does; the run then stops (or,

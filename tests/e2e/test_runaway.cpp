@@ -103,7 +103,7 @@ TEST_P(EndOfInput, QuitsOnceWhateverIsOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prompt, EndOfInput, ::testing::ValuesIn(EndCases()),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EndCase>& test) { return std::string(test.param.name); });
 
 // Files that execute themselves (or each other) more than once. Reaching
 // the nesting limit must end every open file at once: 65 files are opened,
@@ -160,7 +160,7 @@ TEST_P(NestingLimit, EndsEveryOpenFileAndFailsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Execute, NestingLimit, ::testing::ValuesIn(NestCases()),
-                         [](const ::testing::TestParamInfo<NestCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NestCase>& test) { return std::string(test.param.name); });
 
 // The bound itself: a run that prints more than it may is reported as
 // such, whether it is stopped or ends first.

@@ -184,6 +184,6 @@ TEST_P(FreshLogLikeFaults, TheRecomputationDoesNotInheritTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stale, FreshLogLikeFaults, ::testing::Range(0, static_cast<int>(std::size(kFaultNames))),
-                         [](const ::testing::TestParamInfo<int>& info) { return kFaultNames[info.param]; });
+                         [](const ::testing::TestParamInfo<int>& test) { return kFaultNames[test.param]; });
 
 }  // namespace

@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     ModelsAndData, ReferenceTable,
     ::testing::Combine(::testing::Values(Data::Lungfish, Data::Abglobin, Data::Ambiguous),
                        ::testing::Range(0, static_cast<int>(std::size(kModels)))),
-    [](const ::testing::TestParamInfo<std::tuple<Data, int>>& info) {
-        std::string name = std::string(DataName(std::get<0>(info.param))) + "_" + kModels[std::get<1>(info.param)].name;
+    [](const ::testing::TestParamInfo<std::tuple<Data, int>>& test) {
+        std::string name = std::string(DataName(std::get<0>(test.param))) + "_" + kModels[std::get<1>(test.param)].name;
         for (char& c : name)
             if (c == '+') c = '_';
         return name;

@@ -404,7 +404,7 @@ TEST_P(Nuc4NodeKernels, AgreesWithTheGenericVariant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Nuc4NodeKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
 
 // The choice of the kernels in use.
 TEST(Nuc4KernelDispatch, SelectByName) {

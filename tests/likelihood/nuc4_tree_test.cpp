@@ -181,6 +181,6 @@ TEST_P(Nuc4TreeLikelihood, AgreesWithPortableKernels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Nuc4TreeLikelihood, ::testing::ValuesIn(nuc4_test::KernelNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
 
 }  // namespace

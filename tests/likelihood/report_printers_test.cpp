@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunCase{"HkyGamma", "lungfish.nex", false, {"lset nst=2 rates=gamma;"}},
                     RunCase{"GtrInvGamma", "lungfish.nex", false, {"lset nst=6 rates=invgamma;"}},
                     RunCase{"PoissonGamma", "stewart.nex", true, {"prset aamodelpr=fixed(poisson);", "lset rates=gamma;"}}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 

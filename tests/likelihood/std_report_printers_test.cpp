@@ -178,6 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                          {"lset rates=gamma ngammacat=3;", "ctype ordered: all;"}, false, true},
                     Case{"StandardBetaAndOwnFreqs", "stewart_classes.nex",
                          {"lset rates=gamma ngammacat=3 nbetacat=4;", "prset symdirihyperpr=fixed(1.5);"}, true}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 }  // namespace

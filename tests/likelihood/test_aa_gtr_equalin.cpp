@@ -195,8 +195,8 @@ TEST_P(AaGtrEqualin, AProposalOnTheRateMatrixRebuildsItsEigenSystemOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AaGtrEqualin, ::testing::Range(0, static_cast<int>(std::size(kCases))),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(kCases[info.param].name);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::string(kCases[test.param].name);
                          });
 
 }  // namespace

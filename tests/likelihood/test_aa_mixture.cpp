@@ -226,8 +226,8 @@ TEST_P(AaMixture, EqualsTheDivisionsWithTheirModelsFixed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AaMixture, ::testing::Range(0, static_cast<int>(std::size(kCases))),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(kCases[info.param].name);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::string(kCases[test.param].name);
                          });
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, BinKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
 
 struct Shape {
     int cats, chars;

@@ -236,8 +236,8 @@ TEST_P(EigenFailureInARun, AFailureAtTheFirstEvaluationLeavesTheSystemsToBeBuilt
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EigenFailureInARun, ::testing::Range(0, static_cast<int>(std::size(kCases))),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(kCases[info.param].name);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::string(kCases[test.param].name);
                          });
 
 }  // namespace

@@ -23,7 +23,7 @@ using qv::QvlFlt;
 class GenKernels : public PerGenKernel {};
 
 INSTANTIATE_TEST_SUITE_P(Variants, GenKernels, ::testing::ValuesIn(nuc4_test::KernelNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
 
 struct Shape {
     int n, m, cats, chars;

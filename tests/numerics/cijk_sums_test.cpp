@@ -51,8 +51,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, CalcTiProbsFromCijkUnder, ::testing::Range(0, qv::NUM_KERNEL_VARIANTS),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(qv::KernelVariantName(info.param));
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return std::string(qv::KernelVariantName(test.param));
                          });
 
 // The sums of CalcTiProbsFromCijk in their defining order: four partial sums

@@ -24,8 +24,9 @@ using qv_test::SquareMatrix;
 
 // The outputs of one decomposition.
 struct Decomposition {
-    explicit Decomposition(int n)
-        : n(n), wr(static_cast<std::size_t>(n)), wi(static_cast<std::size_t>(n)), u(n), uInv(n), cu(n), cuInv(n) {}
+    explicit Decomposition(int size)
+        : n(size), wr(static_cast<std::size_t>(size)), wi(static_cast<std::size_t>(size)), u(size), uInv(size),
+          cu(size), cuInv(size) {}
     int n;
     std::vector<QvlFlt> wr, wi;
     SquareMatrix u, uInv;

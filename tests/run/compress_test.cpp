@@ -103,9 +103,9 @@ TEST_F(Compression, ExcludedCharactersAndDeletedTaxaAreLeftOut) {
     EXPECT_EQ(qv::numLocalTaxa, 15);
     EXPECT_EQ(qv::numLocalChar, 1498);
     ExpectFaithfulDivision(0);
-    for (int c = 0; c < 500; c++) {
-        EXPECT_EQ(compCharPos[c], 0);
-        EXPECT_EQ(compColPos[c], 0);
+    for (int col = 0; col < 500; col++) {
+        EXPECT_EQ(compCharPos[col], 0);
+        EXPECT_EQ(compColPos[col], 0);
     }
 }
 
@@ -164,9 +164,9 @@ TEST_F(Compression, CodonsAreCompressedAsTriplets) {
     EXPECT_EQ(m.numUncompressedChars, 6);
     EXPECT_EQ(compMatrixRowSize, 3);
     EXPECT_FLOAT_EQ(numSitesOfPat[0], 2.0f);
-    for (int c = 0; c < 6; c++) {
-        EXPECT_EQ(compCharPos[c], 0);
-        EXPECT_EQ(compColPos[c], c % 3);
+    for (int col = 0; col < 6; col++) {
+        EXPECT_EQ(compCharPos[col], 0);
+        EXPECT_EQ(compColPos[col], col % 3);
     }
     for (int j = 0; j < 3; j++) EXPECT_EQ(origChar[j], j);
 }

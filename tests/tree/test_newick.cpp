@@ -199,6 +199,23 @@ TEST(NewickReader, TheBuilderRefusesWhatTheShapeDoesNotTake) {
     }
 }
 
+// Which branches the description gave a length, a length of 0 among them;
+// the length of a raised node is the branch of the group below it. A tree
+// read before leaves no mark on the nodes of the next.
+TEST(NewickBuilder, KnowsWhichBranchesHaveALength) {
+    NewickBuilder b;
+    b.Start(kRaise);
+    ASSERT_EQ(FeedTokens("((A:1,B),C:0,D:2);", &b), NewickStatus::Ok);
+    std::vector<int> given;
+    for (int i = 0; i < b.Count(); i++)
+        if (b[i].hasLength) given.push_back(i);
+    EXPECT_EQ(given, (std::vector<int>{0, 2, 4}));  // A, C and, for the raised D, node 0
+    EXPECT_EQ(b[0].length, 2.0);
+    b.Start(kRaise);
+    ASSERT_EQ(FeedTokens("((A,B),C,D);", &b), NewickStatus::Ok);
+    for (int i = 0; i < b.Count(); i++) EXPECT_FALSE(b[i].hasLength) << i;
+}
+
 TEST(NewickReader, ATreeFileLineAsksBeforeEveryMember) {
     // Four taxa unrooted: six nodes. A member after the root tip is refused
     // at its ",", before the text ends; a Newick file only finds the end.
