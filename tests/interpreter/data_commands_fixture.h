@@ -9,6 +9,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,9 @@ protected:
     static int Run(const std::string& line, std::string* out = nullptr) {
         qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int rc = qv::ParseCommand(line.c_str());
-        const std::string text = testing::internal::GetCapturedStdout();
+        const std::string text = capture.Text();
         qv::echoQV = 0;
         if (out != nullptr) *out = text;
         return rc;
@@ -56,13 +57,6 @@ protected:
     static void RunOk(const std::string& line) {
         std::string out;
         ASSERT_EQ(Run(line, &out), qv::NO_ERROR) << line << "\n" << out;
-    }
-
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
     }
 
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ namespace setstest {
 inline int RunLine(const std::string& line, std::string* out = nullptr) {
     qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     int rc = qv::ParseCommand(line.c_str());
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = capture.Text();
     qv::echoQV = 0;
     if (out != nullptr) *out = text;
     return rc;

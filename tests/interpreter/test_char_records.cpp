@@ -10,6 +10,7 @@
 #include "interpreter/tokenizer.h"
 #include "base/settings.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +105,9 @@ protected:
         numTaxa = ntax;
         numChar = nchar;
         echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int rc = AllocMatrix();
-        *out = testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         echoQV = 0;
         return rc;
     }
@@ -115,9 +116,9 @@ protected:
     static int Run(const std::string& line, std::string* out) {
         expecting = Expecting(TOKEN_COMMAND);
         echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int rc = ParseCommand(line.c_str());
-        *out = testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         echoQV = 0;
         return rc;
     }

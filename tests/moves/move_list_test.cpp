@@ -2,6 +2,7 @@
 // their order, normalised and cumulative probabilities, counters and flags,
 // the printed list, the refusals, and the draw of a move.
 #include "move_fixture.h"
+#include "support/capture.h"
 
 #include <sstream>
 
@@ -13,9 +14,9 @@ using qv::numMoves;
 
 std::string CaptureSetMoves(int* status) {
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     *status = qv::SetMoves();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     qv::echoQV = 0;
     return out;
 }
