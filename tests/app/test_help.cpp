@@ -13,6 +13,7 @@
 #include "summary/summary_params.h"
 #include "support/program_reset.h"
 #include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,9 @@ int IndexOf(const std::vector<std::string>& lines, const std::string& line, int 
 
 // Parses one line of commands from the prompt's state; the text printed.
 std::string Parse(const char* line, int* result) {
-    return Captured([&] {
-        expecting = Expecting(TOKEN_COMMAND);
-        *result = ParseCommand(line);
-        expecting = Expecting(TOKEN_COMMAND);
-    });
+    const qvtest::LineRun r = qvtest::RunCommandLine(line, false);
+    *result = r.status;
+    return r.out;
 }
 
 std::string HelpOf(const char* name) {

@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,9 @@ protected:
 
     // Runs one line as typed at the prompt; what it prints goes to *out.
     static int Run(const std::string& line, std::string* out = nullptr) {
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::echoQV = 1;
-        qvtest::StdoutCapture capture;
-        const int rc = qv::ParseCommand(line.c_str());
-        const std::string text = capture.Text();
-        qv::echoQV = 0;
-        if (out != nullptr) *out = text;
-        return rc;
+        const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
+        if (out != nullptr) *out = r.out;
+        return r.status;
     }
 
     static void RunOk(const std::string& line) {

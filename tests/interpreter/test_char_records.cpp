@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "support/program_reset.h"
 #include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,9 @@ protected:
 
     // One line as typed at the prompt.
     static int Run(const std::string& line, std::string* out) {
-        expecting = Expecting(TOKEN_COMMAND);
-        echoQV = 1;
-        qvtest::StdoutCapture capture;
-        const int rc = ParseCommand(line.c_str());
-        *out = capture.Text();
-        echoQV = 0;
-        return rc;
+        const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
+        *out = r.out;
+        return r.status;
     }
 
     // A matrix of nchar DNA characters for two taxa, as after a data block.

@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "support/program_reset.h"
 #include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,9 @@ protected:
 
     // Runs one line at the prompt; returns what it printed.
     std::string Run(const std::string& line, int* rc = nullptr) {
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qvtest::StdoutCapture capture;
-        const int result = qv::ParseCommand(line.c_str());
-        std::string out = capture.Text();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        if (rc != nullptr) *rc = result;
-        return out;
+        const LineRun r = RunCommandLine(line, false);
+        if (rc != nullptr) *rc = r.status;
+        return r.out;
     }
 
     // Runs a line that must succeed.

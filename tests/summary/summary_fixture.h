@@ -13,6 +13,7 @@
 #include "summary/summary_params.h"
 #include "support/program_reset.h"
 #include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -139,14 +140,10 @@ protected:
 
     // Runs one line at the prompt; returns what it printed.
     std::string Run(const std::string& line, int* rc = nullptr) {
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qvtest::StdoutCapture capture;
-        const int result = qv::ParseCommand(line.c_str());
-        std::string out = capture.Text();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        const LineRun r = RunCommandLine(line, false);
         qv::readWord = 0;
-        if (rc != nullptr) *rc = result;
-        return out;
+        if (rc != nullptr) *rc = r.status;
+        return r.out;
     }
 
     std::string RunOk(const std::string& line) {

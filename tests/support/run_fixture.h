@@ -28,6 +28,7 @@
 #include "model/model_summary.h"
 #include "support/program_reset.h"
 #include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +80,10 @@ protected:
 
     // Runs one line as typed at the prompt.
     Captured Run(const std::string& line) {
+        const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
         Captured c;
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::echoQV = 1;
-        qvtest::StdoutCapture capture;
-        c.status = qv::ParseCommand(line.c_str());
-        c.out = capture.Text();
-        qv::echoQV = 0;
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        c.status = r.status;
+        c.out = r.out;
         return c;
     }
 
