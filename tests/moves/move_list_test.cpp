@@ -4,7 +4,6 @@
 #include "move_fixture.h"
 #include "support/capture.h"
 
-#include <sstream>
 
 namespace movetest {
 namespace {
@@ -168,9 +167,7 @@ TEST_F(MoveList, PercentagesAddUpAndTheLastCumulativeIsOne) {
     EXPECT_EQ(numMoves, 7);
     EXPECT_EQ(moves[numMoves - 1].cumProposalProb, 1.0);
     double printed = 0.0;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : qvtest::Lines(out)) {
         const std::size_t pc = line.find(" %   param.");
         if (pc != std::string::npos) printed += std::stod(line.substr(0, pc));
     }
