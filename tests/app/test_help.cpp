@@ -12,6 +12,8 @@
 #include "model/model.h"
 #include "summary/summary_params.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +29,12 @@
 namespace {
 
 using namespace qv;
+using qvtest::Captured;
+using qvtest::Lines;
+using qvtest::ReadFile;
 
 const std::string kSeparator =
     "   ---------------------------------------------------------------------------   ";
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 std::string Padded(const std::string& text) {
     std::string line = text;
@@ -51,30 +48,15 @@ int IndexOf(const std::vector<std::string>& lines, const std::string& line, int 
     return -1;
 }
 
-std::string Captured(const std::function<void()>& run) {
-    testing::internal::CaptureStdout();
-    run();
-    return testing::internal::GetCapturedStdout();
-}
-
 // Parses one line of commands from the prompt's state; the text printed.
 std::string Parse(const char* line, int* result) {
-    return Captured([&] {
-        expecting = Expecting(TOKEN_COMMAND);
-        *result = ParseCommand(line);
-        expecting = Expecting(TOKEN_COMMAND);
-    });
+    const qvtest::LineRun r = qvtest::RunCommandLine(line, false);
+    *result = r.status;
+    return r.out;
 }
 
 std::string HelpOf(const char* name) {
     return Captured([&] { EXPECT_EQ(GetUserHelp(name), NO_ERROR) << name; });
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool FileExists(const std::string& path) {

@@ -4,6 +4,7 @@
 // start afresh).
 #include "support/program_reset.h"
 #include "support/run_fixture.h"
+#include "support/capture.h"
 
 #include <fstream>
 #include <sstream>
@@ -12,14 +13,9 @@
 namespace runtest {
 namespace {
 
-using ProgramReset = RunTest;
+using qvtest::ReadFile;
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ProgramReset = RunTest;
 
 TEST_F(ProgramReset, TheSameAnalysisAfterTheResetWritesTheSameFiles) {
     std::string samples[2];
@@ -31,7 +27,7 @@ TEST_F(ProgramReset, TheSameAnalysisAfterTheResetWritesTheSameFiles) {
         const std::string stem = testing::TempDir() + "reset" + std::to_string(k);
         const Captured c = Run("mcmc ngen=20 samplefreq=5 printfreq=10 nruns=1 nchains=2 filename=" + stem + ";");
         ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
-        samples[k] = FileText(stem + ".p") + FileText(stem + ".t");
+        samples[k] = ReadFile(stem + ".p") + ReadFile(stem + ".t");
         ASSERT_NE(samples[k], "");
         qvtest::ResetProgram();
         for (int slot : qv::kAllocSlots) EXPECT_EQ(qv::memAllocs[slot], 0) << "slot " << slot;

@@ -3,6 +3,7 @@
 #include "base/files.h"
 
 #include "include/qv_types.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,9 @@ TEST(FileHelpers, LongestLineAndLineTermination) {
 }
 
 TEST(FileHelpers, OpenersReportFailureAndCloseIsSafe) {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(OpenTextFileR("/no/such/dir/file"), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Could not open file \"/no/such/dir/file\"\n");
+    EXPECT_EQ(capture.Text(), "   Could not open file \"/no/such/dir/file\"\n");
     FILE* fp = nullptr;
     EXPECT_EQ(SafeFclose(&fp), -1);
     fp = OpenTextFileW(WriteTemp("w.txt", "").c_str());
@@ -77,10 +78,10 @@ TEST(LineEnds, ProbeTakesTheTerminationAndTheLongestLineOnRequest) {
 }
 
 TEST(LineEnds, ProbeOfAMissingFileReportsIt) {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     LineEnds ends;
     EXPECT_FALSE(ProbeLineEnds("/no/such/dir/file", true, &ends));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Could not open file \"/no/such/dir/file\"\n");
+    EXPECT_EQ(capture.Text(), "   Could not open file \"/no/such/dir/file\"\n");
 }
 
 TEST(LineEnds, TerminationIsPrintedByName) {
@@ -96,9 +97,9 @@ TEST(LineEnds, TerminationIsPrintedByName) {
         {-1, "   Unknown line termination\n", ERROR},
     };
     for (const auto& c : cases) {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(PrintLineTermination(c.term), c.result) << c.term;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+        EXPECT_EQ(capture.Text(), c.text);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/files.h"
 #include "base/settings.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,18 @@ namespace {
 TEST(Print, LongTextAndPercentSignsInArguments) {
     std::string longText(5000, 'q');
     EXPECT_EQ(FormatString("<%s>", longText.c_str()), "<" + longText + ">");
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     QuorvelPrint("%s", "100% sure %d");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "100% sure %d");
+    EXPECT_EQ(capture.Text(), "100% sure %d");
 }
 
 TEST(Print, MissingLogFileWarnsOnceAndStopsLogging) {
     logToFile = 1;
     logFileFp = nullptr;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     QuorvelPrint("first\n");
     QuorvelPrint("second\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\n   Could not print log output to file\nsecond\n");
+    EXPECT_EQ(capture.Text(), "first\n   Could not print log output to file\nsecond\n");
     EXPECT_EQ(logToFile, 0);
 }
 

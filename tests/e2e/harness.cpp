@@ -29,13 +29,7 @@ constexpr const char* kCheckLnLEvery = "1";
 
 }  // namespace
 
-std::vector<std::string> RunResult::lines() const {
-    std::vector<std::string> result;
-    std::string line;
-    std::istringstream in(out);
-    while (std::getline(in, line)) result.push_back(line);
-    return result;
-}
+std::vector<std::string> RunResult::lines() const { return Lines(out); }
 
 int RunResult::findLine(const std::string& line, int from) const {
     auto all = lines();
@@ -64,12 +58,7 @@ void TempDir::write(const std::string& name, const std::string& text) const {
     f << text;
 }
 
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream f(file(name), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string TempDir::read(const std::string& name) const { return ReadFile(file(name)); }
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
@@ -312,13 +301,6 @@ bool IsFiniteNumber(const std::string& text) {
         return false;
     }
     return used == text.size() && std::isfinite(v);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> Split(const std::string& line, char sep) {

@@ -1,6 +1,9 @@
 // Runs the real qv binary in a fresh temporary folder and captures what it
-// prints and writes.
+// prints and writes. The helpers for reading texts and files
+// (support/capture.h: Lines, LinesFrom, ReadFile, DataBlock) come with it.
 #pragma once
+
+#include "support/capture.h"
 
 #include <cstddef>
 #include <functional>
@@ -122,8 +125,6 @@ private:
 
 // True when all of text is one finite number.
 bool IsFiniteNumber(const std::string& text);
-// The lines of text (without their line ends).
-std::vector<std::string> Lines(const std::string& text);
 // The fields of line between the separators (an empty field where two meet).
 std::vector<std::string> Split(const std::string& line, char sep);
 // A file of the data block followed by a command block with commands.

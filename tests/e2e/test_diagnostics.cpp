@@ -25,12 +25,7 @@ using qvtest::WithCommands;
 
 namespace {
 
-std::string Data(const char* name) {
-    std::ifstream in(std::string(QV_TEST_DATA_DIR) + "/" + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Data(const char* name) { return qvtest::ReadFile(std::string(QV_TEST_DATA_DIR) + "/" + name); }
 
 // Runs the commands (a quit follows them) on data in dir.
 RunResult Analyse(const TempDir& dir, const std::string& data, const std::string& commands) {

@@ -29,12 +29,7 @@ using qvtest::WithCommands;
 
 namespace {
 
-std::string Example(const char* name) {
-    std::ifstream in(std::string(QV_EXAMPLES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Example(const char* name) { return qvtest::ReadFile(std::string(QV_EXAMPLES_DIR) + "/" + name); }
 
 // An RNA stem of ten pairs (characters i and 25 - i) around a loop of four,
 // with compensatory and non-canonical changes between the taxa.

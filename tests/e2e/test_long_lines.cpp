@@ -14,16 +14,15 @@ using qvtest::TempDir;
 
 namespace {
 
-// A data block of ntax taxa t1, t2, ... and nchar characters.
-std::string DataBlock(int ntax, int nchar) {
-    std::string text = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(ntax) +
-                       " nchar=" + std::to_string(nchar) + ";\nformat datatype=dna;\nmatrix\n";
+// A DNA data block of ntax taxa t1, t2, ... and nchar characters.
+std::string DnaBlock(int ntax, int nchar) {
+    std::vector<std::string> rows;
     for (int i = 1; i <= ntax; i++) {
         std::string row(static_cast<std::size_t>(nchar), 'A');
         for (int j = 0; j < nchar; j++) row[static_cast<std::size_t>(j)] = "ACGT"[(i + j) % 4];
-        text += "t" + std::to_string(i) + " " + row + "\n";
+        rows.push_back(row);
     }
-    return text + ";\nend;\n";
+    return qvtest::DataBlock("datatype=dna", rows);
 }
 
 // exclude with every odd character of 6000, from the last down, each number
@@ -80,7 +79,7 @@ TEST(LongLines, ALongExcludeListIsReadWhole) {
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "typed" : "in a file");
         TempDir dir;
-        auto r = RunLongLine(dir, DataBlock(4, 6000), command, typed, "charstat\n");
+        auto r = RunLongLine(dir, DnaBlock(4, 6000), command, typed, "charstat\n");
         EXPECT_EQ(r.exitStatus, 0) << r.out.substr(0, 4000);
         EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out.substr(0, 4000);
         // Every odd character, the first ones included, and no even one.
@@ -100,7 +99,7 @@ TEST(LongLines, AUserTreeOfFiveThousandTaxaIsReadWhole) {
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "typed" : "in a file");
         TempDir dir;
-        auto r = RunLongLine(dir, DataBlock(5000, 1), "usertree = " + tree, typed, "showtree\n");
+        auto r = RunLongLine(dir, DnaBlock(5000, 1), "usertree = " + tree, typed, "showtree\n");
         EXPECT_EQ(r.exitStatus, 0);
         // A cut would have turned a name such as t3012 into t3.
         EXPECT_EQ(r.out.find("already used in tree"), std::string::npos);

@@ -31,13 +31,10 @@ void ExpectBlock(const RunResult& r, const std::vector<std::string>& expected) {
     }
 }
 
-// A data block of four taxa; rows holds one string of characters per taxon.
-std::string DataBlock(const std::string& format, int nchar, const std::vector<std::string>& rows) {
-    std::string text = "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=" + std::to_string(nchar) + ";\nformat " + format +
-                       ";\nmatrix\n";
-    const char* names[] = {"A", "B", "C", "D"};
-    for (int i = 0; i < 4; i++) text += std::string(names[i]) + " " + rows[i] + "\n";
-    return text + ";\nend;\n";
+// A data block of the four taxa A, B, C and D; rows holds one string of
+// characters per taxon.
+std::string FourTaxa(const std::string& format, const std::vector<std::string>& rows) {
+    return qvtest::DataBlock(format, {{"A", rows[0]}, {"B", rows[1]}, {"C", rows[2]}, {"D", rows[3]}});
 }
 
 // The three lines of the parameter list shared by every default model.
@@ -120,16 +117,11 @@ std::vector<std::string> PartitionSettings(const std::vector<std::vector<std::st
     return lines;
 }
 
-std::string Example(const char* name) {
-    std::ifstream in(std::string(QV_EXAMPLES_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Example(const char* name) { return qvtest::ReadFile(std::string(QV_EXAMPLES_DIR) + "/" + name); }
 
 // Two DNA divisions, each of its own data type segment.
 std::string TwoDnaDivisions() {
-    return DataBlock("datatype=mixed(dna:1-4,dna:5-8)", 8, {"ACGTACGT", "ACGAACGA", "ACCAACCA", "ACCAAGGA"});
+    return FourTaxa("datatype=mixed(dna:1-4,dna:5-8)", {"ACGTACGT", "ACGAACGA", "ACCAACCA", "ACCAAGGA"});
 }
 
 // A data file and a command file run one after the other; the run prints
@@ -152,13 +144,13 @@ std::vector<SummaryCase> SummaryCases() {
          "   Exiting Quorvel block"},
         {"Protein", Example("stewart.nex"), kShowmodel,
          {OneDivision(kProteinSettings, "Fixed (equal frequencies)")}},
-        {"Restriction", DataBlock("datatype=restriction", 6, {"010101", "011101", "001101", "101100"}), kShowmodel,
+        {"Restriction", FourTaxa("datatype=restriction", {"010101", "011101", "001101", "101100"}), kShowmodel,
          {OneDivision(kRestrictionSettings, "Dirichlet")}},
-        {"Standard", DataBlock("datatype=standard", 6, {"010121", "011101", "001121", "101100"}), kShowmodel,
+        {"Standard", FourTaxa("datatype=standard", {"010121", "011101", "001121", "101100"}), kShowmodel,
          {OneDivision(kStandardSettings, "State frequencies are equal")}},
         {"MixedData",
-         DataBlock("datatype=mixed(dna:1-4,protein:5-8,standard:9-10,restriction:11-12)", 12,
-                   {"ACGTARND0101", "ACGAARNE0111", "ACCAARQE0011", "ACCAGRQE1011"}),
+         FourTaxa("datatype=mixed(dna:1-4,protein:5-8,standard:9-10,restriction:11-12)",
+                  {"ACGTARND0101", "ACGAARNE0111", "ACCAARQE0011", "ACCAGRQE1011"}),
          kShowmodel,
          {Join(PartitionSettings({kDnaSettings, kProteinSettings, kStandardSettings, kRestrictionSettings}),
                {"      Active parameters: ",
@@ -333,7 +325,7 @@ TEST(ModelCommands, ShowmodelNeedsAMatrix) {
 
 TEST(ModelCommands, ANewMatrixResetsTheModel) {
     TempDir dir;
-    const std::string data = DataBlock("datatype=dna", 4, {"ACGT", "ACGA", "ACCA", "ACCA"});
+    const std::string data = FourTaxa("datatype=dna", {"ACGT", "ACGA", "ACCA", "ACCA"});
     dir.write("first.nex", data + "begin quorvel;\nlset nst=2 rates=gamma;\nunlink shape=(all);\nend;\n");
     dir.write("second.nex", data + kShowmodel);
     auto r = RunQv(dir, {"first.nex", "second.nex"});

@@ -21,12 +21,7 @@ using qvtest::WithCommands;
 
 namespace {
 
-std::string Globin() {
-    std::ifstream in(std::string(QV_EXAMPLES_DIR) + "/abglobin.nex", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Globin() { return qvtest::ReadFile(std::string(QV_EXAMPLES_DIR) + "/abglobin.nex"); }
 
 // The tab-separated fields of a sample line, without the empty one after
 // the last tab.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+using qvtest::LinesFrom;
 using qvtest::RunQv;
 using qvtest::TempDir;
 
@@ -16,20 +17,10 @@ namespace {
 
 const std::string kExamples = QV_EXAMPLES_DIR;
 
-std::vector<std::string> LinesFrom(const qvtest::RunResult& r, const std::string& first, std::size_t count) {
-    std::vector<std::string> lines = r.lines();
-    int start = r.findLine(first);
-    if (start < 0) return {};
-    std::size_t end = std::min(lines.size(), static_cast<std::size_t>(start) + count);
-    return std::vector<std::string>(lines.begin() + start, lines.begin() + static_cast<long>(end));
-}
-
 // The lines of a text, without the empty lines at its end (the command
 // loop prints one after every command).
 std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> lines = qvtest::Lines(text);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
@@ -64,7 +55,7 @@ TEST(Partitions, ChoosingAPartitionResetsTheModelAndCharstatShowsIt) {
         "      Resetting model values to defaults (NB! Any existing model settings will be deleted!)",
         "      Reinitializing link table (linking all parameters)",
     };
-    EXPECT_EQ(LinesFrom(r, defined[0], defined.size()), defined) << r.out;
+    EXPECT_EQ(LinesFrom(r.lines(), defined[0], defined.size()), defined) << r.out;
     // The three codon positions have their own records, all at the defaults.
     EXPECT_EQ(CountLines(r, "            Nst       = 1"), 3) << r.out;
     EXPECT_EQ(CountLines(r, "            Nst       = 6"), 0) << r.out;
@@ -87,7 +78,7 @@ TEST(Partitions, ChoosingAPartitionResetsTheModelAndCharstatShowsIt) {
         "         1 --    DNA   4  Included       None Unord    1  1  1",
         "         2 --    DNA   4  Included       None Unord    1  2  1",
     };
-    EXPECT_EQ(LinesFrom(r, byNumber[0], byNumber.size()), byNumber) << r.out;
+    EXPECT_EQ(LinesFrom(r.lines(), byNumber[0], byNumber.size()), byNumber) << r.out;
     EXPECT_TRUE(r.hasLine("       426 --    DNA   4  Included       None Unord    1  3  1"));
     EXPECT_TRUE(r.hasLine("       427 --    DNA   4  Included       None Unord    1  1  2"));
     EXPECT_TRUE(r.hasLine("       855 --    DNA   4  Included       None Unord    1  3  2"));

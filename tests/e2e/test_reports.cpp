@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
+using qvtest::LinesFrom;
 using qvtest::RunQv;
 using qvtest::TempDir;
 
 namespace {
 
 const std::string kExamples = QV_EXAMPLES_DIR;
-
-std::vector<std::string> LinesFrom(const qvtest::RunResult& r, const std::string& first, std::size_t count) {
-    std::vector<std::string> lines = r.lines();
-    int start = r.findLine(first);
-    if (start < 0) return {};
-    std::size_t end = std::min(lines.size(), static_cast<std::size_t>(start) + count);
-    return std::vector<std::string>(lines.begin() + start, lines.begin() + static_cast<long>(end));
-}
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -40,7 +33,7 @@ TEST(Reports, ShowMatrixResolvesMatchCharactersInBlocksOfFifty) {
         "   Langur  KIFERCELARTLKKLGLDGYKGVSLANWVCLAKWESGYNTEATNYNPGDE",
         "   Baboon  KIFERCELARTLKRLGLDGYRGISLANWVCLAKWESDYNTQATNYNPGDQ",
     };
-    EXPECT_EQ(LinesFrom(r, first[0], first.size()), first) << r.out;
+    EXPECT_EQ(LinesFrom(r.lines(), first[0], first.size()), first) << r.out;
     const std::vector<std::string> last = {
         "           101",
         "   Langur  SDPQGIRAWVAWRNHCQNKDVSQYVKGCGV",
@@ -51,7 +44,7 @@ TEST(Reports, ShowMatrixResolvesMatchCharactersInBlocksOfFifty) {
         "   Horse   RDPKGMSAWKAWVKHCKDKDLSEYLASCNL",
         "",
     };
-    EXPECT_EQ(LinesFrom(r, last[0], last.size()), last) << r.out;
+    EXPECT_EQ(LinesFrom(r.lines(), last[0], last.size()), last) << r.out;
     EXPECT_TRUE(r.hasLine("           51"));
 }
 
@@ -121,7 +114,7 @@ TEST(Reports, TaxastatShowsConstraintsDeletionsAndTheOutgroup) {
         "",
         "   Arrow indicates current outgroup",
     };
-    EXPECT_EQ(LinesFrom(r, expected[0], expected.size()), expected) << r.out;
+    EXPECT_EQ(LinesFrom(r.lines(), expected[0], expected.size()), expected) << r.out;
 }
 
 TEST(Reports, EveryReportNeedsAMatrix) {

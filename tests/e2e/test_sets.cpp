@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
+using qvtest::LinesFrom;
 using qvtest::RunQv;
 using qvtest::TempDir;
 
 namespace {
 
 const std::string kExamples = QV_EXAMPLES_DIR;
-
-// The lines of r from the first line equal to first, as many as expected.
-std::vector<std::string> LinesFrom(const qvtest::RunResult& r, const std::string& first, std::size_t count,
-                                   int from = 0) {
-    std::vector<std::string> lines = r.lines();
-    int start = r.findLine(first, from);
-    if (start < 0) return {};
-    std::size_t end = std::min(lines.size(), static_cast<std::size_t>(start) + count);
-    return std::vector<std::string>(lines.begin() + start, lines.begin() + static_cast<long>(end));
-}
 
 const char* const kSetCommands =
     "#NEXUS\n"
@@ -94,10 +85,10 @@ TEST(Sets, SetsAndPropertiesOnACodingAlignment) {
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     int first = r.findLine("   Reading Quorvel block");
     ASSERT_GE(first, 0) << r.out;
-    EXPECT_EQ(LinesFrom(r, kSetOutput[0], kSetOutput.size(), first), kSetOutput);
+    EXPECT_EQ(LinesFrom(r.lines(), kSetOutput[0], kSetOutput.size(), first), kSetOutput);
     int second = r.findLine("   Reading Quorvel block", first + 1);
     ASSERT_GT(second, first);
-    EXPECT_EQ(LinesFrom(r, kSetOutput[0], kSetOutput.size(), second), kSetOutput);
+    EXPECT_EQ(LinesFrom(r.lines(), kSetOutput[0], kSetOutput.size(), second), kSetOutput);
 }
 
 struct RefusalCase {

@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ inline BlockResult ParseDataLines(const std::vector<std::string>& lines) {
     qv::inDataBlock = 1;
     qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
     std::snprintf(qv::spacer, sizeof qv::spacer, "   ");
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     qv::echoQV = 1;
     for (const std::string& text : lines) {
         const std::string line = text + "\n";
@@ -45,7 +46,7 @@ inline BlockResult ParseDataLines(const std::vector<std::string>& lines) {
         if (result.status != qv::NO_ERROR) break;
     }
     qv::echoQV = 0;
-    result.out = testing::internal::GetCapturedStdout();
+    result.out = capture.Text();
     return result;
 }
 

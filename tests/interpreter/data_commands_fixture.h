@@ -9,6 +9,8 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -43,26 +45,14 @@ protected:
 
     // Runs one line as typed at the prompt; what it prints goes to *out.
     static int Run(const std::string& line, std::string* out = nullptr) {
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::echoQV = 1;
-        testing::internal::CaptureStdout();
-        const int rc = qv::ParseCommand(line.c_str());
-        const std::string text = testing::internal::GetCapturedStdout();
-        qv::echoQV = 0;
-        if (out != nullptr) *out = text;
-        return rc;
+        const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
+        if (out != nullptr) *out = r.out;
+        return r.status;
     }
 
     static void RunOk(const std::string& line) {
         std::string out;
         ASSERT_EQ(Run(line, &out), qv::NO_ERROR) << line << "\n" << out;
-    }
-
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
     }
 
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

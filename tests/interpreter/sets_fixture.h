@@ -11,6 +11,8 @@
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +23,9 @@ namespace setstest {
 
 // Runs one line as typed at the prompt; what it prints goes to *out.
 inline int RunLine(const std::string& line, std::string* out = nullptr) {
-    qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-    qv::echoQV = 1;
-    testing::internal::CaptureStdout();
-    int rc = qv::ParseCommand(line.c_str());
-    std::string text = testing::internal::GetCapturedStdout();
-    qv::echoQV = 0;
-    if (out != nullptr) *out = text;
-    return rc;
+    const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
+    if (out != nullptr) *out = r.out;
+    return r.status;
 }
 
 class SetsTest : public ::testing::Test {

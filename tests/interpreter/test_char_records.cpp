@@ -10,6 +10,8 @@
 #include "interpreter/tokenizer.h"
 #include "base/settings.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -104,22 +106,18 @@ protected:
         numTaxa = ntax;
         numChar = nchar;
         echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int rc = AllocMatrix();
-        *out = testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         echoQV = 0;
         return rc;
     }
 
     // One line as typed at the prompt.
     static int Run(const std::string& line, std::string* out) {
-        expecting = Expecting(TOKEN_COMMAND);
-        echoQV = 1;
-        testing::internal::CaptureStdout();
-        const int rc = ParseCommand(line.c_str());
-        *out = testing::internal::GetCapturedStdout();
-        echoQV = 0;
-        return rc;
+        const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
+        *out = r.out;
+        return r.status;
     }
 
     // A matrix of nchar DNA characters for two taxa, as after a data block.

@@ -6,6 +6,7 @@
 #include "base/termination.h"
 
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,9 @@ TEST(Quit, WarnsForEveryBlockStillHeld) {
     qvtest::ScopedValue noninteractive(mode, NONINTERACTIVE);
     memAllocs[44] = 1;
     memAllocs[70] = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(DoQuit(), NO_ERROR);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     memAllocs[44] = memAllocs[70] = 0;
     EXPECT_EQ(out,
               "   WARNING: Memory (44) has not been freed\n"

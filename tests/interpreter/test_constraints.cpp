@@ -4,6 +4,7 @@
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
 #include "base/print.h"
+#include "support/capture.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 using namespace qv;
 using datacmdtest::DataCommandsTest;
+using qvtest::Lines;
 
 class ConstraintTest : public DataCommandsTest {
 protected:

@@ -4,6 +4,7 @@
 #include "interpreter/data.h"
 #include "base/settings.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,11 @@ TEST_F(DataStorage, FreeReleasesEverythingAndResetsTheDataState) {
 }
 
 TEST_F(DataStorage, SecondAllocationReleasesTheFirst) {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     echoQV = 1;
     ASSERT_EQ(AllocMatrix(), NO_ERROR);
     echoQV = 0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     EXPECT_EQ(out, "   Deleting matrix\n   Allocated matrix\n");
 }
 
@@ -84,12 +85,12 @@ TEST_F(DataStorage, AddToSetMarksSinglesRangesAndSteps) {
     for (int i = 0; i < 5; i++) EXPECT_EQ(tempSet[i], expected[i]) << i;
 
     echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(AddToSet(2, 4, -1, 4), ERROR);  // 3 is taken: stops there
     EXPECT_EQ(AddToSet(0, -1, -1, 0), ERROR);
     EXPECT_EQ(AddToSet(-1, -1, -1, 5), ERROR);
     EXPECT_EQ(AddToSet(2, -1, 2, 5), ERROR);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     echoQV = 0;
     EXPECT_EQ(out,
               "   Character 4 defined more than once\n"

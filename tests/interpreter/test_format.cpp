@@ -6,6 +6,7 @@
 #include "base/settings.h"
 #include "interpreter/data_block_support.h"
 #include "model/model.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -204,11 +205,11 @@ TEST_F(FormatTest, NeedsDataBlockDimensionsAndDataType) {
     BlockResult r = Format(2, 4, "format datatype=dna;");
     ASSERT_EQ(r.status, NO_ERROR);
     inDataBlock = 0;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     echoQV = 1;
     EXPECT_EQ(ParseCommand("format datatype=dna;"), ERROR);
     echoQV = 0;
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Formats can only be defined in a data block"),
+    EXPECT_NE(capture.Text().find("Formats can only be defined in a data block"),
               std::string::npos);
     FreeMatrix();
 
@@ -272,12 +273,12 @@ TEST_F(FormatTest, PartitionHelpers) {
     EXPECT_STREQ(modelParams[2].coding, "Noabsencesites");
     // A division beyond numPartitions is refused by the check.
     SetPartitionId(5, 0, 4);
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     echoQV = 1;
     spacer[0] = '\0';
     EXPECT_EQ(CheckInitialPartitions(), ERROR);
     echoQV = 0;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   The partition for site 6 is incorrect\n");
+    EXPECT_EQ(capture.Text(), "   The partition for site 6 is incorrect\n");
 }
 
 }  // namespace

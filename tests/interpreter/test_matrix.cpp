@@ -10,6 +10,7 @@
 #include "run/chain_params.h"
 #include "model/model.h"
 #include "summary/summary_params.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,9 @@ TEST_F(MatrixTest, ContinuousValuesAreThousandths) {
 }
 
 TEST_F(MatrixTest, MixedInterleavedFileWithEverySymbol) {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int status = ExecuteFile(QV_TEST_DATA_DIR "/mixed_interleaved.nex");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     ASSERT_EQ(status, NO_ERROR) << out;
     ASSERT_EQ(defMatrix, 1) << out;
     EXPECT_EQ(RowCodes(0), (std::vector<int>{1, 2, 4, 8, 131072, 262144, 1, 6, 1500, -2000}));
@@ -203,11 +204,11 @@ TEST_F(MatrixTest, DefaultFileNamesFollowTheDataFile) {
 
     chainParams.nRuns = 1;
     spacer[0] = '\0';
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     echoQV = 1;
     SetDefaultFileNames();
     echoQV = 0;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Setting output file names to \"primates.nex.<p/t>\"\n");
+    EXPECT_EQ(capture.Text(), "   Setting output file names to \"primates.nex.<p/t>\"\n");
     EXPECT_EQ(comptreeParams.fileName1, "primates.nex.t");
     EXPECT_EQ(plotParams.fileName, "primates.nex.p");
 }
@@ -308,11 +309,11 @@ TEST_F(MatrixTest, MatrixWithoutDataIsRefusedSafely) {
     r = ParseDataLines({"dimensions ntax=2 nchar=2;", "format datatype=dna;"});
     ASSERT_EQ(r.status, NO_ERROR);
     inDataBlock = 0;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     echoQV = 1;
     EXPECT_EQ(ParseCommand("matrix a AC;"), ERROR);
     echoQV = 0;
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("   Must be in data block to read in character matrix\n"),
+    EXPECT_NE(capture.Text().find("   Must be in data block to read in character matrix\n"),
               std::string::npos);
     EXPECT_TRUE(DataReleased());
 }

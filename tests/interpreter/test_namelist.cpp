@@ -4,6 +4,7 @@
 #include "interpreter/set_expression.h"
 #include "base/settings.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,16 @@ protected:
 
     // Adds name to list; out gets what was printed.
     static int Add(const char* name, std::vector<char>& list, int* count, std::string* out) {
-        ::testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         int rc = AddToString(name, list.data(), count);
-        *out = ::testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         return rc;
     }
 
     static int Get(const std::vector<char>& list, char* name, int n, std::string* out) {
-        ::testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         int rc = GetNameFromString(list.data(), name, n);
-        *out = ::testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         return rc;
     }
 };
@@ -222,9 +223,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 
 Outcome Added(const std::string& name, char* list) {
     int count = -1;
-    ::testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int rc = AddToString(name.c_str(), list, &count);
-    return {rc, count, "", ::testing::internal::GetCapturedStdout()};
+    return {rc, count, "", capture.Text()};
 }
 
 Outcome Checked(const std::string& name, const char* list) {
@@ -236,13 +237,11 @@ Outcome Checked(const std::string& name, const char* list) {
 // Fetches name n through both forms of GetNameFromString, which must agree.
 Outcome Fetched(const char* list, int n) {
     std::vector<char> buffer(std::strlen(list) + 1, '\0');
-    ::testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int rc = GetNameFromString(list, buffer.data(), n);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string printed = capture.Text();
     std::string name = "junk";
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(GetNameFromString(list, &name, n), rc) << n;
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), printed) << n;
+    EXPECT_EQ(qvtest::Captured([&] { EXPECT_EQ(GetNameFromString(list, &name, n), rc) << n; }), printed) << n;
     EXPECT_EQ(name, buffer.data()) << n;
     return {rc, 0, buffer.data(), printed};
 }

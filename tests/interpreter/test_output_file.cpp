@@ -2,6 +2,7 @@
 #include "interpreter/output_file.h"
 #include "summary/summary_fixture.h"
 #include "base/files.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ protected:
         const int savedStdin = ::dup(STDIN_FILENO);
         ::dup2(fds[0], STDIN_FILENO);
         ::close(fds[0]);
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         FILE* fp = OpenNewQVPrintFile(File(name).c_str());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = capture.Text();
         ::dup2(savedStdin, STDIN_FILENO);
         ::close(savedStdin);
         EXPECT_NE(fp, nullptr);

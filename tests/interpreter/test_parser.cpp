@@ -5,6 +5,7 @@
 #include "interpreter/parser.h"
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +76,9 @@ TEST(FindValidParam, NamedRowsAndWildcards) {
 TEST(FindValidParam, NoCurrentCommand) {
     commandPtr = nullptr;
     int n = -1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(FindValidParam("nst", &n), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Command pointer is NULL\n");
+    EXPECT_EQ(capture.Text(), "   Command pointer is NULL\n");
     EXPECT_EQ(n, 0);
 }
 
@@ -102,9 +103,9 @@ TEST(IsArgValid, ValueWordsByPrefixAndWholeValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         char out[100] = "";
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(IsArgValid(c.word, out), c.result);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(capture.Text(), c.message);
         if (c.value != nullptr) {
             EXPECT_STREQ(out, c.value);
         }
@@ -115,9 +116,9 @@ TEST(IsArgValid, ValueWordsByPrefixAndWholeValue) {
 std::string ParseInDataBlock(const char* line, int* rc) {
     inDataBlock = 1;
     expecting = Expecting(TOKEN_COMMAND);
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     *rc = ParseCommand(line);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     inDataBlock = 0;
     return out;
 }

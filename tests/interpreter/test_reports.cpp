@@ -3,6 +3,7 @@
 
 #include "include/qv_types.h"
 #include "interpreter/data.h"
+#include "support/capture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@ namespace {
 
 using namespace qv;
 using datacmdtest::DataCommandsTest;
+using qvtest::Lines;
 
 class ReportTest : public DataCommandsTest {
 protected:

@@ -5,6 +5,7 @@
 #include "include/qv_types.h"
 #include "base/files.h"
 #include "model/model.h"
+#include "support/capture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ namespace {
 
 using namespace qv;
 using datacmdtest::DataCommandsTest;
+using qvtest::Lines;
+using qvtest::ReadFile;
 
 // ---- set: run conditions ----
 
@@ -167,12 +170,6 @@ protected:
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    static std::string Contents(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     std::string dir_;
 };
 
@@ -187,16 +184,16 @@ TEST_F(LogTest, CopiesTheScreenInReplaceAndAppendModes) {
     EXPECT_EQ(Run("log stop;", &out), NO_ERROR);
     EXPECT_EQ(out, "   Terminating log output\n");
     EXPECT_EQ(logFileFp, nullptr);
-    EXPECT_EQ(Contents(path), opened + "   Setting autoclose to no\n");
+    EXPECT_EQ(ReadFile(path), opened + "   Setting autoclose to no\n");
 
     // Nothing reaches the file while logging is off.
     RunOk("set autoclose=no;");
     RunOk("log append start;");
-    EXPECT_EQ(Contents(path), opened + "   Setting autoclose to no\n" + opened);
+    EXPECT_EQ(ReadFile(path), opened + "   Setting autoclose to no\n" + opened);
 
     // Replace truncates when the file is opened again.
     RunOk("log replace;");
-    EXPECT_EQ(Contents(path), opened);
+    EXPECT_EQ(ReadFile(path), opened);
 }
 
 TEST_F(LogTest, StartAndStopTwice) {
@@ -239,7 +236,7 @@ TEST_F(LogTest, LongFileNamesAreKeptWhole) {
     RunOk("log start filename=" + path + ";");
     EXPECT_EQ(logFileName, path);
     RunOk("log stop;");
-    EXPECT_EQ(Contents(path), "   Logging screen output to file \"" + path + "\"\n");
+    EXPECT_EQ(ReadFile(path), "   Logging screen output to file \"" + path + "\"\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "sets_fixture.h"
 
 #include "interpreter/set_expression.h"
+#include "support/capture.h"
 
 #include <cstring>
 
@@ -250,9 +251,9 @@ TEST(RemoveLastFromString, TakesTheLastNameBack) {
     EXPECT_EQ(index, 2);
 
     char empty[1] = "";
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(RemoveLastFromString(empty), ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Could not find name to remove\n");
+    EXPECT_EQ(capture.Text(), "   Could not find name to remove\n");
 }
 
 struct IntCase {

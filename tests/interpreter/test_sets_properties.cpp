@@ -2,6 +2,7 @@
 #include "sets_fixture.h"
 
 #include "interpreter/handlers.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -204,9 +205,9 @@ TEST_F(SetsTest, DatabreaksAccumulate) {
 TEST_F(SetsTest, DatabreaksRefusals) {
     // The end of the command on its own finds no break.
     echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(DoBreaks(), NO_ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   No breaks in data found\n");
+    EXPECT_EQ(capture.Text(), "   No breaks in data found\n");
     echoQV = 0;
 
     std::string out;

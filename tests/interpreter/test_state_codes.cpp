@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "interpreter/state_codes.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -110,12 +111,12 @@ TEST_F(Symbols, CharacterCodeReportsUnrecognisedSymbolsAndTypes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         int code = -2;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         echoQV = 1;
         spacer[0] = '\0';
         int status = CharacterCode(c.symbol, &code, c.type);
         echoQV = 0;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(capture.Text(), c.message);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(code, c.code);
     }
@@ -154,10 +155,10 @@ TEST(StateCodeTests, MissingAndAmbiguousPerType) {
         EXPECT_EQ(IsMissing(c.code, c.type), c.missing);
         EXPECT_EQ(IsAmbig(c.code, c.type), c.ambig);
     }
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(IsMissing(1, 0), 0);
     EXPECT_EQ(IsAmbig(3, 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.Text(),
               "Unknown datatype in \"IsMissing\"\nUnknown datatype in \"IsAmbig\"\n");
 }
 

@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -279,9 +280,9 @@ protected:
 
     // Runs the screen on line and returns its result; out gets what it printed.
     static int Screen(const std::string& line, std::string* out) {
-        ::testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         int result = CheckStringValidity(line.c_str());
-        *out = ::testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         return result;
     }
 

@@ -19,6 +19,7 @@
 #include "tree/starting_tree.h"
 #include "tree/tree_utils.h"
 #include "numerics/rate_categories.h"
+#include "support/capture.h"
 
 #include <cstring>
 #include <functional>
@@ -31,13 +32,7 @@ namespace liketest {
 using qv::CLFlt;
 using qv::QvlFlt;
 
-// The text of a file.
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qvtest::ReadFile;
 
 // The numbers of a text of tab-separated fields, such as the columns the
 // report printers append.
@@ -144,9 +139,9 @@ protected:
     static runtest::Captured RunStep(int (*step)()) {
         runtest::Captured c;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         c.status = step();
-        c.out = testing::internal::GetCapturedStdout();
+        c.out = capture.Text();
         qv::echoQV = 0;
         return c;
     }
@@ -155,14 +150,14 @@ protected:
     runtest::Captured BuildStorage() {
         runtest::Captured c;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         c.status = qv::SetLikeFunctions() == qv::ERROR || qv::FillNumSitesOfPat() == qv::ERROR ||
                            qv::CreateParsMatrix() == qv::ERROR || qv::SetUpTermState() == qv::ERROR ||
                            qv::InitTermCondLikes() == qv::ERROR || qv::InitInvCondLikes() == qv::ERROR ||
                            qv::InitChainCondLikes() == qv::ERROR || qv::InitParsSets() == qv::ERROR
                        ? qv::ERROR
                        : qv::NO_ERROR;
-        c.out = testing::internal::GetCapturedStdout();
+        c.out = capture.Text();
         qv::echoQV = 0;
         return c;
     }

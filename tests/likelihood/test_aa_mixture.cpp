@@ -12,6 +12,7 @@
 #include "include/model_settings.h"
 #include "model/aa_models.h"
 #include "moves/proposals.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,9 @@ protected:
 
     // Builds the run with the given model commands after the partition.
     void BuildWith(const std::vector<std::string>& model) {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int prepared = qv::SetAARates();
-        testing::internal::GetCapturedStdout();
+        capture.Text();
         ASSERT_EQ(prepared, qv::NO_ERROR);
         std::vector<std::string> commands = {"mcmcp nruns=1 nchains=3;"};
         for (const std::string& c : PartitionCommands()) commands.push_back(c);

@@ -14,6 +14,7 @@
 #include "likelihood/like_storage.h"
 #include "moves/proposals.h"
 #include "numerics/eigen.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +119,9 @@ protected:
     // LogLike with its printed text.
     static QvlFlt LogLikePrinting(int chain, std::string* out) {
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const QvlFlt lnL = qv::LogLike(chain);
-        *out = testing::internal::GetCapturedStdout();
+        *out = capture.Text();
         qv::echoQV = 0;
         return lnL;
     }

@@ -13,6 +13,7 @@
 #include "likelihood/loglike.h"
 #include "likelihood/nuc4_slots.h"
 #include "likelihood/tiprobs_gen.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ class GenSlots : public liketest::LikeRunTest {
 protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
     static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-        testing::internal::GetCapturedStdout();
+        capture.Text();
     }
 
     void ExpectRunLnL(const gen_test::Alignment& aln, const gen_test::Model& md) {
@@ -205,9 +206,9 @@ TEST_F(GenSlots, ALikelihoodBelowTheFloorIsAnImpossibleState) {
     std::fill(cl, cl + static_cast<long>(ms.numChars) * ms.numGammaCats * ms.numModelStates, 0.0f);
     QvlFlt lnL = 0.0;
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int status = qv::Likelihood_Gen(top, 0, 0, &lnL, 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_EQ(status, qv::ERROR);
     EXPECT_EQ(lnL, -HUGE_VAL);
     EXPECT_EQ(out.rfind("   WARNING: In LIKE_EPSILON - for division 0 char 0 has like = 0.000", 0), 0u) << out;

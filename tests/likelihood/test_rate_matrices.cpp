@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "model/aa_models.h"
 #include "likelihood/rate_matrices.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ const std::vector<QvlFlt> kGtrRates = {1.3, 4.1, 0.7, 0.9, 5.2, 1.0};
 const std::vector<QvlFlt> kPi4 = {0.32, 0.24, 0.16, 0.28};
 
 void PrepareAaModels() {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    testing::internal::GetCapturedStdout();
+    capture.Text();
 }
 
 // ---- Nucleotide pair rates and four states ----
@@ -422,9 +423,9 @@ TEST_F(SetProteinQMatrixTest, DrawnModelAndErrors) {
     for (const Case& c : cases) {
         SetValues(M().aaModel, {c.model});
         SquareMatrix m(40);
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(qv::SetProteinQMatrix(m.get(), c.n, 0, 0, 1.0), qv::ERROR);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(capture.Text(), c.message);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "likelihood/tiprobs_gen.h"
 #include "run/model_info.h"
 #include "numerics/matrix_exponential.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,9 @@ struct NamedMatrix {
 
 // One matrix of every model family, as the program builds them.
 std::vector<NamedMatrix> ProgramMatrices() {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     std::vector<NamedMatrix> out;
     SquareMatrix gtr(4);
     qv::FillNuc4QMatrix(gtr.get(), kPi4.data(), kGtrRates.data());
@@ -135,9 +136,9 @@ TEST(EigenSystems, RefuseBadTimesAndComplexEigenvalues) {
     // A cycle A -> C -> G -> A: its eigenvalues are complex.
     SquareMatrix cycle(3, {-1, 1, 0, 0, -1, 1, 1, 0, -1});
     std::vector<QvlFlt> out(static_cast<std::size_t>(qv::EigenSystemSize(3)));
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::BuildEigenSystem(3, cycle.get(), out.data()), qv::ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   ERROR: Complex eigenvalues found!\n");
+    EXPECT_EQ(capture.Text(), "   ERROR: Complex eigenvalues found!\n");
 }
 
 // ---- The rebuild per chain and the TiProbs slots ----
@@ -255,9 +256,9 @@ TEST_F(EigenRebuild, FailedRebuildUsesNoStaleSystem) {
     M().upDateCijk[1] = 1;
     std::fill(tiSpace_.begin(), tiSpace_.end(), -7.0f);
     for (int attempt = 0; attempt < 2; attempt++) {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(qv::TiProbs_Gen(Node(0.3), 0, 0), qv::ERROR);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.Text();
         EXPECT_NE(out.find("   ERROR: Complex eigenvalues found!\n"), std::string::npos) << out;
         EXPECT_EQ(M().upDateCijk[1], 1);
         EXPECT_EQ(M().cijkIndex[1], M().cijkIndex[0]);
@@ -279,9 +280,9 @@ TEST_F(EigenRebuild, NothingToRebuildOrWrongDataType) {
 
     M().cijkLength = qv::EigenSystemSize(4);
     M().dataType = qv::RESTRICTION;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::UpDateCijk(0, 0), qv::ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   ERROR: Should not be updating cijks!\n");
+    EXPECT_EQ(capture.Text(), "   ERROR: Should not be updating cijks!\n");
     EXPECT_EQ(M().upDateCijk[0], 1);
 }
 

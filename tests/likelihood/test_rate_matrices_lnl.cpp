@@ -11,6 +11,7 @@
 #include "model/aa_models.h"
 #include "likelihood/nuc4_kernels.h"
 #include "likelihood/rate_matrices.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,9 @@ using namespace rate_refs;
 class ModelLikelihood : public gen_test::PerGenKernel {
 protected:
     static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-        testing::internal::GetCapturedStdout();
+        capture.Text();
     }
 
     void ExpectAgrees(const TestTree& tree, const Alignment& aln, const Model& md, const std::string& what) {

@@ -17,6 +17,7 @@
 #include "model/aa_models.h"
 #include "numerics/eigen.h"
 #include "numerics/matrix_exponential.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,9 @@ std::vector<QvlFlt> CovarionFreqs(const QvlFlt* phi, QvlFlt offToOn, QvlFlt onTo
 }
 
 std::vector<ModelCase> Models() {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     std::vector<ModelCase> out;
     const std::vector<QvlFlt> pi4 = {0.32, 0.24, 0.16, 0.28};
     SquareMatrix gtr(4);
@@ -90,9 +91,9 @@ int GeneralResult(const SquareMatrix& q) {
     SquareMatrix work(q), u(n), uInv(n);
     ComplexSquareMatrix cu(n), cuInv(n);
     std::vector<QvlFlt> wr(n), wi(n);
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int result = qv::GetEigens(n, work.get(), wr.data(), wi.data(), u.get(), uInv.get(), cu.get(), cuInv.get());
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     return result;
 }
 
@@ -100,9 +101,9 @@ std::vector<QvlFlt> Build(const ModelCase& c, const QvlFlt* freqs, int expected,
     const int n = c.q.size();
     SquareMatrix work(c.q);
     std::vector<QvlFlt> part(static_cast<std::size_t>(qv::EigenSystemSize(n)));
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::BuildEigenSystem(n, work.get(), part.data(), freqs), expected) << c.name;
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     if (printed != nullptr) *printed = out;
     return part;
 }
@@ -190,9 +191,9 @@ TEST(ReversibleEigenSystems, OtherMatricesKeepTheMessage) {
 class CovarionRebuild : public divtest::DivisionFixture {};
 
 TEST_F(CovarionRebuild, HardSwitchingRatesBuildARealSystem) {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     M().dataType = qv::PROTEIN;
     M().aaModelId = qv::AA_POISSON;
     M().numStates = 20;
@@ -203,9 +204,9 @@ TEST_F(CovarionRebuild, HardSwitchingRatesBuildARealSystem) {
     SetValues(M().stateFreq, std::vector<QvlFlt>(20, 0.05), true);
     SetValues(M().switchRates, {kHardOffToOn, kHardOnToOff});
     AllocateStorage();
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture tiProbsCapture;
     ASSERT_EQ(qv::TiProbs_Gen(Node(0.7), 0, 0), qv::NO_ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tiProbsCapture.Text(), "");
     EXPECT_EQ(M().upDateCijk[0], 0);
 
     SquareMatrix q(40);

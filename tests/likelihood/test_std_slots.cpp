@@ -17,6 +17,7 @@
 #include "likelihood/std_slots.h"
 #include "likelihood/tiprobs_std.h"
 #include "run/std_chars.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -402,11 +403,11 @@ TEST_F(ObservedCases, PObsOfBothLikelihoodSlots) {
             if (!dummy) observed += qv::numSitesOfPat[ms.compCharStart + x] * std::log(static_cast<qv::CLFlt>(like));
         }
         QvlFlt lnL = 0.0;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         qv::echoQV = 1;
         const int status = ms.Likelihood(top, 0, 0, &lnL, 0);
         qv::echoQV = 0;
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.Text();
         EXPECT_EQ(status, c.status);
         if (c.message != nullptr) {
             EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;

@@ -8,6 +8,7 @@
 #include "run/run_output.h"
 #include "tree/run_trees.h"
 #include "tree/tree_utils.h"
+#include "support/capture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +18,7 @@
 namespace chaintest {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qvtest::ReadFile;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -212,7 +208,7 @@ TEST_F(ChainFiles, EveryFileOfTheRunIsOpenedAndTreeFilesEndOnceWhenClosed) {
             const std::string path = stem + "/" + f;
             ASSERT_TRUE(std::filesystem::exists(path)) << path;
             const bool isTree = f.back() == 't';
-            EXPECT_EQ(ReadAll(path), isTree ? "end;\n" : "") << path;
+            EXPECT_EQ(ReadFile(path), isTree ? "end;\n" : "") << path;
         }
         EXPECT_FALSE(std::filesystem::exists(stem + "/a.mcmc") && k.diagn == 0);
         qv::FreeFilePointers();
@@ -252,7 +248,7 @@ TEST_F(ChainFiles, AnExistingFileIsOverwrittenOrAppendedAsTheSettingsSay) {
         std::fputs("new", fp);
         std::fclose(fp);
         EXPECT_EQ(out, std::string("   ") + k.message + " \"" + path + "\"\n");
-        EXPECT_EQ(ReadAll(path), k.content);
+        EXPECT_EQ(ReadFile(path), k.content);
     }
     std::remove(path.c_str());
 }
@@ -282,7 +278,7 @@ TEST_F(ChainFiles, TheOverwriteQuestionReadsOnlyItsAnswers) {
             std::fclose(fp);
             rest = StdinFeed::Rest();
         }
-        EXPECT_EQ(ReadAll(path), k.content);
+        EXPECT_EQ(ReadFile(path), k.content);
         EXPECT_EQ(rest, "next command\n");
         EXPECT_NE(out.find("   File \"" + path + "\" already exists\n"), std::string::npos);
         EXPECT_EQ(out.find("   Enter Yes or No: ") != std::string::npos, k.enterAgain == 1) << out;

@@ -12,6 +12,7 @@
 #include "mcmc/lnl_check.h"
 #include "moves/move_list.h"
 #include "base/print.h"
+#include "support/capture.h"
 
 #include <climits>
 #include <cmath>
@@ -22,6 +23,8 @@
 
 namespace runtest {
 namespace {
+
+using qvtest::ReadFile;
 
 TEST(LnLCheckInterval, APositiveWholeNumberOnlyTurnsTheCheckOn) {
     struct Case {
@@ -112,13 +115,6 @@ std::string WithoutClock(const std::string& out) {
     return std::regex_replace(out, clock, "");
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class LnLCheck : public RunTest {
 protected:
     void SetUp() override {
@@ -131,7 +127,7 @@ protected:
         hadEnv_ = std::getenv("QV_CHECK_LNL") != nullptr;
         dir_ = testing::TempDir() + "qv-lnl-check-" + std::to_string(::getpid());
         std::filesystem::create_directories(dir_);
-        Load(ReadText(QV_TEST_DATA_DIR "/six_taxa_weak.nex"));
+        Load(ReadFile(QV_TEST_DATA_DIR "/six_taxa_weak.nex"));
         qv::autoClose = 1;
         qv::noWarn = 1;
         seam = SeamState{};
@@ -207,11 +203,11 @@ protected:
         // The check is the last thing the run prints; the samples before it
         // are kept and the tree file got its end.
         EXPECT_EQ(c.out.find("   Likelihood check", static_cast<std::size_t>(m.position(0)) + 2), std::string::npos);
-        const std::string trees = ReadText(Path(TreeFile()));
+        const std::string trees = ReadFile(Path(TreeFile()));
         EXPECT_GE(trees.size(), 5u);
         EXPECT_EQ(trees.substr(trees.size() - 5), "end;\n") << trees;
         if (g > 1) {
-            EXPECT_NE(ReadText(Path("stale.p")).find("\n1\t"), std::string::npos);
+            EXPECT_NE(ReadFile(Path("stale.p")).find("\n1\t"), std::string::npos);
         }
     }
 
@@ -275,9 +271,9 @@ TEST_F(LnLCheck, ACheckedRunPassesSilentlyAndChangesNothing) {
     EXPECT_FALSE(checked.Has("Likelihood check")) << checked.out;
     EXPECT_EQ(WithoutClock(checked.out), std::regex_replace(WithoutClock(plain.out), std::regex("plain"), "checked"));
     for (const char* suffix : {".run1.p", ".run2.p", ".tree1.run1.t", ".tree2.run2.t", ".mcmc"}) {
-        const std::string a = ReadText(Path(std::string("plain") + suffix));
+        const std::string a = ReadFile(Path(std::string("plain") + suffix));
         EXPECT_FALSE(a.empty()) << suffix;
-        EXPECT_EQ(ReadText(Path(std::string("checked") + suffix)), a) << suffix;
+        EXPECT_EQ(ReadFile(Path(std::string("checked") + suffix)), a) << suffix;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "support/program_reset.h"
 #include "support/split_reference.h"
 #include "support/tree_test_support.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -270,9 +271,9 @@ TEST_F(DiagnosticFixture, TreeSamplesReadBackFromFilesAreChecked) {
     // Taxon numbers out of range, a missing taxon, and a file that ends too soon.
     for (const char* bad : {"((2,3),(4,9),1)", "((2,3),4,1)"}) {
         write(".run2.t", {runs[1][0], bad});
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(AddTreeSamples(2, 2), ERROR) << bad;
-        testing::internal::GetCapturedStdout();
+        capture.Text();
     }
     write(".run2.t", {runs[1][0]});
     EXPECT_EQ(AddTreeSamples(1, 2), ERROR);
@@ -288,9 +289,9 @@ TEST_F(DiagnosticFixture, PairwiseTableOfThreeRuns) {
     stats_[0].pair = rows;
     AddSamples({{"((2,3),4,1)", "((2,3),4,1)"}, {"((2,3),4,1)", "((2,4),3,1)"}, {"((2,4),3,1)", "((2,4),3,1)"}}, false);
     CalculateTopConvDiagn(2);
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(PrintTopConvInfo(), NO_ERROR);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     stats_[0].pair = nullptr;
     const std::string cell = std::string(7, ' ');
     const std::string expected =

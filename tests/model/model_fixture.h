@@ -11,6 +11,8 @@
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +43,9 @@ protected:
 
     // Runs one line at the prompt; returns what it printed.
     std::string Run(const std::string& line, int* rc = nullptr) {
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        testing::internal::CaptureStdout();
-        const int result = qv::ParseCommand(line.c_str());
-        std::string out = testing::internal::GetCapturedStdout();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        if (rc != nullptr) *rc = result;
-        return out;
+        const LineRun r = RunCommandLine(line, false);
+        if (rc != nullptr) *rc = r.status;
+        return r.out;
     }
 
     // Runs a line that must succeed.
@@ -56,13 +54,6 @@ protected:
         std::string out = Run(line, &rc);
         EXPECT_EQ(rc, qv::NO_ERROR) << line << "\n" << out;
         return out;
-    }
-
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
     }
 
     void TearDown() override { ResetProgram(); }

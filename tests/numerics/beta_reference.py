@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """High-precision quantiles of the beta distribution for the beta-category
-tests (rate_categories_test.cpp, beta_distribution_test.cpp).
+tests (the tests of the rate categories and of the beta distribution in this
+folder).
 
 Needs mpmath. Works with 40 significant digits: the distribution function is
 mpmath's betainc while both shapes are below 1000, and otherwise the

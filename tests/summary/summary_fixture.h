@@ -12,6 +12,8 @@
 #include "summary/sample_files.h"
 #include "summary/summary_params.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -102,13 +104,6 @@ inline double ReferencePsrf(const std::vector<std::vector<double>>& runs) {
     return std::sqrt((n - 1) / n + (m + 1) / m * b / w);
 }
 
-inline std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // Index of the first line that starts with prefix, at or after from; -1.
 inline int FindLineStarting(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
     for (std::size_t i = static_cast<std::size_t>(from < 0 ? 0 : from); i < lines.size(); i++)
@@ -145,14 +140,10 @@ protected:
 
     // Runs one line at the prompt; returns what it printed.
     std::string Run(const std::string& line, int* rc = nullptr) {
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        testing::internal::CaptureStdout();
-        const int result = qv::ParseCommand(line.c_str());
-        std::string out = testing::internal::GetCapturedStdout();
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        const LineRun r = RunCommandLine(line, false);
         qv::readWord = 0;
-        if (rc != nullptr) *rc = result;
-        return out;
+        if (rc != nullptr) *rc = r.status;
+        return r.out;
     }
 
     std::string RunOk(const std::string& line) {
@@ -176,12 +167,7 @@ protected:
         return File(name);
     }
 
-    std::string Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& name) const { return ReadFile(File(name)); }
 
     std::filesystem::path dir_;
 };

@@ -77,17 +77,7 @@ protected:
     std::string SumtFails(const std::string& settings) { return RunFails("sumt " + settings + ";"); }
 
     // The lines of a file of the scratch folder.
-    std::vector<std::string> Lines(const std::string& name) const { return SplitLines(Read(name)); }
+    std::vector<std::string> FileLines(const std::string& name) const { return qvtest::Lines(Read(name)); }
 };
-
-// The lines from the first one equal to first, count of them.
-inline std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const std::string& first, int count) {
-    for (std::size_t i = 0; i < lines.size(); i++) {
-        if (lines[i] != first) continue;
-        const std::size_t end = std::min(lines.size(), i + static_cast<std::size_t>(count));
-        return std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(end));
-    }
-    return {};
-}
 
 }  // namespace qvtest

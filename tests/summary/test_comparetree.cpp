@@ -21,7 +21,7 @@ namespace qv {
 namespace {
 
 using qvtest::Contains;
-using qvtest::SplitLines;
+using qvtest::Lines;
 
 // Five-taxon trees with the outgroup A at the base. Their splits (the side
 // without A) and branch lengths:
@@ -87,11 +87,11 @@ protected:
         return out;
     }
 
-    std::vector<std::string> Dists() const { return SplitLines(Read("cmp.dists")); }
+    std::vector<std::string> Dists() const { return Lines(Read("cmp.dists")); }
 
     // The 40 rows of the bivariate plot, without their indent and labels.
     static std::vector<std::string> Grid(const std::string& out) {
-        const std::vector<std::string> lines = SplitLines(out);
+        const std::vector<std::string> lines = Lines(out);
         std::vector<std::string> grid;
         for (const std::string& l : lines) {
             if (l.size() >= 83 && (l[3] == '+' || l[3] == '|' || l[3] == '*') && l.substr(0, 3) == "   " &&
@@ -106,7 +106,7 @@ protected:
         const std::size_t from = out.find("Distance(Robinson-Foulds):");
         std::vector<std::string> rows;
         if (from == std::string::npos) return rows;
-        for (const std::string& l : SplitLines(out.substr(from)))
+        for (const std::string& l : Lines(out.substr(from)))
             if (l.size() == 65 && l.compare(0, 4, "   |") == 0) rows.push_back(l);
         return rows;
     }
@@ -135,7 +135,7 @@ TEST_F(ComparetreeTest, SplitListCountsEachFile) {
     TreeFile("a.t", {kT1, kT1, kT1});
     TreeFile("b.t", {kT2, kT3, kT4});
     const std::string out = CompareOk("a.t", "b.t");
-    const std::vector<std::string> parts = SplitLines(Read("cmp.parts"));
+    const std::vector<std::string> parts = Lines(Read("cmp.parts"));
     ASSERT_EQ(parts.size(), 11u);
     EXPECT_EQ(parts[0], "[ID: None Available]");
     // (c1, c2) of every split: B, C, D, E and BCDE in all six trees, CDE in
@@ -195,7 +195,7 @@ TEST_F(ComparetreeTest, FileAgainstItselfGivesZeroDistancesAndADiagonal) {
     ASSERT_EQ(dists.size(), 4u);
     for (std::size_t i = 1; i < dists.size(); i++)
         EXPECT_EQ(dists[i], std::to_string(i) + "\t0.000000\t0.000000\t0.000000");
-    const std::vector<std::string> parts = SplitLines(Read("cmp.parts"));
+    const std::vector<std::string> parts = Lines(Read("cmp.parts"));
     for (std::size_t i = 1; i < parts.size(); i++) {
         const std::vector<std::string> f = Fields(parts[i]);
         ASSERT_EQ(f.size(), 5u);

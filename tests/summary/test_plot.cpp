@@ -9,7 +9,7 @@ namespace {
 using qvtest::Contains;
 using qvtest::DataPath;
 using qvtest::FindLineStarting;
-using qvtest::SplitLines;
+using qvtest::Lines;
 
 class PlotTest : public qvtest::SummaryTest {
 protected:
@@ -22,14 +22,14 @@ protected:
     static std::vector<std::string> Titles(const std::string& out) {
         std::vector<std::string> titles;
         const std::string prefix = "   Rough plot of parameter ";
-        for (const std::string& l : SplitLines(out))
+        for (const std::string& l : Lines(out))
             if (l.compare(0, prefix.size(), prefix) == 0) titles.push_back(l.substr(prefix.size()));
         return titles;
     }
 
     // The 21 lines of the plot titled name.
     static std::vector<std::string> PlotOf(const std::string& out, const std::string& name) {
-        const auto lines = SplitLines(out);
+        const auto lines = Lines(out);
         const int at = FindLineStarting(lines, "   Rough plot of parameter " + name + " ");
         if (at < 0) return {};
         return std::vector<std::string>(lines.begin() + at, lines.begin() + std::min<int>(at + 21, lines.size()));

@@ -2,6 +2,7 @@
 #include "summary/matrix_scope.h"
 #include "summary/sample_stats.h"
 #include "summary/summary_fixture.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 using qvtest::MatrixScope;
 using qvtest::PrintedTo;
-using qvtest::SplitLines;
+using qvtest::Lines;
 
 // A plot row with marks at the given columns.
 std::string Row(std::initializer_list<std::pair<int, char>> marks) {
@@ -29,7 +30,7 @@ TEST(SumpPlot, DrawsBinMeansBetweenTheirExtremes) {
     // of bin 20 average to -8.2.
     MatrixScope m({"Gen", "LnL", "TL"},
                   {{0, -10, 1}, {20, -9.2, 1}, {20.5, -7.2, 1}, {40, -6.2, 1}, {60, -4, 1}}, 5);
-    const auto lines = SplitLines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintPlot(fp, m.values()), NO_ERROR); }));
+    const auto lines = Lines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintPlot(fp, m.values()), NO_ERROR); }));
     const std::vector<std::string> expected = {
         "",
         kTop + "-4.00",
@@ -54,7 +55,7 @@ TEST(SumpPlot, EqualGenerationsAndOneRowFallInTheFirstBin) {
         std::vector<std::vector<double>> v;
         for (int i = 0; i < rows; i++) v.push_back({500, -20.0 - i});
         MatrixScope m({"Gen", "lnL"}, v, rows);
-        const auto lines = SplitLines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintPlot(fp, m.values()), NO_ERROR); }));
+        const auto lines = Lines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintPlot(fp, m.values()), NO_ERROR); }));
         ASSERT_EQ(lines.size(), 21u);
         const double mean = rows == 1 ? -20.0 : -21.0;
         EXPECT_EQ(lines[1], kTop + FormatString("%1.2lf", mean));
@@ -68,9 +69,9 @@ TEST(SumpPlot, EqualGenerationsAndOneRowFallInTheFirstBin) {
 
 TEST(SumpPlot, MissingColumnsFail) {
     MatrixScope m({"Gen", "TL"}, {{1, 2}}, 1);
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const std::string drawn = PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintPlot(fp, m.values()), ERROR); });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Could not find the 'Gen' and 'lnL' columns\n");
+    EXPECT_EQ(capture.Text(), "   Could not find the 'Gen' and 'lnL' columns\n");
     EXPECT_EQ(drawn, "");
 }
 
@@ -85,7 +86,7 @@ TEST(SumpPlot, OverlayOfTwelveRuns) {
     }
     MatrixScope m({"Gen", "lnL"}, v, 2);
     qvtest::ScopedValue runs(sumpParams.numRuns, 12);
-    const auto lines = SplitLines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintOverlayPlot(fp), NO_ERROR); }));
+    const auto lines = Lines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintOverlayPlot(fp), NO_ERROR); }));
     const std::vector<std::string> expected = {
         "",
         "   Overlay plot for all 12 runs:",
@@ -131,7 +132,7 @@ TEST(SumpPlot, OverlayLegendDependsOnTheNumberOfRuns) {
         for (int r = 0; r < c.runs; r++) v.push_back({1, -5.0});
         MatrixScope m({"Gen", "lnL"}, v, 1);
         qvtest::ScopedValue runs(sumpParams.numRuns, c.runs);
-        const auto lines = SplitLines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintOverlayPlot(fp), NO_ERROR); }));
+        const auto lines = Lines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintOverlayPlot(fp), NO_ERROR); }));
         ASSERT_GE(lines.size(), 20u);
         EXPECT_EQ(lines[1], c.title);
         EXPECT_EQ(lines[2], c.legend);
@@ -144,7 +145,7 @@ TEST(SumpPlot, HeaderExplainsOnePlotOrSeveral) {
     qvtest::ScopedValue restoreRuns(sumpParams.numRuns);
     for (auto [runs, numLines] : {std::pair{1, 16}, std::pair{2, 11}}) {
         sumpParams.numRuns = runs;
-        const auto lines = SplitLines(PrintedTo([](FILE* fp) { PrintPlotHeader(fp); }));
+        const auto lines = Lines(PrintedTo([](FILE* fp) { PrintPlotHeader(fp); }));
         ASSERT_EQ(static_cast<int>(lines.size()), numLines + 1);
         EXPECT_EQ(lines[0], "");
         for (int i = 1; i <= numLines; i++) {

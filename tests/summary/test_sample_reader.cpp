@@ -3,6 +3,7 @@
 #include "summary/sample_files.h"
 #include "summary/summary_fixture.h"
 #include "base/files.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ Reading ReadWithPasses(const std::string& path, int burnin) {
     f.path = f.shownName = path;
     f.burnin = burnin;
     FILE* fp = nullptr;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     r.status = OpenSampleFile(f, &r.block, &fp) == NO_ERROR && AllocReadingBuffers(f, r.block.longestLine) == NO_ERROR &&
                        FindLastBlock(f, fp, &r.block, true, false) == NO_ERROR &&
                        MeasureBlock(f, fp, &r.block, -1, false) == NO_ERROR &&
@@ -36,7 +37,7 @@ Reading ReadWithPasses(const std::string& path, int burnin) {
     int rowsRead = 0;
     if (r.status == NO_ERROR) r.status = ReadBlockValues(f, fp, r.block, parameterValues, &rowsRead);
     if (r.status == NO_ERROR) r.status = ReadHeaderNames(r.block.headerLine);
-    r.out = testing::internal::GetCapturedStdout();
+    r.out = capture.Text();
     if (r.status == NO_ERROR) {
         r.values.assign(parameterValues, parameterValues + r.block.rows * r.block.columns);
         r.names = headerNameList;
@@ -141,7 +142,7 @@ TEST_F(SampleReaderTest, PlotMessages) {
         const std::string path = Write("case.p", c.text);
         const std::string out =
             Run(FormatString("plot filename=%s burnin=%d parameter=lnl;", path.c_str(), c.burnin));
-        const auto lines = qvtest::SplitLines(out);
+        const auto lines = qvtest::Lines(out);
         int at = 0;
         for (const char* e : c.expected) {
             const std::string want = FormatString(e, path.c_str());

@@ -14,7 +14,7 @@ namespace {
 
 using qvtest::MatrixScope;
 using qvtest::PrintedTo;
-using qvtest::SplitLines;
+using qvtest::Lines;
 
 // The table row of a column from two-pass statistics on its sorted values.
 std::string ExpectedRow(const std::string& name, int width, std::vector<double> v) {
@@ -36,7 +36,7 @@ TEST(ParamTable, OneRunOfTenSamples) {
     std::vector<std::vector<double>> rows;
     for (int i = 0; i < 10; i++) rows.push_back({10.0 * i, -100.0 - i, alpha[i], 3.0, 2.0 * i});
     MatrixScope m({"Gen", "LnL", "alpha", "aamodel{all}", "TL"}, rows, 10);
-    const auto lines = SplitLines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 10, 5, 1); }));
+    const auto lines = Lines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 10, 5, 1); }));
 
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "   " + std::string(9, ' ') + "                                  95% Cred. Interval");
@@ -61,7 +61,7 @@ TEST(ParamTable, NameWidthFollowsTheLongestName) {
     for (const Case& c : {Case{"ninechars", 9}, Case{"fourteen_chars", 14}}) {
         SCOPED_TRACE(c.name);
         MatrixScope m({"Gen", c.name}, {{1, 5.0}}, 1);
-        const auto lines = SplitLines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 1, 2, 1); }));
+        const auto lines = Lines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 1, 2, 1); }));
         ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[0].size(), 3u + c.width + 52u);
         EXPECT_EQ(lines[3], "   " + std::string(c.width + 1 + 68, '-'));
@@ -76,7 +76,7 @@ TEST(ParamTable, SeveralRunsAddThePsrfAndTheFootnote) {
     // run position so its within-run variance is 0.
     std::vector<std::vector<double>> rows = {{1, 1.0, 7}, {2, 2.0, 7}, {3, 4.0, 7}, {1, 2.0, 7}, {2, 3.0, 7}, {3, 7.0, 7}};
     MatrixScope m({"Gen", "x", "one"}, rows, 3);
-    const auto lines = SplitLines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 3, 3, 2); }));
+    const auto lines = Lines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 3, 3, 2); }));
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[2], "   Parameter       Mean        Variance       Lower         Upper         Median       PSRF *");
     EXPECT_EQ(lines[3], "   " + std::string(10 + 68 + 11, '-'));
@@ -129,7 +129,7 @@ TEST(AaTable, TwoRunsGiveMeansAndStandardDeviations) {
     for (int i = 0; i < 4; i++) rows.push_back({1.0 + i, 1.0});  // run 1: Jones
     for (int i = 0; i < 4; i++) rows.push_back({1.0 + i, 2.0});  // run 2: Dayhoff
     MatrixScope m({"Gen", "aamodel{1,3}"}, rows, 4);
-    const auto lines = SplitLines(PrintedTo([&](FILE* fp) { PrintAATable(fp, m.values(), 4, 2, 2); }));
+    const auto lines = Lines(PrintedTo([&](FILE* fp) { PrintAATable(fp, m.values(), 4, 2, 2); }));
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[2], "   Amino acid model probabilities for partition(s) 1,3:");
     EXPECT_EQ(lines[4], "              Posterior     Standard");
@@ -145,7 +145,7 @@ TEST(AaTable, TwoRunsGiveMeansAndStandardDeviations) {
 TEST(AaTable, EveryAamodelColumnHasItsTable) {
     MatrixScope m({"Gen", "aamodel{1}", "alpha", "aamodel{2}"}, {{1, 0, 0.5, 9}}, 1);
     const std::string text = PrintedTo([&](FILE* fp) { PrintAATable(fp, m.values(), 1, 4, 1); });
-    const auto lines = SplitLines(text);
+    const auto lines = Lines(text);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "   Model     Probability"), 2);
     EXPECT_TRUE(qvtest::Contains(text, "partition(s) 1:\n\n              Posterior\n   Model     Probability\n"
                                        "   -------------------\n   Poisson      1.000"));

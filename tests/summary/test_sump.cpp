@@ -16,7 +16,8 @@ using qvtest::DataPath;
 using qvtest::FindLineStarting;
 using qvtest::PFile;
 using qvtest::ReadPFile;
-using qvtest::SplitLines;
+using qvtest::Lines;
+using qvtest::ReadFile;
 using qvtest::Words;
 
 class SumpTest : public qvtest::SummaryTest {
@@ -84,7 +85,7 @@ protected:
 TEST_F(SumpTest, OneRunWithBurnin) {
     const std::string base = DataPath("sump_one");
     const std::string out = RunOk("sump filename=" + base + " nruns=1 burnin=2;");
-    const auto lines = SplitLines(out);
+    const auto lines = Lines(out);
     const std::vector<std::string> reading = {
         "   Summarizing parameters in file " + base + ".p",
         "   Writing output to screen but not to file ('Printtofile = No')",
@@ -120,7 +121,7 @@ TEST_F(SumpTest, OneRunWithBurnin) {
 TEST_F(SumpTest, TwoRunsWithBurnin) {
     const std::string base = DataPath("sump_two");
     const std::string out = RunOk("sump filename=" + base + " burnin=5;");
-    const auto lines = SplitLines(out);
+    const auto lines = Lines(out);
     EXPECT_TRUE(Contains(out, "   Summarizing parameters in files " + base + ".run1.p and " + base + ".run2.p\n"));
     EXPECT_TRUE(Contains(out, "   Found 20 parameter lines in file \"" + base + ".run1.p\"\n"));
     EXPECT_TRUE(Contains(out, "   Successfully read 15 lines from last parameter block of file 1\n"
@@ -185,8 +186,8 @@ TEST_F(SumpTest, AminoAcidModelTables) {
                               "   Jones        0.500       0.707107\n"
                               "   Dayhoff      0.500       0.707107\n"))
         << two;
-    EXPECT_EQ(FindLineStarting(SplitLines(two), "   aamodel"), -1);
-    EXPECT_GE(FindLineStarting(SplitLines(two), "   alpha{all} "), 0);
+    EXPECT_EQ(FindLineStarting(Lines(two), "   aamodel"), -1);
+    EXPECT_GE(FindLineStarting(Lines(two), "   alpha{all} "), 0);
 
     // One run of 16 samples; the values 12 and -3 are no model.
     const std::string one = RunOk("sump filename=" + DataPath("sump_aa") + " nruns=1 plot=no marglike=no;");
@@ -211,7 +212,7 @@ TEST_F(SumpTest, AminoAcidModelTables) {
 TEST_F(SumpTest, AllrunsAddsEveryRunsPlotAndTables) {
     const std::string base = DataPath("sump_two");
     const std::string out = RunOk("sump filename=" + base + " allruns=yes marglike=no;");
-    const auto lines = SplitLines(out);
+    const auto lines = Lines(out);
     const int run1 = FindLineStarting(lines, "   Samples from run 1:");
     const int run2 = FindLineStarting(lines, "   Samples from run 2:");
     const int overlay = FindLineStarting(lines, "   Overlay plot for both runs:");
@@ -282,7 +283,7 @@ TEST_F(SumpTest, LaterFilesMustFollowTheFirst) {
         Write("m.run1.p", run1);
         Write("m.run2.p", c.run2);
         const std::string out = RunFails("sump filename=" + File("m") + ";");
-        const auto lines = SplitLines(out);
+        const auto lines = Lines(out);
         int at = 0;
         for (const char* m : c.messages) {
             const int found = FindLineStarting(lines, FormatString(m, File("m").c_str()), at);
@@ -308,10 +309,7 @@ TEST_F(SumpTest, ReportFileCarriesTheWholeReport) {
     stamp = "";
     const std::string out = RunOk("sump filename=" + base + " outputname=" + report + " printtofile=yes;");
     EXPECT_TRUE(Contains(out, "   Writing output to file " + report + "\n"));
-    std::ifstream in(report);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string file = text.str();
+    const std::string file = ReadFile(report);
     EXPECT_EQ(file.substr(0, 21), "[ID: None Available]\n");
     EXPECT_TRUE(Contains(file, "   Overlay plot for both runs:\n"));
     EXPECT_TRUE(Contains(file, "   Estimated marginal likelihoods for runs sampled in files\n"
@@ -325,8 +323,8 @@ TEST_F(SumpTest, ReportFileCarriesTheWholeReport) {
     EXPECT_FALSE(Contains(file, "Bayes factor"));
     EXPECT_TRUE(Contains(file, "      (Each run produced 20 samples of which 20 samples were included)\n\n"));
     // The same table as on the screen.
-    const auto screen = SplitLines(out);
-    const auto lines = SplitLines(file);
+    const auto screen = Lines(out);
+    const auto lines = Lines(file);
     const int a = FindLineStarting(screen, "   TL ");
     const int b = FindLineStarting(lines, "   TL ");
     ASSERT_GE(a, 0);
@@ -339,10 +337,7 @@ TEST_F(SumpTest, OneRunReportAndStamp) {
     const std::string report = File("one.stat");
     stamp = "0123456789";
     RunOk("sump filename=" + base + " nruns=1 outputname=" + report + " printtofile=yes;");
-    std::ifstream in(report);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string file = text.str();
+    const std::string file = ReadFile(report);
     EXPECT_EQ(file.substr(0, 17), "[ID: 0123456789]\n");
     EXPECT_TRUE(Contains(file, "\n   Estimated marginal likelihoods for run sampled in file \"" + base + "\"\n\n"
                                "   Arithmetic mean   Harmonic mean\n"))
@@ -407,7 +402,7 @@ TEST_F(SumpTest, ValuesBeyondTheRangeOfADoubleAreSurvived) {
 TEST_F(SumpTest, AShortAnalysis) {
     const std::string base = DataPath("shortrun");
     const std::string out = RunOk("sump filename=" + base + " burnin=25;");
-    const auto lines = SplitLines(out);
+    const auto lines = Lines(out);
     EXPECT_TRUE(Contains(out, "   Of the 101 lines, 76 of them will be summarized (starting at line 28)\n"));
     EXPECT_TRUE(Contains(out, "   76 rows and 15 columns in each row\n"));
     ExpectTableRows(lines, Load(base, 2, 25));

@@ -14,7 +14,7 @@ namespace {
 
 using qvtest::Contains;
 using qvtest::LinesFrom;
-using qvtest::SplitLines;
+using qvtest::Lines;
 
 class SumtCommandTest : public qvtest::SumtTest {
 protected:
@@ -26,7 +26,7 @@ protected:
     // The lines of text from the first one equal to first up to the first
     // empty line after it.
     static std::vector<std::string> Block(const std::string& text, const std::string& first) {
-        const std::vector<std::string> lines = SplitLines(text);
+        const std::vector<std::string> lines = Lines(text);
         std::vector<std::string> block;
         bool in = false;
         for (const std::string& l : lines) {
@@ -96,7 +96,7 @@ TEST_F(SumtCommandTest, TwoRunsWithBranchLengthsWriteTheirFiles) {
         "8\t..*.*\t1\t0.125000\t0.176777\t0.100000\t0.000000\tN/A\t1",
         "9\t.*.**\t1\t0.125000\t0.176777\t0.150000\t0.000000\tN/A\t1",
     };
-    EXPECT_EQ(Lines("sumt_brl.parts"), parts);
+    EXPECT_EQ(FileLines("sumt_brl.parts"), parts);
     const std::vector<std::string> con = {
         "#NEXUS",
         "",
@@ -112,7 +112,7 @@ TEST_F(SumtCommandTest, TwoRunsWithBranchLengthsWriteTheirFiles) {
         "   tree con_50_majrule = (A:0.450000,B:0.212500,(C:0.225000,(D:0.312500,E:0.450000):0.221429):0.242857);",
         "end;",
     };
-    EXPECT_EQ(Lines("sumt_brl.con"), con);
+    EXPECT_EQ(FileLines("sumt_brl.con"), con);
     const std::vector<std::string> trprobs = {
         "#NEXUS",
         "",
@@ -134,7 +134,7 @@ TEST_F(SumtCommandTest, TwoRunsWithBranchLengthsWriteTheirFiles) {
         "   tree tree_3 [p = 0.125, P = 1.000] = [&W 0.125000] (1,3,(2,(4,5)));",
         "end;",
     };
-    EXPECT_EQ(Lines("sumt_brl.trprobs"), trprobs);
+    EXPECT_EQ(FileLines("sumt_brl.trprobs"), trprobs);
     // One line per sampled tree, with the lengths of the seven splits of at
     // least 0.5 in the order of the table (N/A where a tree lacks a split).
     const std::vector<std::string> brlens = {
@@ -149,7 +149,7 @@ TEST_F(SumtCommandTest, TwoRunsWithBranchLengthsWriteTheirFiles) {
         "0.400000\t0.400000\t0.300000\t0.300000\t0.300000\t0.200000\t0.300000",
         "0.450000\t0.300000\t0.350000\t0.250000\t0.150000\t0.200000\tN/A",
     };
-    EXPECT_EQ(Lines("sumt_brl.brlens"), brlens);
+    EXPECT_EQ(FileLines("sumt_brl.brlens"), brlens);
 }
 
 TEST_F(SumtCommandTest, TheConsensusIsDrawnAsCladogramAndPhylogram) {
@@ -167,7 +167,7 @@ TEST_F(SumtCommandTest, TheConsensusIsDrawnAsCladogramAndPhylogram) {
         "                           \\-----------88-----------+                              ",
         "                                                    \\------------------------ E (5)",
     };
-    EXPECT_EQ(LinesFrom(SplitLines(out), cladogram[0], static_cast<int>(cladogram.size())), cladogram);
+    EXPECT_EQ(LinesFrom(Lines(out), cladogram[0], cladogram.size()), cladogram);
     const std::vector<std::string> phylogram = {
         "   Phylogram:",
         "",
@@ -182,7 +182,7 @@ TEST_F(SumtCommandTest, TheConsensusIsDrawnAsCladogramAndPhylogram) {
         "                                        \\------------------------------------ E (5)",
         "   |---------------| 0.200 expected changes per site",
     };
-    EXPECT_EQ(LinesFrom(SplitLines(out), phylogram[0], static_cast<int>(phylogram.size())), phylogram);
+    EXPECT_EQ(LinesFrom(Lines(out), phylogram[0], phylogram.size()), phylogram);
     EXPECT_TRUE(Contains(out, "   Branch length values printed to file.\n"));
 }
 
@@ -196,7 +196,7 @@ TEST_F(SumtCommandTest, RootedTreesWithoutLengthsAndADeletedTaxon) {
     EXPECT_FALSE(Contains(out, "   Phylogram:\n"));
     // A rooted summary counts every tip and every clade below the root.
     std::map<std::string, std::string> probs;
-    for (const std::string& l : Lines("sumt_rooted.parts")) {
+    for (const std::string& l : FileLines("sumt_rooted.parts")) {
         const std::vector<std::string> w = qvtest::Words(l);
         if (w.size() == 4 && w[0] != "ID") probs[w[1]] = w[3];
     }
@@ -205,7 +205,7 @@ TEST_F(SumtCommandTest, RootedTreesWithoutLengthsAndADeletedTaxon) {
         {"....*", "1.000000"}, {"**...", "1.000000"}, {"..***", "1.000000"}, {"...**", "0.750000"},
         {"..**.", "0.250000"}};
     EXPECT_EQ(probs, expected);
-    const std::vector<std::string> con = Lines("sumt_rooted.con");
+    const std::vector<std::string> con = FileLines("sumt_rooted.con");
     ASSERT_GE(con.size(), 8u);
     EXPECT_TRUE(con[7] == "   tree con_50_majrule = ((A,B)1.00,(C,(D,E)0.75)1.00);" ||
                 con[7] == "   tree con_50_majrule = ((C,(D,E)0.75)1.00,(A,B)1.00);")
@@ -230,7 +230,7 @@ TEST_F(SumtCommandTest, TreeProbabilitiesAndCredibleSets) {
     for (const char* heading : {"   Tree 1 (p = 0.700, P = 0.700):", "   Tree 2 (p = 0.200, P = 0.900):",
                                 "   Tree 3 (p = 0.100, P = 1.000):"})
         EXPECT_TRUE(Contains(out, std::string("\n") + heading + "\n\n")) << heading;
-    const std::vector<std::string> trprobs = Lines("sumt_tp.trprobs");
+    const std::vector<std::string> trprobs = FileLines("sumt_tp.trprobs");
     const std::vector<std::string> trees(trprobs.end() - 4, trprobs.end());
     const std::vector<std::string> expected = {
         "   tree tree_1 [p = 0.700, P = 0.700] = [&W 0.700000] (1,2,(3,4));",
@@ -239,7 +239,7 @@ TEST_F(SumtCommandTest, TreeProbabilitiesAndCredibleSets) {
         "end;",
     };
     EXPECT_EQ(trees, expected);
-    EXPECT_EQ(Lines("sumt_tp.con")[7], "   tree con_50_majrule = (P,Q,(R,S)0.70);");
+    EXPECT_EQ(FileLines("sumt_tp.con")[7], "   tree con_50_majrule = (P,Q,(R,S)0.70);");
 }
 
 TEST_F(SumtCommandTest, WithoutTreeProbabilitiesNoFileIsWritten) {
@@ -296,12 +296,12 @@ TEST_F(SumtCommandTest, AbsentAndDeletedTaxaKeepTheBranchLengthsOfTheirSplits) {
         {"...*", {"0.600000", "0.610000", "0.740000"}}, {".**.", {"0.050000", "0.060000", "N/A"}},
         {".***", {"0.700000", "0.710000", "0.720000"}}};
     std::vector<std::string> columns;
-    for (const std::string& l : Lines("sumt_absent.parts")) {
+    for (const std::string& l : FileLines("sumt_absent.parts")) {
         const std::vector<std::string> w = qvtest::Words(l);
         if (w.size() >= 4 && w[0] != "ID" && w[0][0] != '[' && std::stod(w[3]) >= 0.5) columns.push_back(w[1]);
     }
     ASSERT_EQ(columns.size(), 5u);
-    const std::vector<std::string> lines = Lines("sumt_absent.brlens");
+    const std::vector<std::string> lines = FileLines("sumt_absent.brlens");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "v1\tv2\tv3\tv4\tv5");
     for (int tree = 0; tree < 3; tree++) {
@@ -318,7 +318,7 @@ TEST_F(SumtCommandTest, BranchLengthsThatAreAllZeroGiveNoPhylogram) {
     EXPECT_TRUE(Contains(out, "   Clade credibility values:\n"));
     EXPECT_FALSE(Contains(out, "   Phylogram:\n"));
     EXPECT_FALSE(Contains(out, "expected changes per site"));
-    EXPECT_EQ(Lines("zero.con")[7], "   tree con_50_majrule = (A:0.000000,B:0.000000,(C:0.000000,(D:0.000000,E:0.000000)1.00:0.000000)1.00:0.000000);");
+    EXPECT_EQ(FileLines("zero.con")[7], "   tree con_50_majrule = (A:0.000000,B:0.000000,(C:0.000000,(D:0.000000,E:0.000000)1.00:0.000000)1.00:0.000000);");
 }
 
 TEST_F(SumtCommandTest, ALongListOfAbsentTaxaIsBrokenIntoLines) {
@@ -364,7 +364,7 @@ TEST_F(SumtCommandTest, AllcompatAddsCompatibleSplitsBelowOneHalf) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contype);
         SumtOk("filename=" + File("mix") + " nruns=1 contype=" + c.contype);
-        EXPECT_EQ(Lines("mix.con")[7], c.tree);
+        EXPECT_EQ(FileLines("mix.con")[7], c.tree);
     }
 }
 
@@ -377,7 +377,7 @@ TEST_F(SumtCommandTest, OrdertaxaOrdersTheSubtreesByTheirSmallestTaxon) {
     for (const Case& c : {Case{"yes", "(A,D,((B,C)1.00,E)1.00);"}, Case{"no", "(A,D,(E,(B,C)1.00)1.00);"}}) {
         SCOPED_TRACE(c.ordertaxa);
         SumtOk("filename=" + File("order") + " nruns=1 ordertaxa=" + c.ordertaxa);
-        EXPECT_EQ(Lines("order.con")[7], std::string("   tree con_50_majrule = ") + c.tree);
+        EXPECT_EQ(FileLines("order.con")[7], std::string("   tree con_50_majrule = ") + c.tree);
     }
 }
 
@@ -385,7 +385,7 @@ TEST_F(SumtCommandTest, TheOutgroupTipComesFirstInTheConsensus) {
     RunOk("outgroup C;");
     Write("og.t", "#NEXUS\nbegin trees;\n tree a = (A,B,(C,(D,E)));\nend;\n");
     SumtOk("filename=" + File("og") + " nruns=1");
-    const std::string tree = Lines("og.con")[7];
+    const std::string tree = FileLines("og.con")[7];
     EXPECT_EQ(tree.rfind("   tree con_50_majrule = (C,", 0), 0u) << tree;
     EXPECT_TRUE(Contains(tree, ",(A,B)1.00")) << tree;
     EXPECT_TRUE(Contains(tree, ",(D,E)1.00")) << tree;
@@ -412,7 +412,7 @@ TEST_F(SumtCommandTest, DisplaygeqChoosesTheRowsShown) {
             if (Contains(l, " -- ") && !Contains(l, "Partition")) rows++;
         EXPECT_EQ(rows, c.rows);
         int partsRows = 0;
-        for (const std::string& l : Lines("sumt_brl.parts"))
+        for (const std::string& l : FileLines("sumt_brl.parts"))
             if (!l.empty() && l[0] >= '1' && l[0] <= '9') partsRows++;
         EXPECT_EQ(partsRows, c.rows);
     }

@@ -9,6 +9,7 @@
 #include "summary/tree_file_reader.h"
 #include "support/newick_test_support.h"
 #include "tree/newick_text.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,13 @@ protected:
         ResetTranslateTable();
         expecting = Expecting(TOKEN_COMMAND);
         int rc = NO_ERROR;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         for (const std::string& line : lines) {
             runIndex = 0;
             rc = ParseCommand(line.c_str());
             if (rc != NO_ERROR) break;
         }
-        out_ = testing::internal::GetCapturedStdout();
+        out_ = capture.Text();
         inSumtBlock = 0;
         expecting = Expecting(TOKEN_COMMAND);
         return rc;

@@ -4,6 +4,7 @@
 #include "summary/splits.h"
 #include "summary/matrix_scope.h"
 #include "summary/sumt_fixture.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ TEST_F(SplitTableTest, OneRunWithoutLengthsHoldsNoRunOrLengthArrays) {
 TEST_F(SplitTableTest, AHeldSlotIsRefusedAndEverythingReleased) {
     memAllocs[ALLOC_TREEPARTS] = 1;
     sumtParams.numRuns = 2;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(AllocBits(numTaxa), ERROR);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_EQ(out, "   treePartsFound not free in AllocBits\n");
     EXPECT_TRUE(SumtSlotsFree());
 }
@@ -175,9 +176,9 @@ TEST_F(SplitTableTest, TheTopologyTableGrows) {
 TEST_F(SplitTableTest, ATreeWithoutSplitsIsRefused) {
     Alloc(1, 0);
     numTreeParts = 0;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(FindTree(), ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Too few tree partitions\n");
+    EXPECT_EQ(capture.Text(), "   Too few tree partitions\n");
     FreeBits();
 }
 
@@ -243,9 +244,9 @@ TEST_F(SplitTableTest, SplitsAreShownWithTheFirstTaxonOutsideForUnrootedTrees) {
     const int ab = 0x3;
     for (const Case& c : {Case{1, "**...."}, Case{0, "..****"}}) {
         isSumtTreeRooted = c.rooted;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         ShowParts(&ab, 6);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.shown);
+        EXPECT_EQ(capture.Text(), c.shown);
         EXPECT_EQ(qvtest::PrintedTo([&](FILE* fp) { PrintParts(fp, &ab, 6); }), c.shown);
     }
     const int cd = 0xc;

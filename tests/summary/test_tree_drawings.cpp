@@ -92,12 +92,12 @@ private:
 };
 
 std::vector<std::string> Cladogram(ConTreeText& t, int showSupport = 1) {
-    return qvtest::SplitLines(
+    return qvtest::Lines(
         qvtest::PrintedTo([&](FILE* fp) { EXPECT_EQ(ShowConTree(fp, t.size(), t.root(), 80, showSupport), NO_ERROR); }));
 }
 
 std::vector<std::string> Phylogram(ConTreeText& t) {
-    return qvtest::SplitLines(
+    return qvtest::Lines(
         qvtest::PrintedTo([&](FILE* fp) { EXPECT_EQ(ShowConPhylogram(fp, t.size(), t.root(), 80), NO_ERROR); }));
 }
 

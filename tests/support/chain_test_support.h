@@ -12,6 +12,7 @@
 #include "run/run_state.h"
 #include "mcmc/swaps.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,7 @@ private:
 // The text printed by f, with echo on.
 inline std::string Printed(const std::function<void()>& f) {
     qvtest::ScopedValue echo(qv::echoQV, 1);
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
+    return qvtest::Captured(f);
 }
 
 // The chain state of nRuns x nChains chains, made by the run's own

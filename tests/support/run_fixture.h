@@ -27,6 +27,8 @@
 #include "model/model.h"
 #include "model/model_summary.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
+#include "support/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -48,21 +50,7 @@ struct Captured {
     bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
 };
 
-// A data block of the given taxa (name and row) and format.
-inline std::string DataBlock(const std::string& format, const std::vector<std::pair<std::string, std::string>>& rows) {
-    const std::size_t nchar = rows.empty() ? 0 : rows[0].second.size();
-    std::string text = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(rows.size()) +
-                       " nchar=" + std::to_string(nchar) + ";\nformat " + format + ";\nmatrix\n";
-    for (const auto& r : rows) text += r.first + " " + r.second + "\n";
-    return text + ";\nend;\n";
-}
-
-// Taxa named t1, t2, ... with the given rows.
-inline std::string DataBlock(const std::string& format, const std::vector<std::string>& rows) {
-    std::vector<std::pair<std::string, std::string>> named;
-    for (std::size_t i = 0; i < rows.size(); i++) named.emplace_back("t" + std::to_string(i + 1), rows[i]);
-    return DataBlock(format, named);
-}
+using qvtest::DataBlock;
 
 class RunTest : public ::testing::Test {
 protected:
@@ -92,14 +80,10 @@ protected:
 
     // Runs one line as typed at the prompt.
     Captured Run(const std::string& line) {
+        const qvtest::LineRun r = qvtest::RunCommandLine(line, true);
         Captured c;
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
-        qv::echoQV = 1;
-        testing::internal::CaptureStdout();
-        c.status = qv::ParseCommand(line.c_str());
-        c.out = testing::internal::GetCapturedStdout();
-        qv::echoQV = 0;
-        qv::expecting = qv::Expecting(qv::TOKEN_COMMAND);
+        c.status = r.status;
+        c.out = r.out;
         return c;
     }
 
@@ -115,9 +99,9 @@ protected:
     Captured Build(Step last, int* seed = nullptr) {
         Captured c;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         c.status = BuildSteps(last, seed);
-        c.out = testing::internal::GetCapturedStdout();
+        c.out = capture.Text();
         qv::echoQV = 0;
         return c;
     }

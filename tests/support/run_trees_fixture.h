@@ -6,6 +6,7 @@
 #include "support/run_fixture.h"
 #include "tree/run_trees.h"
 #include "tree_test_support.h"
+#include "support/capture.h"
 
 #include <set>
 #include <string>
@@ -33,9 +34,9 @@ protected:
         Captured c = Build(Step::Values, seed);
         if (c.status == qv::ERROR) return c;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         c.status = qv::FillTreeParams(seed);
-        treesOut_ = testing::internal::GetCapturedStdout();
+        treesOut_ = capture.Text();
         c.out += treesOut_;
         qv::echoQV = 0;
         return c;

@@ -12,6 +12,7 @@
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -216,13 +217,5 @@ protected:
     std::string names_;
     int enforced_[qv::MAX_NUM_CONSTRAINTS] = {};
 };
-
-// Runs f with standard output captured and returns what it printed.
-template <typename F>
-std::string Captured(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace qvtest

@@ -282,9 +282,7 @@ TEST(TreeDraw, RootedTreeRowsAndColumns) {
     auto t = MakeTree("((1,2),3)", 1);
     for (int i = 0; i < t->nNodes; i++) std::snprintf(t->nodes[i].label, sizeof t->nodes[i].label, "T%d", t->nodes[i].index);
     const std::string out = qvtest::Captured([&] { ShowMCMCTree(t.get()); });
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = qvtest::Lines(out);
     // Tips on rows 0, 2 and 4; the cherry joins at level 1 of 2, so its
     // branch starts at column 30 (60 / 2 per level).
     ASSERT_EQ(lines.size(), 5u);

@@ -5,6 +5,7 @@
 
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -263,9 +264,9 @@ TEST_F(UserTreeRelease, RepeatedUsertreeAfterAFailedParse) {
 TEST_F(UserTreeRelease, FreedWithTheMatrix) {
     RunOk("usertree = (A,B,C);");
     ASSERT_EQ(qv::memAllocs[qv::ALLOC_USERTREE], 1);
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     qv::FreeMatrix();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_EQ(qv::memAllocs[qv::ALLOC_USERTREE], 0);
     EXPECT_EQ(userTree, nullptr);
     EXPECT_EQ(qv::isUserTreeDefined, 0);
@@ -275,9 +276,7 @@ TEST_F(UserTreeRelease, FreedWithTheMatrix) {
     std::string failed;
     EXPECT_EQ(Run("usertree = (A,A);", &failed), qv::ERROR);
     ASSERT_EQ(qv::memAllocs[qv::ALLOC_USERTREE], 1);
-    testing::internal::CaptureStdout();
-    qv::FreeMatrix();
-    testing::internal::GetCapturedStdout();
+    qvtest::Captured([] { qv::FreeMatrix(); });
     EXPECT_EQ(qv::memAllocs[qv::ALLOC_USERTREE], 0);
 }
 

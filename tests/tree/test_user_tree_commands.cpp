@@ -2,6 +2,7 @@
 #include "tree/user_tree_fixture.h"
 
 #include "tree/show_tree.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace usertreetest {
 namespace {
 
 using qv::userTree;
+using qvtest::Lines;
 
 class UserTreeCommands : public UserTreeTest {
 protected:
@@ -26,9 +28,9 @@ protected:
     // What ShowNodes prints for the whole user tree.
     static std::string Listing(int isRooted) {
         qvtest::ScopedValue<int> echo(qv::echoQV, 1);
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         qv::ShowNodes(userTree->root, 0, isRooted);
-        return testing::internal::GetCapturedStdout();
+        return capture.Text();
     }
     static std::string Dashes(int n) { return std::string(static_cast<std::size_t>(n), '-'); }
     static std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }

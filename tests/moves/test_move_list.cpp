@@ -2,8 +2,8 @@
 // their order, normalised and cumulative probabilities, counters and flags,
 // the printed list, the refusals, and the draw of a move.
 #include "move_fixture.h"
+#include "support/capture.h"
 
-#include <sstream>
 
 namespace movetest {
 namespace {
@@ -13,9 +13,9 @@ using qv::numMoves;
 
 std::string CaptureSetMoves(int* status) {
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     *status = qv::SetMoves();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.Text();
     qv::echoQV = 0;
     return out;
 }
@@ -167,9 +167,7 @@ TEST_F(MoveList, PercentagesAddUpAndTheLastCumulativeIsOne) {
     EXPECT_EQ(numMoves, 7);
     EXPECT_EQ(moves[numMoves - 1].cumProposalProb, 1.0);
     double printed = 0.0;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : qvtest::Lines(out)) {
         const std::size_t pc = line.find(" %   param.");
         if (pc != std::string::npos) printed += std::stod(line.substr(0, pc));
     }

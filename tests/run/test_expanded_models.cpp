@@ -1,6 +1,7 @@
 // Doublet and codon divisions: the checks of pairs and triplets, stop codons
 // and the group numbers of their characters.
 #include "support/run_fixture.h"
+#include "support/capture.h"
 
 namespace runtest {
 namespace {
@@ -10,9 +11,9 @@ protected:
     Captured Check() {
         Captured c;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         c.status = qv::CheckExpandedModels();
-        c.out = testing::internal::GetCapturedStdout();
+        c.out = capture.Text();
         qv::echoQV = 0;
         return c;
     }

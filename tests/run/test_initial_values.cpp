@@ -5,6 +5,7 @@
 #include "include/param_ids.h"
 #include "model/aa_models.h"
 #include "numerics/random.h"
+#include "support/capture.h"
 
 #include <cmath>
 #include <numeric>
@@ -251,9 +252,9 @@ TEST_F(InitialValues, DrawnAminoAcidModelBringsItsFrequencies) {
         Load(DataBlock("datatype=protein", {"ARNDCQ", "ARNACQ", "CQEGHI", "HILKMF"}));
         Set(modelParams[0].aaModelPr, "Mixed");
         qv::chainParams.nRuns = qv::chainParams.nChains = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         qv::SetAARates();
-        testing::internal::GetCapturedStdout();
+        capture.Text();
         BuildValues(seedFor(model));
         EXPECT_DOUBLE_EQ(Values(qv::modelSettings[0].aaModel, 0)[0], model);
         const std::vector<double> f = SubValues(qv::modelSettings[0].stateFreq, 0);
@@ -281,9 +282,9 @@ TEST_F(InitialValues, DrawnAminoAcidModelBringsItsFrequenciesToEveryDivision) {
         {"frequencies of the last division unlinked", {"unlink statefreq=(3);"}, 2, 1},
         {"a Dirichlet frequency prior", {"unlink statefreq=(all);", "prset statefreqpr=dirichlet(2.0);"}, 3, 1},
     };
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     qv::SetAARates();
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     for (const LinkCase& lc : cases) {
         SCOPED_TRACE(lc.name);
         Load(DataBlock("datatype=protein", {"KIFERCEL", "KVFERCEL", "KVYERCEF", "KVFSKCEL"}));
@@ -369,9 +370,9 @@ class EmpiricalFreqs : public RunTest {
 protected:
     std::vector<double> Freqs(int n) {
         int divisions[1] = {0};
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int rc = qv::GetEmpiricalFreqs(divisions, 1);
-        testing::internal::GetCapturedStdout();
+        capture.Text();
         EXPECT_EQ(rc, qv::NO_ERROR);
         return std::vector<double>(qv::empiricalFreqs, qv::empiricalFreqs + n);
     }
@@ -418,10 +419,10 @@ TEST_F(EmpiricalFreqs, DataTypesWithoutEmpiricalFrequencies) {
     Load(DataBlock("datatype=standard", {"01", "10", "11", "00"}));
     int divisions[1] = {0};
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::GetEmpiricalFreqs(divisions, 1), qv::ERROR);
     EXPECT_EQ(qv::GetEmpiricalFreqs(divisions, 0), qv::ERROR);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     qv::echoQV = 0;
     EXPECT_NE(out.find("   Cannot get empirical state frequencies for this datatype (5)\n"), std::string::npos);
     EXPECT_NE(out.find("   Could not find a relevant partition\n"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "mcmc/free_chain.h"
 #include "numerics/special_functions.h"
 #include "support/tree_test_support.h"
+#include "support/capture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,9 +333,9 @@ TEST_F(ParsMoves, SprSetsCopyTheFullMatrixAndGoWithTheRun) {
         EXPECT_EQ(std::vector<qv::SafeLong>(qv::sprParsPtr[0][t], qv::sprParsPtr[0][t] + J),
                   std::vector<qv::SafeLong>(qv::parsMatrix + t * J, qv::parsMatrix + (t + 1) * J));
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::InitSprParsSets(), qv::ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.Text(),
               "   Allocating space for SPR parsimony sets\n"
               "   Space for SPR parsimony state sets not free in InitSprParsSets\n");
     qv::echoQV = 0;
@@ -363,9 +364,9 @@ TEST_F(ParsMoves, OnlyARunWithABiasedSprGetsTheSprSets) {
     for (qv::MoveFxn f : {qv::Move_BiasedSpr, qv::Move_ParsEraser1, qv::Move_UnrootedSlider}) {
         list[0].moveFxn = f;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int status = qv::CheckParsimonyMoveDivisions();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.Text();
         qv::echoQV = 0;
         if (f == qv::Move_UnrootedSlider) {
             EXPECT_EQ(status, qv::NO_ERROR);

@@ -1,5 +1,6 @@
 // Standard characters of a run and the weight rows of the site patterns.
 #include "support/run_fixture.h"
+#include "support/capture.h"
 
 #include <cmath>
 
@@ -160,9 +161,9 @@ protected:
         qv::chainParams.reweight[2] = increment;
         Captured c;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         c.status = qv::FillNumSitesOfPat();
-        c.out = testing::internal::GetCapturedStdout();
+        c.out = capture.Text();
         qv::echoQV = 0;
         return c;
     }

@@ -3,6 +3,7 @@
 
 #include "model/genetic_code.h"
 #include "model_fixture.h"
+#include "support/capture.h"
 
 namespace qvtest {
 namespace {
@@ -16,9 +17,9 @@ protected:
     }
     // Runs SetUpModel and returns what it printed.
     std::string BuildParams() {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(SetUpModel(), NO_ERROR);
-        return testing::internal::GetCapturedStdout();
+        return capture.Text();
     }
     int Same(int kind, int* f1 = nullptr, int* f2 = nullptr) {
         int a = -1;

@@ -13,6 +13,7 @@
 #include "run/run_steps.h"
 #include "model/model.h"
 #include "support/program_reset.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,11 @@ protected:
         for (const auto& r : rows) cells_.insert(cells_.end(), r.begin(), r.end());
         qv::compMatrix = cells_.data();
         qv::compMatrixRowSize = col;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         qv::echoQV = 1;
         const int rc = qv::CreateParsMatrix();
         qv::echoQV = 0;
-        out_ = testing::internal::GetCapturedStdout();
+        out_ = capture.Text();
         return rc;
     }
 

@@ -1,6 +1,7 @@
 // The run records of the divisions: model codes, category counts, eigen
 // sizes, report flags and the division suffix of column names.
 #include "support/run_fixture.h"
+#include "support/capture.h"
 
 namespace runtest {
 namespace {
@@ -174,9 +175,9 @@ TEST_F(ModelInfo, TheResetClearsEveryRecord) {
     m.usesParsimonyMove = 1;
     qv::state[0] = 1;
     modelSettings[149].topology = m.topology;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::SetModelInfo(), qv::NO_ERROR);
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     EXPECT_EQ(m.stateFreq, nullptr);
     EXPECT_EQ(m.topology, nullptr);
     EXPECT_EQ(modelSettings[149].topology, nullptr);

@@ -10,6 +10,7 @@
 #include "moves/move_list.h"
 #include "moves/proposals.h"
 #include "numerics/random.h"
+#include "support/capture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -361,9 +362,9 @@ TEST_F(ParsLike, CodonDivisionsAreRefusedAtSetUp) {
 TEST_F(ParsLike, TheCodonCalculatorReportsThatItIsMissing) {
     QvlFlt lnL = 1.0;
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::Likelihood_ParsCodon(nullptr, 0, 0, &lnL, 0), qv::ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Parsimony calculator for codons not yet implemented\n");
+    EXPECT_EQ(capture.Text(), "   Parsimony calculator for codons not yet implemented\n");
     qv::echoQV = 0;
     EXPECT_EQ(lnL, 0.0);
 }

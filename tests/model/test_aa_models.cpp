@@ -3,6 +3,7 @@
 #include "include/model_settings.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ namespace {
 constexpr int A = 0, R = 1, N = 2, I = 9, V = 19;
 
 int Prepare() {
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int rc = SetAARates();
-    testing::internal::GetCapturedStdout();
+    capture.Text();
     return rc;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "run/random_index.h"
+#include "support/capture.h"
 
 namespace movetest {
 namespace {
@@ -702,9 +703,9 @@ TEST_F(ClockTopologyMoves, ClockSprDumpListsTheWorkingQuantities) {
     q.towardsA = true;
     q.distance = 0.25;
     for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->marked = i % 2;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     qv::ShowSprClockState(t->root, t, q);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_EQ(out.rfind("Before:\n", 0), 0u) << out;
     EXPECT_NE(out.find("nodeToDetach      = " + std::to_string(q.nodeToDetach->index) + "\n"), std::string::npos);
     for (const char* line : {"nodeToMove        = 0\n", "nTipsOnSideA      = 1\n",

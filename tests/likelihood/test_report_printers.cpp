@@ -8,6 +8,7 @@
 #include "include/model_settings.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/report_printers.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -179,9 +180,9 @@ TEST_F(CondLikeDump, PrintsEveryNodeInPages) {
                                      {"prset aamodelpr=fixed(poisson);"}));
     ASSERT_TRUE(std::isfinite(FullLnL(0)));
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int status = qv::PrintChainCondLikes(0, 3);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     qv::echoQV = 0;
     ASSERT_EQ(status, qv::NO_ERROR);
     EXPECT_EQ(out.rfind("\nConditional likelihoods for chain 0 division 1\n\n", 0), 0u);

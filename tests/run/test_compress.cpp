@@ -2,6 +2,7 @@
 #include "support/run_fixture.h"
 
 #include "interpreter/namelist.h"
+#include "support/capture.h"
 
 #include <cstring>
 #include <iterator>
@@ -195,9 +196,9 @@ TEST_F(Compression, LocalOutgroupCountsOnlyTaxaThatAreNotDeleted) {
         for (int i = 0; i < qv::numTaxa; i++) qv::taxaInfo[i].isDeleted = 0;
         for (int i : k.deleted) qv::taxaInfo[i].isDeleted = 1;
         qv::outGroupNum = k.outgroup;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const int n = qv::NumNonExcludedTaxa();
-        testing::internal::GetCapturedStdout();
+        capture.Text();
         EXPECT_EQ(n, 5 - static_cast<int>(k.deleted.size()));
         EXPECT_EQ(qv::localOutGroup, k.local) << "outgroup " << k.outgroup;
         qv::FreeChainMemory();
@@ -210,9 +211,9 @@ TEST_F(Compression, LocalTaxaKeepNamesOfAnyLengthTheMatrixAccepts) {
     const std::string longName(97, 'x');
     Load(DataBlock("datatype=dna", {{"a", "ACGT"}, {"b", "ACGT"}, {"c", "TTTT"}, {longName, "GCAG"}}));
     qv::taxaInfo[1].isDeleted = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     const int n = qv::NumNonExcludedTaxa();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     ASSERT_EQ(n, 3) << out;
     std::vector<char> name(std::strlen(qv::localTaxonNames) + 1);
     ASSERT_EQ(qv::GetNameFromString(qv::localTaxonNames, name.data(), 3), qv::NO_ERROR);
@@ -229,10 +230,10 @@ TEST_F(Compression, RunBlocksAreRefusedUntilReleased) {
                      qv::ALLOC_COMPCOLPOS, qv::ALLOC_COMPCHARPOS, qv::ALLOC_ORIGCHAR})
         EXPECT_EQ(qv::memAllocs[slot], 1) << slot;
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::NumNonExcludedTaxa(), 0);
     EXPECT_EQ(qv::CompressData(), qv::ERROR);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     qv::echoQV = 0;
     EXPECT_NE(out.find("localTaxonNames not free in NumNonExcludedTaxa"), std::string::npos) << out;
     EXPECT_NE(out.find("compColPos not free in CompressData"), std::string::npos) << out;

@@ -4,6 +4,7 @@
 
 #include "numerics/complex_numbers.h"
 #include "rate_matrix_fixtures.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,9 @@ TEST(LUDecompose, ZeroRowFailsWithMessage) {
     SquareMatrix a(3, {1, 2, 3, 0, 0, 0, 4, 5, 6});
     QvlFlt vv[3];
     int indx[3];
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::LUDecompose(3, a.get(), vv, indx, nullptr), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Error: Problem in LUDecompose\n");
+    EXPECT_EQ(capture.Text(), "   Error: Problem in LUDecompose\n");
     EXPECT_EQ(a[0][1], 2.0);  // untouched
 }
 
@@ -196,9 +197,9 @@ TEST(ComplexLUDecompose, ZeroRowAndSingularMatrix) {
     zeroRow[0][0] = {1, 1};
     QvlFlt vv[2];
     int indx[2], tiny = 0;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::ComplexLUDecompose(2, zeroRow.get(), vv, indx, nullptr), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Error: Problem in ComplexLUDecompose\n");
+    EXPECT_EQ(capture.Text(), "   Error: Problem in ComplexLUDecompose\n");
 
     ComplexSquareMatrix singular(2);
     singular[0][0] = singular[1][0] = {1, 2};

@@ -6,6 +6,7 @@
 
 #include "model/aa_models.h"
 #include "numerics/special_functions.h"
+#include "support/capture.h"
 
 #include <limits>
 #include <string>
@@ -217,9 +218,9 @@ TEST_F(ParamMoves, SymmetricDirichletProposalsOfHugeValues) {
         Vals(beta)[0] = 1.5e308;
         qv::abortMove = 0;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         Propose(qv::Move_Beta, beta, {2.0 * std::log(1.5)}, &seed);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.Text();
         if (std::isinf(Vals(beta)[0])) {
             overflows++;
             EXPECT_EQ(qv::abortMove, 1);

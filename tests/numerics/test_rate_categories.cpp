@@ -6,6 +6,7 @@
 #include "numerics/rate_categories.h"
 
 #include "base/settings.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -160,9 +161,9 @@ TEST(BetaBreaks, ParametersWithoutADistributionAreRefused) {
         QvlFlt values[4];
         int status = 0;
         qv::echoQV = 1;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         status = qv::BetaBreaks(c.a, c.b, values, 4);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(capture.Text(), c.message);
         EXPECT_EQ(status, 1);
     }
 }

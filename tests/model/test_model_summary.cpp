@@ -6,6 +6,7 @@
 
 #include "interpreter/handlers.h"
 #include "model_fixture.h"
+#include "support/capture.h"
 
 #include <algorithm>
 
@@ -17,20 +18,20 @@ using namespace qv;
 class SummaryTest : public ModelTest {
 protected:
     std::string Summary() {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         EXPECT_EQ(CheckModel(), NO_ERROR);
-        return testing::internal::GetCapturedStdout();
+        return capture.Text();
     }
     std::string Settings(int division) {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         PrintDivisionSettings(division);
-        return testing::internal::GetCapturedStdout();
+        return capture.Text();
     }
     std::string ParameterList() {
         SetUpModel();
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         PrintParameterList();
-        return testing::internal::GetCapturedStdout();
+        return capture.Text();
     }
     static bool Has(const std::string& text, const std::string& line) {
         const auto lines = Lines(text);
@@ -265,9 +266,9 @@ TEST_F(SummaryTest, TableMarksDivisionsWithoutAParameter) {
     SetModelText(modelParams[0].ratesModel, "Gamma");
     SetModelText(modelParams[2].ratesModel, "Gamma");
     SetUpModel();
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     PrintActiveParamsTable();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_TRUE(Has(out, "      Statefreq        1  2  1")) << out;
     EXPECT_TRUE(Has(out, "      Shape            3  .  3")) << out;
     EXPECT_FALSE(Has(out, "      Tratio           .  .  ."));

@@ -13,6 +13,7 @@
 #include "run/run_output.h"
 #include "tree/run_trees.h"
 #include "summary/summary_params.h"
+#include "support/capture.h"
 
 #include <csignal>
 #include <fstream>
@@ -427,19 +428,8 @@ protected:
         qvtest::ScopedValue<qv::ProposalTestSeam> seam(qv::proposalTestSeam, RaiseAtFirstProposal);
         return Run(line);
     }
-    // The lines of one of the run's files.
-    std::vector<std::string> Lines(const std::string& end) const {
-        std::ifstream f(stem_ + end, std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(f, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string Read(const std::string& end) const {
-        std::ifstream f(stem_ + end, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    // The text of one of the run's files.
+    std::string Read(const std::string& end) const { return qvtest::ReadFile(stem_ + end); }
     // No question but the stop question reads the answers.
     qvtest::ScopedValue<int> autoClose_{qv::autoClose, 1};
     qvtest::ScopedValue<int> noWarn_{qv::noWarn, 1};
@@ -504,7 +494,7 @@ TEST_F(McmcSignals, ATerminationSignalStopsTheRunAtTheNextGeneration) {
     for (const char* run : {".run1", ".run2"}) {
         SCOPED_TRACE(run);
         // Generation 1 was finished and sampled; generation 2 never began.
-        const std::vector<std::string> p = Lines(std::string(run) + ".p");
+        const std::vector<std::string> p = qvtest::Lines(Read(std::string(run) + ".p"));
         ASSERT_EQ(p.size(), 3u);
         EXPECT_EQ(p[2].rfind("1\t", 0), 0u);
         const std::string t = Read(std::string(run) + ".t");

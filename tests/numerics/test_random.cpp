@@ -2,6 +2,7 @@
 // sequences from fixed seeds, the number of uniforms each variate consumes,
 // the shape caches, and the moments of the variates.
 #include "numerics/random.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +138,9 @@ TEST(RndGamma, UniformsPerVariate) {
 TEST(RndGamma, NonPositiveShapePrintsAndDrawsNothing) {
     for (QvlFlt shape : {0.0, -1.5}) {
         int seed = 31337;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         const QvlFlt x = qv::RndGamma(shape, &seed);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.Text();
         EXPECT_EQ(x, 0.0);
         EXPECT_EQ(seed, 31337);
         EXPECT_EQ(out, "Gamma parameter less than zero\n\n");

@@ -19,6 +19,7 @@
 #include "numerics/rate_categories.h"
 #include "run/run_params.h"
 #include "tree/tree_utils.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,9 @@ class Adgamma : public liketest::LikeRunTest {
 protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
     static void SetUpTestSuite() {
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-        testing::internal::GetCapturedStdout();
+        capture.Text();
     }
 
     // rho and its transition matrix in every chain copy of every

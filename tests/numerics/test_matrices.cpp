@@ -3,6 +3,7 @@
 #include "numerics/matrices.h"
 
 #include "rate_matrix_fixtures.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace {
 
 using qv::QvlFlt;
 using qv_test::SquareMatrix;
+using qvtest::Captured;
 
 TEST(SquareMatrices, AllocationIsOneZeroFilledRowMajorBlock) {
     const int n = 5;
@@ -114,31 +116,26 @@ TEST(MultiplyMatrixNTimes, MatchesRepeatedProducts) {
 TEST(MultiplyMatrixNTimes, NegativePowerLeavesTheResultAlone) {
     SquareMatrix a(2, {1, 2, 3, 4});
     SquareMatrix r(2, {9, 9, 9, 9});
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::MultiplyMatrixNTimes(2, a.get(), -1, r.get()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Error: Power cannot be a negative number.\n");
+    EXPECT_EQ(capture.Text(), "   Error: Power cannot be a negative number.\n");
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 2; j++) EXPECT_EQ(r[i][j], 9.0);
 }
 
 TEST(Printers, Layouts) {
     SquareMatrix identity(2, {1, 0, 0, 1});
-    testing::internal::CaptureStdout();
-    qv::PrintSquareDoubleMatrix(2, identity.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.000000 0.000000 \n0.000000 1.000000 \n");
+    EXPECT_EQ(Captured([&] { qv::PrintSquareDoubleMatrix(2, identity.get()); }),
+              "1.000000 0.000000 \n0.000000 1.000000 \n");
 
     int** k = qv::AllocateSquareIntegerMatrix(2);
     k[0][1] = -3;
     k[1][0] = 12;
-    testing::internal::CaptureStdout();
-    qv::PrintSquareIntegerMatrix(2, k);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 -3 \n12 0 \n");
+    EXPECT_EQ(Captured([&] { qv::PrintSquareIntegerMatrix(2, k); }), "0 -3 \n12 0 \n");
     qv::FreeSquareIntegerMatrix(k);
 
     qv::complex v[4] = {{1, 2}, {3, -4}, {0.5, 0}, {-1, 1}};
-    testing::internal::CaptureStdout();
-    qv::PrintComplexVector(4, v);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(Captured([&] { qv::PrintComplexVector(4, v); }),
               "{1.000000 + 2.000000i, 3.000000 + -4.000000i, \n    0.500000 + 0.000000i, -1.000000 + 1.000000i}\n");
 
     qv_test::ComplexSquareMatrix c(2);
@@ -146,9 +143,7 @@ TEST(Printers, Layouts) {
     c[0][1] = {0, 1};
     c[1][0] = {2, 0};
     c[1][1] = {0, -2};
-    testing::internal::CaptureStdout();
-    qv::PrintSquareComplexMatrix(2, c.get());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(Captured([&] { qv::PrintSquareComplexMatrix(2, c.get()); }),
               "{{1.000000 + 0.000000i, 0.000000 + 1.000000i},\n{2.000000 + 0.000000i, 0.000000 + -2.000000i}}\n");
 }
 

@@ -7,6 +7,7 @@
 #include "numerics/linear_algebra.h"
 #include "numerics/matrix_exponential.h"
 #include "rate_matrix_fixtures.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -288,10 +289,10 @@ TEST(GetEigens, ReportsDecompositionsThatAreNotValid) {
     withNaN[1][2] = nan;
     SquareMatrix withInf = qv_test::RandomReversibleRateMatrix(5, 10);
     withInf[3][0] = inf;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(Decompose(withNaN).result, qv::EIGENS_FAILED);
     EXPECT_EQ(Decompose(withInf).result, qv::EIGENS_FAILED);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_NE(out.find("   Error in ComputeEigenSystem.\n"), std::string::npos);
 
     // Defective matrices: a single Jordan block, and a rate matrix in which
@@ -313,9 +314,9 @@ TEST(ComputeEigenSystem, ResultCodes) {
     EXPECT_EQ(qv::ComputeEigenSystem(n, cycle.get(), wr, wi, z.get(), iwork, dwork), 2);
     // An undefined entry keeps the QR iteration from ever splitting the matrix.
     SquareMatrix broken(3, {1, 2, 3, 4, std::numeric_limits<QvlFlt>::quiet_NaN(), 6, 0, 7, 8});
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(qv::ComputeEigenSystem(n, broken.get(), wr, wi, z.get(), iwork, dwork), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Error in ComputeEigenSystem.\n");
+    EXPECT_EQ(capture.Text(), "   Error in ComputeEigenSystem.\n");
 }
 
 TEST(Hqr2, ReportsTheEigenvalueThatDidNotConverge) {

@@ -3,6 +3,7 @@
 #include "model/sharing.h"
 
 #include "model_fixture.h"
+#include "support/capture.h"
 
 namespace qvtest {
 namespace {
@@ -181,9 +182,9 @@ TEST_F(LinkTest, WithoutAMatrix) {
 TEST_F(LinkTest, LinkPrintsTheMarks) {
     SetDivisions({DNA, DNA});
     tempLinkUnlink[PARAM_OMEGA][1] = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     EXPECT_EQ(Link(), NO_ERROR);
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = Lines(capture.Text());
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(NUM_LINKED));
     EXPECT_EQ(lines[0], "   1 --   0  0");
     EXPECT_EQ(lines[2], "   3 --   0  1");

@@ -5,6 +5,7 @@
 #include "numerics/beta_distribution.h"
 
 #include "base/settings.h"
+#include "support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,7 @@ constexpr QvlFlt kInf = std::numeric_limits<QvlFlt>::infinity();
 template <class F>
 std::string Printed(F f) {
     qv::echoQV = 1;
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
+    return qvtest::Captured(f);
 }
 
 // I_x(a, b): exact binomial sums for integer a and b, the recurrence in b

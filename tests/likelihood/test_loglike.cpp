@@ -5,6 +5,7 @@
 #include "likelihood/like_run_support.h"
 #include "likelihood/nuc4_slots.h"
 #include "support/tree_test_support.h"
+#include "support/capture.h"
 
 #include <cmath>
 #include <random>
@@ -283,11 +284,11 @@ TEST_F(Rescaling, LargeTreeNeedsScalersAndMatchesTheReference) {
     for (const std::string& k : nuc4_test::KernelNames()) {
         if (qv::SelectNuc4Kernels(k.c_str()) != qv::NO_ERROR) continue;
         EXPECT_NEAR(FullLnL(0), ref, tolerance) << k;
-        testing::internal::CaptureStdout();
+        qvtest::StdoutCapture capture;
         qv::echoQV = 1;
         const QvlFlt unscaled = FullLnL(0, false);
         qv::echoQV = 0;
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.Text();
         EXPECT_TRUE(std::isinf(unscaled) && unscaled < 0.0) << k << " " << unscaled;
         EXPECT_NE(out.find("WARNING: In LIKE_EPSILON - for division 0 char "), std::string::npos) << out;
         // Back to a scaled evaluation: no scaler of the failed one is left.
@@ -489,11 +490,11 @@ TEST_F(LogLikeStates, ACharacterWithoutPossibleStatesGivesNoNaN) {
     const int tip = 3, x = 0, K = m.numGammaCats;
     for (int i = 0; i < 4 * K; i++) qv::termCondLikes[tip * qv::condLikeRowSize + m.condLikeStart + x * 4 * K + i] = 0.0f;
     m.isPartAmbig[tip] = 1;
-    testing::internal::CaptureStdout();
+    qvtest::StdoutCapture capture;
     qv::echoQV = 1;
     const QvlFlt lnL = FullLnL(0);
     qv::echoQV = 0;
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("for division 0 char 0 has like = 0.0000"), std::string::npos);
+    EXPECT_NE(capture.Text().find("for division 0 char 0 has like = 0.0000"), std::string::npos);
     EXPECT_TRUE(std::isinf(lnL) && lnL < 0.0) << lnL;
     const qv::Tree* t = TreeOf(0);
     for (int i = 0; i < t->nIntNodes; i++) {
