@@ -6,6 +6,7 @@
 // every tree keeps the record. After a change that alters the trees on
 // purpose, QV_RECORD_USER_TREES=<file> writes the record anew.
 #include "tree/user_tree_fixture.h"
+#include "support/capture.h"
 
 #include "interpreter/data.h"
 #include "tree/tree_utils.h"
@@ -145,7 +146,7 @@ protected:
             std::string out;
             const int rc = Run(line, &out);
             s << "rc " << rc << "\n";
-            for (const std::string& l : Lines(out)) s << "| " << l << "\n";
+            for (const std::string& l : qvtest::Lines(out)) s << "| " << l << "\n";
         }
         s << "defined " << qv::isUserTreeDefined << " brlens " << qv::userBrlensDef << "\n";
         if (qv::isUserTreeDefined != 1) return s.str();
