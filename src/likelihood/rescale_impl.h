@@ -3,11 +3,21 @@
 //
 // A character's values are divided by their largest value M, and its node
 // scaler becomes log M: 0 when M is 0 (every value underflowed; the values
-// stay 0), M itself when M is not a finite number, so that the state is
-// refused later. The largest value is the same whichever way the values
-// are visited, and the division is the same in a vector as alone, so each
-// path below gives the same bits as any other; only the logarithm depends
-// on the variant (logf, or vector_logf.h W at a time).
+// stay 0), M itself when M is infinite (the values then become 0 or not
+// numbers), so that the state is refused later. A value that is not a
+// number is never M: the scalar comparisons pass over it, and the vector
+// maxima keep or drop it as the order of their operands falls (they return
+// the second operand when one is not a number); a maximum that comes out
+// not a number counts as 0 (Char: M is then the largest of the values
+// after the whole vectors, or 0; CharInRegisters: M is 0, no division;
+// CharsInVector: scaler 0, the values divided by the smallest subnormal).
+// Either way the value that is not a number stays in its place and the
+// scaler stays finite, so the character's likelihood stays not a number and
+// the state is refused later.
+// For numbers, the largest value is the same whichever way the values are
+// visited, and the division is the same in a vector as alone, so each path
+// below gives the same bits as any other; only the logarithm depends on the
+// variant (logf, or vector_logf.h W at a time).
 #pragma once
 
 #include "include/qv_types.h"
