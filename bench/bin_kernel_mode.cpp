@@ -82,6 +82,7 @@ int RunBinKernelMode(double seconds) {
                         k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(),
                                          d.treeScaler.data());
                     },
+                    d.out,
                     [&](const auto& a, const auto& b) {
                         k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
                                               d.treeScaler.data());

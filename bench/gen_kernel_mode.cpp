@@ -92,7 +92,7 @@ int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
                             k->condLikeScale(d.clLeft.data(), d.shape.numChars, d.shape.numCats * d.shape.numStates,
                                              d.nodeScaler.data(), d.treeScaler.data());
                         },
-                        d.SiteCats(), SecondsFor(bytes, seconds));
+                        d.clLeft, d.SiteCats(), SecondsFor(bytes, seconds));
                     QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, n, cats, chars,
                                  Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
                                  r.rescale);

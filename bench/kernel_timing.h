@@ -4,6 +4,7 @@
 
 #include "base/print.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -56,30 +57,62 @@ void BestRatesInTurn(A&& a, B&& b, double updatesPerCall, double seconds, double
     }
 }
 
+// The best rate of five rounds of `run`, which rescales `values` in place,
+// each round at least a fifth of the time given: before every call the
+// values are put back (outside the timed region) from a copy taken at the
+// start, so that each call rescales them as the down pass left them, not
+// values that an earlier call already rescaled. Only the calls are timed,
+// each between its own two clock readings.
+template <class Run>
+double BestRateOnFreshCopies(std::vector<float>& values, Run&& run, double updatesPerCall, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<float> fresh = values;
+    double best = 0.0;
+    for (int round = 0; round < 5; ++round) {
+        long long calls = 0;
+        double timed = 0.0;
+        const Clock::time_point start = Clock::now();
+        do {
+            std::copy(fresh.begin(), fresh.end(), values.begin());
+            const Clock::time_point before = Clock::now();
+            run();
+            timed += std::chrono::duration<double>(Clock::now() - before).count();
+            ++calls;
+        } while (std::chrono::duration<double>(Clock::now() - start).count() < seconds / 5.0);
+        const double rate = static_cast<double>(calls) * updatesPerCall / timed / 1.0e6;
+        if (rate > best) best = rate;
+    }
+    std::copy(fresh.begin(), fresh.end(), values.begin());
+    return best;
+}
+
 // The rates of a row of the kernel tables: the down pass from two interior
 // children, from a tip and an interior child, from two tips, the rescaling
-// of one node and, for the families that rescale in the down pass, the
-// down pass from two interior children followed by the rescaling pass and
-// the down pass that rescales as it goes, timed in turn (0 for the other
-// families). down(a, b) updates the node of d from the two operands;
-// rescale() rescales it.
+// of one node (fresh values each call, BestRateOnFreshCopies) and, for the
+// families that rescale in the down pass, the down pass from two interior
+// children followed by the rescaling pass and the down pass that rescales
+// as it goes, timed in turn (0 for the other families). down(a, b) updates
+// the node of d from the two operands; rescale() rescales `rescaled`.
 struct NodeRates {
     double twoInterior, tipAndInterior, twoTips, rescale, twoPasses = 0.0, scaledTwoInterior = 0.0;
 };
 
 template <class Data, class Down, class Rescale>
-NodeRates MeasureNodeUpdates(Data& d, Down&& down, Rescale&& rescale, double updatesPerCall, double seconds) {
-    return {BestRate([&] { down(d.Interior(true), d.Interior(false)); }, updatesPerCall, seconds),
-            BestRate([&] { down(d.Tip(true), d.Interior(false)); }, updatesPerCall, seconds),
-            BestRate([&] { down(d.Tip(true), d.Tip(false)); }, updatesPerCall, seconds),
-            BestRate(rescale, updatesPerCall, seconds)};
+NodeRates MeasureNodeUpdates(Data& d, Down&& down, Rescale&& rescale, std::vector<float>& rescaled,
+                             double updatesPerCall, double seconds) {
+    NodeRates r;
+    r.twoInterior = BestRate([&] { down(d.Interior(true), d.Interior(false)); }, updatesPerCall, seconds);
+    r.tipAndInterior = BestRate([&] { down(d.Tip(true), d.Interior(false)); }, updatesPerCall, seconds);
+    r.twoTips = BestRate([&] { down(d.Tip(true), d.Tip(false)); }, updatesPerCall, seconds);
+    r.rescale = BestRateOnFreshCopies(rescaled, rescale, updatesPerCall, seconds);
+    return r;
 }
 
 // The same with downScaled(a, b), the down pass that rescales as it goes.
 template <class Data, class Down, class Rescale, class DownScaled>
-NodeRates MeasureScaledNodeUpdates(Data& d, Down&& down, Rescale&& rescale, DownScaled&& downScaled,
-                                   double updatesPerCall, double seconds) {
-    NodeRates r = MeasureNodeUpdates(d, down, rescale, updatesPerCall, seconds);
+NodeRates MeasureScaledNodeUpdates(Data& d, Down&& down, Rescale&& rescale, std::vector<float>& rescaled,
+                                   DownScaled&& downScaled, double updatesPerCall, double seconds) {
+    NodeRates r = MeasureNodeUpdates(d, down, rescale, rescaled, updatesPerCall, seconds);
     BestRatesInTurn(
         [&] {
             down(d.Interior(true), d.Interior(false));

@@ -109,7 +109,7 @@ int RunKernelMode(double seconds) {
                 const bench::NodeRates r = bench::MeasureScaledNodeUpdates(
                     d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
                     [&] { k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data()); },
-                    [&](const auto& a, const auto& b) {
+                    d.out, [&](const auto& a, const auto& b) {
                         k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
                                               d.treeScaler.data());
                     },

@@ -76,6 +76,11 @@ struct GenKernelTable {
     // classes of a codon mixture, which have no invariable sites) like =
     // sum_k catWeights[k] sum_i cl[x][k][i] freqs[i].
     SiteLikelihoodFxn likelihood;
+    // condLikeScale with the logarithms of the variant's vector logarithm
+    // (within one unit in the last place of logf; logf in the portable
+    // kernels), W at a time: the scaler of standard characters, whose
+    // values are few per character.
+    GenScaleFxn condLikeScaleVectorLog;
 };
 
 // The kernels in use.

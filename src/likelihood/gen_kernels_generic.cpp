@@ -63,8 +63,9 @@ void CondLikeScalePlain(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler
     Rescale<GenericOps>::Pass<false>(cl, numChars, charSize, nodeScaler, treeScaler);
 }
 
-constexpr GenKernelTable kGenericTable = {"generic", &CondLikeDownPlain, &CondLikeRootPlain, &CondLikeScalePlain,
-                                          &GenSiteLikelihood};
+// The portable kernels take every logarithm with logf.
+constexpr GenKernelTable kGenericTable = {"generic",           &CondLikeDownPlain, &CondLikeRootPlain,
+                                          &CondLikeScalePlain, &GenSiteLikelihood, &CondLikeScalePlain};
 
 // Scratch blocks of the three operand slots, aligned to 64 bytes.
 struct AlignedScratch {

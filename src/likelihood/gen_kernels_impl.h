@@ -234,8 +234,13 @@ struct GenKernels {
         Rescale<Ops>::template Pass<false>(cl, numChars, charSize, nodeScaler, treeScaler);
     }
 
+    static void CondLikeScaleVectorLog(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
+        Rescale<Ops>::template Pass<Ops::kVectorLog>(cl, numChars, charSize, nodeScaler, treeScaler);
+    }
+
     static constexpr GenKernelTable Table(const char* name) {
-        return GenKernelTable{name, &CondLikeDown, &CondLikeRoot, &CondLikeScale, &GenSiteLikelihood};
+        return GenKernelTable{name,           &CondLikeDown,      &CondLikeRoot,
+                              &CondLikeScale, &GenSiteLikelihood, &CondLikeScaleVectorLog};
     }
 };
 

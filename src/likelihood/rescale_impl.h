@@ -3,11 +3,20 @@
 //
 // A character's values are divided by their largest value M, and its node
 // scaler becomes log M: 0 when M is 0 (every value underflowed; the values
-// stay 0), M itself when M is not a finite number, so that the state is
-// refused later. The largest value is the same whichever way the values
-// are visited, and the division is the same in a vector as alone, so each
-// path below gives the same bits as any other; only the logarithm depends
-// on the variant (logf, or vector_logf.h W at a time).
+// stay 0), M itself when M is infinite (the values then become 0 or not
+// numbers), so that the state is refused later. A value that is not a
+// number is never M: the scalar comparisons pass over it, and the vector
+// maxima keep or drop it as the order of their operands falls (they return
+// the second operand when one is not a number); a maximum that comes out
+// not a number counts as 0 (Char, CharInRegisters: M is 0, no division;
+// CharsInVector: scaler 0, the values divided by the smallest subnormal).
+// Either way the value that is not a number stays in its place and the
+// scaler stays finite, so the character's likelihood stays not a number and
+// the state is refused later.
+// For numbers, the largest value is the same whichever way the values are
+// visited, and the division is the same in a vector as alone, so each path
+// below gives the same bits as any other; only the logarithm depends on the
+// variant (logf, or vector_logf.h W at a time).
 #pragma once
 
 #include "include/qv_types.h"
@@ -25,22 +34,35 @@ struct Rescale {
     static constexpr int W = Ops::W;
 
     // One character of `size` values: returns M (0 when no value is above
-    // 0) after dividing the values by it.
+    // 0) after dividing the values by it. A character shorter than a vector
+    // goes through the narrow vectors where the variant has them, else one
+    // value at a time. Where W does not divide size, the last W values are
+    // one more vector, overlapping the one before: the largest value does
+    // not mind, and they are divided from their first copy, read before any
+    // store, so each value is divided once.
     QV_KERNEL_INLINE static float Char(CLFlt* c, int size) {
-        const int vecEnd = size - size % W;
-        float big = 0.0f;
-        if (vecEnd > 0) {
-            V m = Ops::Load(c);
-            for (int i = W; i < vecEnd; i += W) m = Ops::Max(m, Ops::Load(c + i));
-            big = Ops::HMax(m);
-            if (!(big > 0.0f)) big = 0.0f;
+        if constexpr (requires { typename Ops::Narrow; })
+            if (size < W) return Rescale<typename Ops::Narrow>::Char(c, size);
+        if (size < W) {
+            float big = 0.0f;
+            for (int i = 0; i < size; ++i)
+                if (c[i] > big) big = c[i];
+            if (big > 0.0f)
+                for (int i = 0; i < size; ++i) c[i] /= big;
+            return big;
         }
-        for (int i = vecEnd; i < size; ++i)
-            if (c[i] > big) big = c[i];
+        const int vecEnd = size - size % W;
+        V m = Ops::Load(c);
+        for (int i = W; i < vecEnd; i += W) m = Ops::Max(m, Ops::Load(c + i));
+        const bool ragged = vecEnd < size;
+        const V last = ragged ? Ops::Load(c + size - W) : m;
+        if (ragged) m = Ops::Max(m, last);
+        float big = Ops::HMax(m);
+        if (!(big > 0.0f)) big = 0.0f;
         if (big > 0.0f) {
             const V divisor = Ops::Set1(big);
             for (int i = 0; i < vecEnd; i += W) Ops::Store(c + i, Ops::Div(Ops::Load(c + i), divisor));
-            for (int i = vecEnd; i < size; ++i) c[i] /= big;
+            if (ragged) Ops::Store(c + size - W, Ops::Div(last, divisor));
         }
         return big;
     }

@@ -7,10 +7,8 @@
 #include "likelihood/gen_kernels.h"
 #include "likelihood/kernel_slots.h"
 #include "likelihood/nuc4_kernels.h"
-#include "likelihood/vector_logf.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace qv {
 
@@ -135,56 +133,6 @@ void UpRun(const StdRun& r, const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP
     }
 }
 
-// The rescaling of a run whose characters have at least four values each,
-// four values at a time: the characters of a run are mostly smaller than a
-// vector of the wide instruction sets (3 states x 4 categories are 12
-// values). The largest value M of a character starts from 0 and passes over
-// values that are not numbers, as the n-state scaler does; a character
-// whose M is 0 is left as it is. The logarithms of the M are taken four at
-// a time.
-constexpr int kScaleLanes = 4;
-using ScaleVector = FloatLanes<kScaleLanes>::F;
-
-ScaleVector LoadLanes(const CLFlt* p) {
-    ScaleVector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StoreLanes(CLFlt* p, ScaleVector v) { std::memcpy(p, &v, sizeof v); }
-
-// The lanes of m replaced by those of v where v is larger (never by a value
-// that is not a number).
-ScaleVector Larger(ScaleVector m, ScaleVector v) { return v > m ? v : m; }
-
-// M of one character in every lane: the last four values are taken
-// together with those before them (the largest value does not mind).
-ScaleVector LargestValue(const CLFlt* c, int size) {
-    ScaleVector m = {};
-    for (int i = 0; i + kScaleLanes <= size; i += kScaleLanes) m = Larger(m, LoadLanes(c + i));
-    if (size % kScaleLanes != 0) m = Larger(m, LoadLanes(c + size - kScaleLanes));
-    m = Larger(m, __builtin_shufflevector(m, m, 1, 0, 3, 2));
-    return Larger(m, __builtin_shufflevector(m, m, 2, 3, 0, 1));
-}
-
-void ScaleRun(CLFlt* cl, int numChars, int charSize, CLFlt* nodeScaler, CLFlt* treeScaler) {
-    const int vecEnd = charSize - charSize % kScaleLanes;
-    for (int x = 0; x < numChars; ++x) {
-        CLFlt* c = cl + static_cast<std::size_t>(x) * charSize;
-        const ScaleVector m = LargestValue(c, charSize);
-        const float big = m[0];
-        if (big > 0.0f) {
-            for (int i = 0; i < vecEnd; i += kScaleLanes) StoreLanes(c + i, LoadLanes(c + i) / m);
-            for (int i = vecEnd; i < charSize; ++i) c[i] /= big;
-        }
-        nodeScaler[x] = big;
-    }
-    for (int x = 0; x < numChars; x += kScaleLanes) {
-        const int n = numChars - x < kScaleLanes ? numChars - x : kScaleLanes;
-        LogScalersBlock<kScaleLanes>(nodeScaler + x, treeScaler + x, n);
-    }
-}
-
 }  // namespace
 
 long StdNodeSize(const StdShape& s) {
@@ -233,16 +181,16 @@ void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScalers, CLFlt* t
         CLFlt* node = nodeScalers + r.firstChar;
         CLFlt* tree = treeScalers + r.firstChar;
         const int charSize = r.numCats * r.numStates;
-        // The four-state scaler rescales characters of 4 c values, whatever
-        // they stand for, and takes those of four or eight values, and of
-        // any multiple of sixteen, whole vectors at a time; the n-state
-        // scaler takes characters of two or three values.
-        if (charSize == 4 || charSize == 8 || charSize % 16 == 0)
+        // Two states: the binary scaler (B blocks of two values). Otherwise
+        // the four-state scaler where a character's values fill groups of
+        // four, whatever they stand for, and the n-state scaler for the
+        // other sizes, with the vector logarithm as the other two take it.
+        if (r.numStates == BIN_STATES)
+            binKernels.condLikeScale(c, r.numChars, r.numCats, node, tree);
+        else if (charSize % NUC4_STATES == 0)
             nuc4Kernels.condLikeScale(c, r.numChars, charSize / NUC4_STATES, node, tree);
-        else if (charSize < kScaleLanes)
-            genKernels.condLikeScale(c, r.numChars, charSize, node, tree);
         else
-            ScaleRun(c, r.numChars, charSize, node, tree);
+            genKernels.condLikeScaleVectorLog(c, r.numChars, charSize, node, tree);
     }
 }
 

@@ -83,9 +83,12 @@ void StdCondLikeDown(const StdOperand& left, const StdOperand& right, const StdS
 void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip,
                      const StdShape& s, CLFlt* out);
 // Divides every character's values by the largest of its own B_x k_x values
-// M: nodeScalers[x] = logf(M), treeScalers[x] += nodeScalers[x] (the n-state
-// rescaling, a run at a time; a character whose values all underflowed is
-// left as it is, with scaler 0).
+// M: nodeScalers[x] = log M, treeScalers[x] += nodeScalers[x], a run at a time
+// through the scalers of the kernel registry (two states the binary scaler,
+// B_x k_x a multiple of four the four-state scaler, other sizes the n-state
+// scaler; the logarithms those of logf or, in the vector variants, the
+// vector logarithm); a character whose values all underflowed is left as
+// it is, with scaler 0.
 void StdCondLikeScale(CLFlt* cl, const StdShape& s, CLFlt* nodeScalers, CLFlt* treeScalers);
 // up = the values of a node given all data: cur its values below, anc those
 // of its ancestor given all data, tiP the matrices of its branch.

@@ -61,8 +61,8 @@ inline typename FloatLanes<W>::F VectorLogf(typename FloatLanes<W>::F x) {
 }
 
 // The scalers of W characters: each holds the largest value M of its
-// character and becomes log M (0 when M is 0, M itself when M is not a
-// finite number, so that the state is refused later).
+// character and becomes log M (0 when M is 0 or not a number, M itself when
+// M is infinite, so that the state is refused later).
 template <int W>
 inline typename FloatLanes<W>::F LogOfScalers(typename FloatLanes<W>::F m) {
     using F = typename FloatLanes<W>::F;

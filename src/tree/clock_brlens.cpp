@@ -106,10 +106,11 @@ int RawCalibratedDepths(Tree* tree) {
     return NO_ERROR;
 }
 
-// Lifts a node to minLength above a child; a dated node's age follows.
-// false when its calibration cannot take the new age.
+// Lifts a node to minLength above a child (to the child's depth plus
+// minLength where it stands lower); a dated node's age follows. false when
+// its calibration cannot take the new age.
 bool KeepAbove(TreeNode* p, const TreeNode* child, QvlFlt minLength, QvlFlt clockRate, bool* changed) {
-    if (p->nodeDepth - child->nodeDepth >= minLength) return true;
+    if (p->nodeDepth >= child->nodeDepth + minLength) return true;
     p->nodeDepth = child->nodeDepth + minLength;
     *changed = true;
     if (p->age <= 0.0) return true;
@@ -211,15 +212,9 @@ void KeepClockBranchesAtLeast(Tree* tree, QvlFlt minLength) {
             changed = true;
         }
     }
-    // Children first: none less than minLength above a child.
-    for (int i = 0; i < tree->nIntNodes; i++) {
-        TreeNode* p = tree->intDownPass[i];
-        const QvlFlt lowest = std::max(p->left->nodeDepth, p->right->nodeDepth) + minLength;
-        if (p->nodeDepth < lowest) {
-            p->nodeDepth = lowest;
-            changed = true;
-        }
-    }
+    // Children first: none less than minLength above a child. The tree has
+    // no calibrations, so no lift can fail.
+    LiftAboveChildren(tree, minLength, &changed);
     if (changed) SpanDepthsBelowTop(tree);
 }
 

@@ -245,9 +245,9 @@ TEST_F(StdKernels, ScalerDividesEachCharacterByItsOwnLargestValue) {
 
 // One category: binary characters of two values, a three-state character
 // of three, runs of odd length; a character that underflowed to 0, and one
-// with a value that is not a number, whose state must be refused later: some
-// value of it stays not finite, whichever way the vector kernels order their
-// maxima.
+// with a value that is not a number, whose state must be refused later: that
+// value stays not a number, and the scalers stay finite, M being the other
+// value or 0 as the vector maxima order their operands.
 TEST(StdScaler, CharactersOfTwoAndThreeValues) {
     const std::vector<int> sizes = {2, 2, 2, 2, 2, 3, 2, 2, 2, 2};
     const std::vector<int> ti = {0, 0, 0, 0, 0, 4, 0, 0, 0, 0};
@@ -268,10 +268,10 @@ TEST(StdScaler, CharactersOfTwoAndThreeValues) {
         long at = 0;
         for (std::size_t x = 0; x < sizes.size(); x++) {
             if (x == kNotANumber) {
-                bool finite = true;
-                for (int i = 0; i < sizes[x]; i++)
-                    if (!std::isfinite(cl[static_cast<std::size_t>(at + i)])) finite = false;
-                EXPECT_FALSE(finite && std::isfinite(nodeScaler[x]) && std::isfinite(treeScaler[x])) << x;
+                EXPECT_TRUE(std::isnan(cl[static_cast<std::size_t>(at + 1)]));
+                EXPECT_TRUE(nodeScaler[x] == 0.0f || std::fabs(nodeScaler[x] - std::log(4.0f)) < 1e-6f)
+                    << nodeScaler[x];
+                EXPECT_EQ(treeScaler[x], -2.0f + nodeScaler[x]);
                 at += sizes[x];
                 continue;
             }

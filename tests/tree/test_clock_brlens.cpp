@@ -240,6 +240,28 @@ TEST_F(ClockBrlens, KeepCalibratedBranchesAtLeastLiftsAgesWithTheDepths) {
     }
 }
 
+// The calibrated lift measures a node from its child's depth plus the
+// minimum, as the lift of KeepClockBranchesAtLeast does: a node standing
+// exactly there (the rounded difference of the two depths falls below the
+// minimum) is left as it is, and so is every length, here a user's length
+// of exactly the minimum.
+TEST_F(ClockBrlens, KeepCalibratedBranchesAtLeastLeavesANodeAtItsChildsDepthPlusTheMinimum) {
+    const double cherry = 0.24946448949692848, middle = cherry + 0.001;
+    ASSERT_LT(middle - cherry, 0.001);
+    qvtest::TreePtr t = MakeTree("(((1,2),3),4)", 1);
+    SetDepths(t.get(), {{{0, 1}, cherry}, {{0, 1, 2}, middle}, {{0, 1, 2, 3}, 1.0}});
+    NodeOf(t.get(), {0, 1})->length = 0.001;
+    std::vector<double> lengths;
+    for (int i = 0; i < t->nNodes; i++) {
+        t->allDownPass[i]->age = -1.0;
+        lengths.push_back(t->allDownPass[i]->length);
+    }
+    EXPECT_TRUE(qv::KeepCalibratedBranchesAtLeast(t.get(), 0.001));
+    EXPECT_EQ(NodeOf(t.get(), {0, 1})->nodeDepth, cherry);
+    EXPECT_EQ(NodeOf(t.get(), {0, 1, 2})->nodeDepth, middle);
+    for (int i = 0; i < t->nNodes; i++) EXPECT_EQ(t->allDownPass[i]->length, lengths[static_cast<std::size_t>(i)]);
+}
+
 TEST_F(ClockBrlens, IsClockSatisfiedCases) {
     struct Case {
         const char* what;
