@@ -16,7 +16,9 @@
 // characters of the same category are computed together so that each
 // column is loaded once for all of them; long state vectors are cut into
 // chunks of at most kGenMaxChunk vectors. Only the first n lanes of a block
-// are stored.
+// are stored. Rows of one vector (n <= W, the standard characters) go in
+// memory order with their state count fixed at compile time, three states
+// W / 4 blocks to a vector; see the sections below.
 //
 // Rescaling is the shared pass (rescale_impl.h) with the scaler logarithms
 // from logf in every variant.
