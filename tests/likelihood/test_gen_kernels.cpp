@@ -162,7 +162,7 @@ TEST_P(GenKernels, RescalingByTheLargestValue) {
         NodeInputs in(s, 5u);
         std::vector<CLFlt> cl = in.cl[0];
         for (int i = 0; i < charSize; i++) {
-            cl[static_cast<std::size_t>(charSize + i)] = 0.0f;                // underflowed character
+            if (s.chars > 1) cl[static_cast<std::size_t>(charSize + i)] = 0.0f;  // underflowed character
             if (s.chars > 2) cl[static_cast<std::size_t>(2 * charSize + i)] *= 1e-30f;
         }
         const std::vector<CLFlt> before = cl;
