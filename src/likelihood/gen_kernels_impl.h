@@ -17,8 +17,7 @@
 // column is loaded once for all of them; long state vectors are cut into
 // chunks of at most kGenMaxChunk vectors. Only the first n lanes of a block
 // are stored. Rows of one vector (n <= W, the standard characters) go in
-// memory order with their state count fixed at compile time, three states
-// W / 4 blocks to a vector; see the sections below.
+// memory order with their state count fixed at compile time (below).
 //
 // Rescaling is the shared pass (rescale_impl.h) with the scaler logarithms
 // from logf in every variant.
@@ -76,19 +75,17 @@ struct GenKernels {
         const bool tip = op.tipState != nullptr;
         const int rowsPerCat = tip ? m + 1 : n;
         CLFlt* table = GenKernelScratch(slot, static_cast<std::size_t>(d.numCats) * rowsPerCat * np);
-        // Row by row of each matrix (reading it in order), each case in its
-        // own loop: the transposition is a large part of a node update when
-        // there are few characters.
+        // Each case in its own loop: the transposition is a large part of a
+        // node update when there are few characters.
         for (int k = 0; k < d.numCats; ++k) {
             const CLFlt* p = op.tiP + static_cast<std::size_t>(k) * n * n;
             CLFlt* rows = table + static_cast<std::size_t>(k) * rowsPerCat * np;
             if (!tip || m == n) {
                 // Column j of the matrix is row j; a tip in state j (no
                 // hidden classes) has the same factors.
-                for (int i = 0; i < n; ++i) {
-                    const CLFlt* pi = p + static_cast<std::size_t>(i) * n;
-                    CLFlt* dst = rows + i;
-                    for (int j = 0; j < n; ++j) dst[static_cast<std::size_t>(j) * np] = pi[j];
+                for (int j = 0; j < n; ++j) {
+                    CLFlt* row = rows + static_cast<std::size_t>(j) * np;
+                    for (int i = 0; i < n; ++i) row[i] = p[i * n + j];
                 }
             } else {
                 for (int j = 0; j < m; ++j) {
@@ -265,16 +262,15 @@ struct GenKernels {
         }
     }
 
-    // The blocks from block b on.
     template <int NumOps, int N>
-    static void RunBlocks(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out, std::size_t b = 0) {
+    static void RunBlocks(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out) {
         constexpr int S = CharsPerGroup(1);
         const std::size_t numBlocks = static_cast<std::size_t>(d.numChars) * d.numCats;
         const std::size_t size = numBlocks * static_cast<std::size_t>(d.n);
         // Blocks whose whole vector lies inside the node.
         const std::size_t whole = size >= static_cast<std::size_t>(W) ? (size - W) / d.n + 1 : 0;
-        int x = static_cast<int>(b / static_cast<std::size_t>(d.numCats));
-        int k = static_cast<int>(b % static_cast<std::size_t>(d.numCats));
+        std::size_t b = 0;
+        int x = 0, k = 0;
         const auto advance = [&](int count) {
             k += count;
             while (k >= d.numCats) {
@@ -287,133 +283,19 @@ struct GenKernels {
         for (; b < numBlocks; ++b, advance(1)) Blocks<NumOps, N, 1, true>(ops, d, b, x, k, mask, out);
     }
 
-    // ---- Three states, a block in each group of four lanes ----
-    //
-    // W / 4 blocks of three states share a vector, one in each group of four
-    // lanes (the four-state layout with a fourth lane that is not used): a
-    // block's values come with one load of four floats (the fourth is the
-    // next block's first), state j is spread over its group by an in-lane
-    // permute, and the result is stored group by group in memory order, the
-    // fourth lane landing on the next block's first state before that is
-    // stored. The columns of the W / 4 blocks of a vector (their categories
-    // repeat every `period` vectors) are kept per phase of that period.
-    // Each lane's sum and product are those of the other paths.
-    static constexpr int kGroups = W / 4;
-
-    struct Packed {
-        bool tip;
-        const CLFlt* cl;
-        const int* tipState;
-        const CLFlt* rows;    // rows of four lanes: tip factors, row k (m + 1) + code
-        const CLFlt* phases;  // neighbour with values: phase p, state j at (p 3 + j) W
-    };
-
-    static void PreparePacked(const GenOperand& op, const Layout& d, int period, int slot, Packed* out) {
-        const bool tip = op.tipState != nullptr;
-        const std::size_t rowFloats = static_cast<std::size_t>(d.numCats) * (tip ? d.m + 1 : d.n) * 4;
-        CLFlt* rows = GenKernelScratch(slot, rowFloats + static_cast<std::size_t>(period) * 3 * W);
-        CLFlt* phases = rows + rowFloats;
-        for (int k = 0; k < d.numCats; ++k) {
-            const CLFlt* p = op.tiP + static_cast<std::size_t>(k) * 9;
-            for (int j = 0; j < (tip ? d.m + 1 : 3); ++j) {
-                CLFlt* row = rows + (static_cast<std::size_t>(k) * (tip ? d.m + 1 : 3) + j) * 4;
-                for (int i = 0; i < 3; ++i) row[i] = !tip ? p[i * 3 + j] : (j == d.m ? 1.0f : p[i * 3 + j]);
-                row[3] = 0.0f;
-            }
-        }
-        if (!tip)
-            for (int ph = 0; ph < period; ++ph)
-                for (int g = 0; g < kGroups; ++g) {
-                    const int k = (ph * kGroups + g) % d.numCats;
-                    for (int j = 0; j < 3; ++j)
-                        for (int i = 0; i < 4; ++i)
-                            phases[(static_cast<std::size_t>(ph) * 3 + j) * W + g * 4 + i] = rows[(k * 3 + j) * 4 + i];
-                }
-        out->tip = tip;
-        out->cl = op.cl;
-        out->tipState = op.tipState;
-        out->rows = rows;
-        out->phases = phases;
-    }
-
-    QV_KERNEL_INLINE static V PackedFactor(const Packed& op, const Layout& d, std::size_t b, const int (&x)[kGroups],
-                                           const int (&k)[kGroups], int phase) {
-        if (op.tip) {
-            const CLFlt* src[kGroups];
-#pragma GCC unroll 4
-            for (int g = 0; g < kGroups; ++g) {
-                uint32_t j = (static_cast<uint32_t>(op.tipState[x[g]]) * d.magic) >> 20;
-                if (j > static_cast<uint32_t>(d.m)) j = static_cast<uint32_t>(d.m);
-                src[g] = op.rows + (static_cast<std::size_t>(k[g]) * (d.m + 1) + j) * 4;
-            }
-            return Ops::LoadGroups(src);
-        }
-        const CLFlt* src[kGroups];
-#pragma GCC unroll 4
-        for (int g = 0; g < kGroups; ++g) src[g] = op.cl + (b + g) * 3;
-        const V c = Ops::LoadGroups(src);
-        const CLFlt* col = op.phases + static_cast<std::size_t>(phase) * 3 * W;
-        V a = Ops::Zero();
-        a = Ops::MulAdd(Ops::template Permute<0x00>(c), Ops::Load(col), a);
-        a = Ops::MulAdd(Ops::template Permute<0x55>(c), Ops::Load(col + W), a);
-        return Ops::MulAdd(Ops::template Permute<0xAA>(c), Ops::Load(col + 2 * W), a);
-    }
-
-    // Returns the first block left to the other paths.
-    template <int NumOps>
-    static std::size_t RunPacked(const GenOperand* in, const Layout& d, CLFlt* out) {
-        const std::size_t numBlocks = static_cast<std::size_t>(d.numChars) * d.numCats;
-        int period = d.numCats;
-        for (int a = kGroups, c = d.numCats; c != 0;) {  // period = numCats / gcd(kGroups, numCats)
-            const int t = a % c;
-            a = c;
-            c = t;
-            if (c == 0) period = d.numCats / a;
-        }
-        Packed ops[NumOps];
-        for (int o = 0; o < NumOps; ++o) PreparePacked(in[o], d, period, o, &ops[o]);
-        int x[kGroups], k[kGroups];
-        x[0] = 0;
-        k[0] = 0;
-        std::size_t b = 0;
-        int phase = 0;
-        // The fourth lane of the last group reads and writes the first state
-        // of the block after it, which must be in the node.
-        for (; b + kGroups < numBlocks; b += kGroups) {
-#pragma GCC unroll 4
-            for (int g = 1; g < kGroups; ++g) {
-                const bool wrap = k[g - 1] + 1 == d.numCats;
-                k[g] = wrap ? 0 : k[g - 1] + 1;
-                x[g] = wrap ? x[g - 1] + 1 : x[g - 1];
-            }
-            V r = PackedFactor(ops[0], d, b, x, k, phase);
-#pragma GCC unroll 2
-            for (int o = 1; o < NumOps; ++o) r = Ops::Mul(r, PackedFactor(ops[o], d, b, x, k, phase));
-            CLFlt* dst[kGroups];
-#pragma GCC unroll 4
-            for (int g = 0; g < kGroups; ++g) dst[g] = out + (b + g) * 3;
-            Ops::StoreGroups(dst, r);
-            const bool wrap = k[kGroups - 1] + 1 == d.numCats;
-            k[0] = wrap ? 0 : k[kGroups - 1] + 1;
-            x[0] = wrap ? x[kGroups - 1] + 1 : x[kGroups - 1];
-            phase = phase + 1 == period ? 0 : phase + 1;
-        }
-        return b;
-    }
-
     // Rows of one vector, with the state counts of standard characters
-    // fixed at compile time, from block b on.
+    // fixed at compile time.
     template <int NumOps>
-    static void RunSmall(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out, std::size_t b) {
+    static void RunSmall(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out) {
         switch (d.n) {
-            case 3: return RunBlocks<NumOps, 3>(ops, d, mask, out, b);
-            case 5: if constexpr (W >= 5) return RunBlocks<NumOps, 5>(ops, d, mask, out, b); break;
-            case 6: if constexpr (W >= 6) return RunBlocks<NumOps, 6>(ops, d, mask, out, b); break;
-            case 7: if constexpr (W >= 7) return RunBlocks<NumOps, 7>(ops, d, mask, out, b); break;
-            case 8: if constexpr (W >= 8) return RunBlocks<NumOps, 8>(ops, d, mask, out, b); break;
+            case 3: return RunBlocks<NumOps, 3>(ops, d, mask, out);
+            case 5: if constexpr (W >= 5) return RunBlocks<NumOps, 5>(ops, d, mask, out); break;
+            case 6: if constexpr (W >= 6) return RunBlocks<NumOps, 6>(ops, d, mask, out); break;
+            case 7: if constexpr (W >= 7) return RunBlocks<NumOps, 7>(ops, d, mask, out); break;
+            case 8: if constexpr (W >= 8) return RunBlocks<NumOps, 8>(ops, d, mask, out); break;
             default: break;
         }
-        RunBlocks<NumOps, 0>(ops, d, mask, out, b);
+        RunBlocks<NumOps, 0>(ops, d, mask, out);
     }
 
     template <int NumOps>
@@ -426,17 +308,12 @@ struct GenKernels {
         d.numChars = shape.numChars;
         d.np = (d.n + W - 1) / W * W;
         d.magic = ((1u << 20) + static_cast<uint32_t>(d.n) - 1u) / static_cast<uint32_t>(d.n);
-        // Three states go packed first (their tables take the scratch
-        // before the tables of the other paths).
-        std::size_t first = 0;
-        if constexpr (kGroups >= 2)
-            if (d.n == 3 && d.m == 3) first = RunPacked<NumOps>(in, d, out);
         Prepared ops[NumOps];
         for (int o = 0; o < NumOps; ++o) Prepare(in[o], d, o, &ops[o]);
         const int numVectors = d.np / W;
         const int tail = d.n - (d.np - W);  // lanes in use of the last vector
         const Mask mask = Ops::MakeMask(tail);
-        if (numVectors == 1) return RunSmall<NumOps>(ops, d, mask, out, first);
+        if (numVectors == 1) return RunSmall<NumOps>(ops, d, mask, out);
         for (int v0 = 0; v0 < numVectors; v0 += kGenMaxChunk) {
             const int cv = numVectors - v0 < kGenMaxChunk ? numVectors - v0 : kGenMaxChunk;
             const bool maskLast = v0 + cv == numVectors && tail < W;

@@ -21,7 +21,6 @@
 //   SwapBlocks<L>(v)        neighbouring blocks of L lanes exchanged (L a
 //                           power of two below W): lane i takes lane i ^ L
 //   LoadGroups(p)           W / 4 groups of four floats, group g from p[g]
-//   StoreGroups(p, v)       the same groups stored to p[g], in the order of g
 //   Mask, MakeMask(c), StoreMasked(p, v, mask)
 //                           a store of the first c lanes only
 // and, where shorter vectors serve short rows better, Narrow (the

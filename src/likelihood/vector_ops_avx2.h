@@ -54,10 +54,6 @@ struct Ops256 {
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[0])), _mm_loadu_ps(p[1]), 1);
     }
-    QV_KERNEL_INLINE static void StoreGroups(float* const* p, V v) {
-        _mm_storeu_ps(p[0], _mm256_castps256_ps128(v));
-        _mm_storeu_ps(p[1], _mm256_extractf128_ps(v, 1));
-    }
     QV_KERNEL_INLINE static Mask MakeMask(int count) { return MaskedStore::Make(count); }
     QV_KERNEL_INLINE static void StoreMasked(float* p, V v, Mask mask) { MaskedStore::Store(p, v, mask); }
 };

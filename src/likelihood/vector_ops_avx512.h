@@ -72,12 +72,6 @@ struct Avx512Ops {
         r = _mm512_insertf32x4(r, _mm_loadu_ps(p[2]), 2);
         return _mm512_insertf32x4(r, _mm_loadu_ps(p[3]), 3);
     }
-    QV_KERNEL_INLINE static void StoreGroups(float* const* p, V v) {
-        _mm_storeu_ps(p[0], _mm512_mask_extractf32x4_ps(_mm_setzero_ps(), 0xF, v, 0));
-        _mm_storeu_ps(p[1], _mm512_mask_extractf32x4_ps(_mm_setzero_ps(), 0xF, v, 1));
-        _mm_storeu_ps(p[2], _mm512_mask_extractf32x4_ps(_mm_setzero_ps(), 0xF, v, 2));
-        _mm_storeu_ps(p[3], _mm512_mask_extractf32x4_ps(_mm_setzero_ps(), 0xF, v, 3));
-    }
     QV_KERNEL_INLINE static Mask MakeMask(int count) {
         return static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1u);
     }

@@ -62,7 +62,6 @@ struct GenericOps {
         return r;
     }
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) { return Load(p[0]); }
-    QV_KERNEL_INLINE static void StoreGroups(float* const* p, V v) { Store(p[0], v); }
     QV_KERNEL_INLINE static Mask MakeMask(int count) { return count; }
     QV_KERNEL_INLINE static void StoreMasked(float* p, V v, Mask count) {
         for (int i = 0; i < count; ++i) p[i] = v.f[i];

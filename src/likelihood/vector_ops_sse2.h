@@ -44,7 +44,6 @@ struct Sse2Ops {
         return _mm_shuffle_ps(v, v, Lanes == 1 ? 0xB1 : 0x4E);
     }
     QV_KERNEL_INLINE static V LoadGroups(const float* const* p) { return _mm_loadu_ps(p[0]); }
-    QV_KERNEL_INLINE static void StoreGroups(float* const* p, V v) { _mm_storeu_ps(p[0], v); }
     QV_KERNEL_INLINE static Mask MakeMask(int count) { return count; }
     QV_KERNEL_INLINE static void StoreMasked(float* p, V v, Mask count) {
         alignas(16) float lanes[4];
