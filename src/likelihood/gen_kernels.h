@@ -50,7 +50,9 @@ struct GenShape {
     int numCats = 1;
 };
 
-// out = conditional likelihoods of a node from its two children.
+// out = conditional likelihoods of a node from its two children. out must
+// not overlap the inputs (a vector kernel may write lanes of later blocks
+// before it computes them).
 using GenCondLikeDownFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenShape& shape,
                                     CLFlt* out);
 // out = conditional likelihoods of the top node of an unrooted tree from its

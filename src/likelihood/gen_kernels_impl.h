@@ -16,7 +16,8 @@
 // characters of the same category are computed together so that each
 // column is loaded once for all of them; long state vectors are cut into
 // chunks of at most kGenMaxChunk vectors. Only the first n lanes of a block
-// are stored.
+// are stored. Rows of one vector (n <= W, the standard characters) go in
+// memory order with their state count fixed at compile time (below).
 //
 // Rescaling is the shared pass (rescale_impl.h) with the scaler logarithms
 // from logf in every variant.
@@ -74,25 +75,33 @@ struct GenKernels {
         const bool tip = op.tipState != nullptr;
         const int rowsPerCat = tip ? m + 1 : n;
         CLFlt* table = GenKernelScratch(slot, static_cast<std::size_t>(d.numCats) * rowsPerCat * np);
+        // Each case in its own loop: the transposition is a large part of a
+        // node update when there are few characters.
         for (int k = 0; k < d.numCats; ++k) {
             const CLFlt* p = op.tiP + static_cast<std::size_t>(k) * n * n;
             CLFlt* rows = table + static_cast<std::size_t>(k) * rowsPerCat * np;
-            for (int j = 0; j < rowsPerCat; ++j) {
-                CLFlt* row = rows + static_cast<std::size_t>(j) * np;
-                for (int i = 0; i < n; ++i) {
-                    if (!tip) {
-                        row[i] = p[i * n + j];
-                    } else if (j == m) {
-                        row[i] = 1.0f;
-                    } else {
+            if (!tip || m == n) {
+                // Column j of the matrix is row j; a tip in state j (no
+                // hidden classes) has the same factors.
+                for (int j = 0; j < n; ++j) {
+                    CLFlt* row = rows + static_cast<std::size_t>(j) * np;
+                    for (int i = 0; i < n; ++i) row[i] = p[i * n + j];
+                }
+            } else {
+                for (int j = 0; j < m; ++j) {
+                    CLFlt* row = rows + static_cast<std::size_t>(j) * np;
+                    for (int i = 0; i < n; ++i) {
                         // The tip is in state j in any hidden class.
                         float s = p[i * n + j];
                         for (int c = j + m; c < n; c += m) s += p[i * n + c];
                         row[i] = s;
                     }
                 }
-                for (int i = n; i < np; ++i) row[i] = 0.0f;
             }
+            if (tip)
+                for (int i = 0; i < n; ++i) rows[static_cast<std::size_t>(m) * np + i] = 1.0f;
+            for (int j = 0; j < rowsPerCat; ++j)
+                for (int i = n; i < np; ++i) rows[static_cast<std::size_t>(j) * np + i] = 0.0f;
         }
         out->tip = tip;
         out->cl = op.cl;
@@ -181,6 +190,114 @@ struct GenKernels {
         }
     }
 
+    // ---- Rows of one vector (n <= W) ----
+    //
+    // A block of so few states fills one vector whatever the layout, so the
+    // blocks go in memory order (category by category within a character)
+    // and each is stored as a whole vector: its lanes beyond n land on the
+    // blocks after it, which are stored later. Only the blocks whose vector
+    // would reach past the end of the node are stored through the mask.
+    // Each lane's sums and products are those of the chunked loops above.
+
+    // The factors of one operand for the S blocks from block (x[0], k[0])
+    // on, the first at offset `first` of the node; N is n when it is fixed
+    // at compile time, else 0.
+    template <int N, int S>
+    QV_KERNEL_INLINE static void BlockFactors(const Prepared& op, const Layout& d, const int (&x)[S], const int (&k)[S],
+                                              std::size_t first, V (&a)[S]) {
+        const int n = N > 0 ? N : d.n;
+        if (op.tip) {
+#pragma GCC unroll 8
+            for (int s = 0; s < S; ++s) {
+                uint32_t j = (static_cast<uint32_t>(op.tipState[x[s]]) * d.magic) >> 20;
+                if (j > static_cast<uint32_t>(d.m)) j = static_cast<uint32_t>(d.m);
+                a[s] = Ops::Load(op.table + (static_cast<std::size_t>(k[s]) * (d.m + 1) + j) * d.np);
+            }
+            return;
+        }
+        const CLFlt* c = op.cl + first;
+        const CLFlt* col[S];
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s) {
+            col[s] = op.table + static_cast<std::size_t>(k[s]) * n * d.np;
+            a[s] = Ops::Zero();
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < n; ++j) {
+#pragma GCC unroll 8
+            for (int s = 0; s < S; ++s)
+                a[s] = Ops::MulAdd(Ops::Set1(c[s * n + j]), Ops::Load(col[s] + j * d.np), a[s]);
+        }
+    }
+
+    template <int NumOps, int N, int S, bool Masked>
+    QV_KERNEL_INLINE static void Blocks(const Prepared* ops, const Layout& d, std::size_t b0, int x0, int k0, Mask mask,
+                                        CLFlt* out) {
+        int x[S], k[S];
+        x[0] = x0;
+        k[0] = k0;
+#pragma GCC unroll 8
+        for (int s = 1; s < S; ++s) {
+            const bool wrap = k[s - 1] + 1 == d.numCats;
+            k[s] = wrap ? 0 : k[s - 1] + 1;
+            x[s] = wrap ? x[s - 1] + 1 : x[s - 1];
+        }
+        const std::size_t first = b0 * static_cast<std::size_t>(N > 0 ? N : d.n);
+        V r[S];
+        BlockFactors<N, S>(ops[0], d, x, k, first, r);
+#pragma GCC unroll 2
+        for (int o = 1; o < NumOps; ++o) {
+            V a[S];
+            BlockFactors<N, S>(ops[o], d, x, k, first, a);
+#pragma GCC unroll 8
+            for (int s = 0; s < S; ++s) r[s] = Ops::Mul(r[s], a[s]);
+        }
+        CLFlt* dst = out + first;
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s) {
+            if constexpr (Masked)
+                Ops::StoreMasked(dst + s * (N > 0 ? N : d.n), r[s], mask);
+            else
+                Ops::Store(dst + s * (N > 0 ? N : d.n), r[s]);
+        }
+    }
+
+    template <int NumOps, int N>
+    static void RunBlocks(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out) {
+        constexpr int S = CharsPerGroup(1);
+        const std::size_t numBlocks = static_cast<std::size_t>(d.numChars) * d.numCats;
+        const std::size_t size = numBlocks * static_cast<std::size_t>(d.n);
+        // Blocks whose whole vector lies inside the node.
+        const std::size_t whole = size >= static_cast<std::size_t>(W) ? (size - W) / d.n + 1 : 0;
+        std::size_t b = 0;
+        int x = 0, k = 0;
+        const auto advance = [&](int count) {
+            k += count;
+            while (k >= d.numCats) {
+                k -= d.numCats;
+                ++x;
+            }
+        };
+        for (; b + S <= whole; b += S, advance(S)) Blocks<NumOps, N, S, false>(ops, d, b, x, k, mask, out);
+        for (; b < whole; ++b, advance(1)) Blocks<NumOps, N, 1, false>(ops, d, b, x, k, mask, out);
+        for (; b < numBlocks; ++b, advance(1)) Blocks<NumOps, N, 1, true>(ops, d, b, x, k, mask, out);
+    }
+
+    // Rows of one vector, with the state counts of standard characters
+    // fixed at compile time.
+    template <int NumOps>
+    static void RunSmall(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out) {
+        switch (d.n) {
+            case 3: return RunBlocks<NumOps, 3>(ops, d, mask, out);
+            case 5: if constexpr (W >= 5) return RunBlocks<NumOps, 5>(ops, d, mask, out); break;
+            case 6: if constexpr (W >= 6) return RunBlocks<NumOps, 6>(ops, d, mask, out); break;
+            case 7: if constexpr (W >= 7) return RunBlocks<NumOps, 7>(ops, d, mask, out); break;
+            case 8: if constexpr (W >= 8) return RunBlocks<NumOps, 8>(ops, d, mask, out); break;
+            default: break;
+        }
+        RunBlocks<NumOps, 0>(ops, d, mask, out);
+    }
+
     template <int NumOps>
     static void CondLike(const GenOperand* in, const GenShape& shape, CLFlt* out) {
         if (shape.numChars <= 0 || shape.numCats <= 0 || shape.numStates <= 0) return;
@@ -196,6 +313,7 @@ struct GenKernels {
         const int numVectors = d.np / W;
         const int tail = d.n - (d.np - W);  // lanes in use of the last vector
         const Mask mask = Ops::MakeMask(tail);
+        if (numVectors == 1) return RunSmall<NumOps>(ops, d, mask, out);
         for (int v0 = 0; v0 < numVectors; v0 += kGenMaxChunk) {
             const int cv = numVectors - v0 < kGenMaxChunk ? numVectors - v0 : kGenMaxChunk;
             const bool maskLast = v0 + cv == numVectors && tail < W;

@@ -61,7 +61,13 @@ int TiProbs_Gen(TreeNode* p, int division, int chain) {
     CLFlt* tiP = CurrentTiProbs(p, division, chain);
     for (int k = 0; k < m.numGammaCats; k++)
         if (!IsValidTime(base * CategoryRate(catRates, k))) return ERROR;
-    for (int k = 0; k < m.numGammaCats; k++)
+    // Two categories at a time share one pass over the c_ijk.
+    int k = 0;
+    for (; k + 1 < m.numGammaCats; k += 2)
+        CalcTiProbsFromCijkPair(n, system + 2 * n, system, base * CategoryRate(catRates, k),
+                                base * CategoryRate(catRates, k + 1), tiP + static_cast<long>(k) * n * n,
+                                tiP + static_cast<long>(k + 1) * n * n);
+    if (k < m.numGammaCats)
         FillTiProbsFromEigenSystem(tiP + static_cast<long>(k) * n * n, n, system, base * CategoryRate(catRates, k));
     return NO_ERROR;
 }

@@ -30,7 +30,12 @@ void SumCijk(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p) {
     }
 }
 
-constexpr CijkSumsTable kGenericTable = {"generic", &SumCijk};
+void SumCijkPair(int n, const QvlFlt* cijk, const QvlFlt* x0, const QvlFlt* x1, CLFlt* p0, CLFlt* p1) {
+    SumCijk(n, cijk, x0, p0);
+    SumCijk(n, cijk, x1, p1);
+}
+
+constexpr CijkSumsTable kGenericTable = {"generic", &SumCijk, &SumCijkPair};
 
 constexpr KernelFamily<CijkSumsTable> kFamily({CijkSumsGeneric, nullptr, CijkSumsAvx2, nullptr});
 

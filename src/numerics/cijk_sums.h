@@ -13,11 +13,16 @@ namespace qv {
 // rounding error) is stored as 0, a sum that is not a number stays one.
 // Every variant gives the same bits.
 using CijkSumsFxn = void (*)(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p);
+// The same sums for two vectors x0 and x1 (two rate categories of a
+// branch) into p0 and p1, each with the bits of CijkSumsFxn: the c_ijk are
+// read once for both.
+using CijkSumsPairFxn = void (*)(int n, const QvlFlt* cijk, const QvlFlt* x0, const QvlFlt* x1, CLFlt* p0, CLFlt* p1);
 
 // One compiled variant of the sums.
 struct CijkSumsTable {
     const char* name;
     CijkSumsFxn sums;
+    CijkSumsPairFxn sumsPair;
 };
 
 // sum_k c[k] x[k] in the defining order: four partial sums over k mod 4

@@ -25,6 +25,17 @@ void CalcTiProbsFromCijk(int n, const QvlFlt* cijk, const QvlFlt* eigenValues, Q
     CijkSumsInUse().sums(n, cijk, expt.data(), p);
 }
 
+void CalcTiProbsFromCijkPair(int n, const QvlFlt* cijk, const QvlFlt* eigenValues, QvlFlt t0, QvlFlt t1, CLFlt* p0,
+                             CLFlt* p1) {
+    ExpScratch x0(n, kScratchFailure);
+    ExpScratch x1(n, kScratchFailure);
+    for (int k = 0; k < n; k++) {
+        x0[k] = std::exp(eigenValues[k] * t0);
+        x1[k] = std::exp(eigenValues[k] * t1);
+    }
+    CijkSumsInUse().sumsPair(n, cijk, x0.data(), x1.data(), p0, p1);
+}
+
 void TiProbsUsingEigens(int n, QvlFlt* cijk, QvlFlt* eigenValues, QvlFlt v, QvlFlt r, QvlFlt** p, QvlFlt** f1,
                         QvlFlt** f2) {
     const bool derivatives = (f1 != nullptr && f2 != nullptr);

@@ -13,6 +13,11 @@ namespace qv {
 // (numerics/cijk_sums.h), the same bits in every variant. Allocates nothing
 // for n up to 64.
 void CalcTiProbsFromCijk(int n, const QvlFlt* cijk, const QvlFlt* eigenValues, QvlFlt t, CLFlt* p);
+// The matrices of the two times t0 and t1 into p0 and p1 (two rate
+// categories), each the same as from CalcTiProbsFromCijk, with one pass
+// over the c_ijk.
+void CalcTiProbsFromCijkPair(int n, const QvlFlt* cijk, const QvlFlt* eigenValues, QvlFlt t0, QvlFlt t1, CLFlt* p0,
+                             CLFlt* p1);
 
 // p[i][j] = sum_k cijk[(i n + j) n + k] exp(lambda_k v r), negative sums set
 // to 0; when f1 and f2 are both given, they receive the first and second

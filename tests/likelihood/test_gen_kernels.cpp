@@ -36,6 +36,11 @@ const Shape kShapes[] = {
     {40, 20, 2, 11}, {61, 61, 4, 10}, {3, 3, 3, 5},   {33, 33, 2, 17}, {64, 64, 1, 6},
     // More characters than one block of the kernels, the last block partial.
     {20, 20, 4, 150}, {61, 61, 2, 70},
+    // Rows of one vector (the state counts of standard characters): blocks
+    // in groups and alone, the last ones stored through a mask, one block
+    // alone, a category count that does not divide the group.
+    {3, 3, 4, 170}, {3, 3, 1, 1}, {3, 3, 1, 6}, {5, 5, 1, 7}, {5, 5, 4, 23},
+    {6, 6, 3, 11}, {7, 7, 2, 9}, {8, 8, 1, 5}, {2, 2, 5, 13}, {9, 9, 4, 3},
 };
 
 // Random inputs of one node update with three neighbours.
@@ -157,7 +162,7 @@ TEST_P(GenKernels, RescalingByTheLargestValue) {
         NodeInputs in(s, 5u);
         std::vector<CLFlt> cl = in.cl[0];
         for (int i = 0; i < charSize; i++) {
-            cl[static_cast<std::size_t>(charSize + i)] = 0.0f;                // underflowed character
+            if (s.chars > 1) cl[static_cast<std::size_t>(charSize + i)] = 0.0f;  // underflowed character
             if (s.chars > 2) cl[static_cast<std::size_t>(2 * charSize + i)] *= 1e-30f;
         }
         const std::vector<CLFlt> before = cl;

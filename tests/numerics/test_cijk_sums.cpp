@@ -88,6 +88,18 @@ int ExpectDefiningOrder(int n, const std::vector<QvlFlt>& c, const std::vector<Q
     return clipped;
 }
 
+// The matrices of two times in one pass have the bits of each alone (NaN
+// where it is NaN).
+void ExpectPairAsSingles(int n, const std::vector<QvlFlt>& c, const std::vector<QvlFlt>& lambda, QvlFlt t0, QvlFlt t1) {
+    const std::size_t cells = static_cast<std::size_t>(n * n);
+    std::vector<qv::CLFlt> alone0(cells), alone1(cells), pair0(cells, -1.0f), pair1(cells, -1.0f);
+    qv::CalcTiProbsFromCijk(n, c.data(), lambda.data(), t0, alone0.data());
+    qv::CalcTiProbsFromCijk(n, c.data(), lambda.data(), t1, alone1.data());
+    qv::CalcTiProbsFromCijkPair(n, c.data(), lambda.data(), t0, t1, pair0.data(), pair1.data());
+    EXPECT_EQ(std::memcmp(alone0.data(), pair0.data(), cells * sizeof(qv::CLFlt)), 0) << "first of the pair";
+    EXPECT_EQ(std::memcmp(alone1.data(), pair1.data(), cells * sizeof(qv::CLFlt)), 0) << "second of the pair";
+}
+
 // Uniform numbers in [0, 1) from a fixed sequence.
 struct Sequence {
     unsigned state;
@@ -112,6 +124,7 @@ TEST_P(CalcTiProbsFromCijkUnder, EveryVariantGivesTheSameBits) {
         for (QvlFlt& v : lambda) v = -3.0 * next();
         c[5] = std::numeric_limits<QvlFlt>::quiet_NaN();  // one element of P is NaN
         EXPECT_GT(ExpectDefiningOrder(n, c, lambda, 0.37), 0);
+        ExpectPairAsSingles(n, c, lambda, 0.37, 1.9);
 
         const QvlFlt t = 0.5;
         for (std::size_t ij = 0; ij < size * size; ij++) {
@@ -124,6 +137,7 @@ TEST_P(CalcTiProbsFromCijkUnder, EveryVariantGivesTheSameBits) {
             cr[size - 1] = static_cast<QvlFlt>((0.5L + 0.25L * next() - partial) / std::exp(lambda[size - 1] * t));
         }
         ExpectDefiningOrder(n, c, lambda, t);
+        ExpectPairAsSingles(n, c, lambda, t, 0.02);
     }
 }
 
