@@ -214,7 +214,7 @@ struct BinKernels {
 
     static constexpr BinKernelTable Table(const char* name) {
         using Entries = KernelEntries<BinKernels, BinOperand>;
-        return BinKernelTable{name, &Entries::Down, &Entries::Root, &CondLikeScale, &Entries::DownScaled,
+        return BinKernelTable{name, &Entries::Down, &Entries::Root, &Entries::Scale, &Entries::DownScaled,
                               &Entries::RootScaled};
     }
 };

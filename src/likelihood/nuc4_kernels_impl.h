@@ -425,8 +425,12 @@ struct Nuc4Kernels {
 
     static constexpr Nuc4KernelTable Table(const char* name) {
         using Entries = KernelEntries<Nuc4Kernels, Nuc4Operand>;
-        return Nuc4KernelTable{name,           &Entries::Down,       &Entries::Root,
-                               &CondLikeScale, &Likelihood,          &Entries::DownScaled,
+        return Nuc4KernelTable{name,
+                               &Entries::Down,
+                               &Entries::Root,
+                               &Entries::Scale,
+                               &CleanExit<&Likelihood>::Call,
+                               &Entries::DownScaled,
                                &Entries::RootScaled};
     }
 };
