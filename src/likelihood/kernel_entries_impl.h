@@ -1,5 +1,5 @@
 // The entry points of the kernel tables of a family whose node update is
-//   Impl::CondLike<NumOps, Scaled>(ops, numChars, numCats, out, nodeScaler, treeScaler)
+//   Impl::CondLike<NumOps, Scaled>(ops, numChars, numCats, out, nodeScaler, treeScaler, oldScaler)
 // over NumOps operands (2 for the down pass, 3 for the top node with the
 // root tip), rescaling as it goes when Scaled: the four-state and binary
 // kernels; and CleanExit, which wraps any other entry of a kernel table.
@@ -56,25 +56,26 @@ template <class Impl, class Operand>
 struct KernelEntries {
     static void Down(const Operand& left, const Operand& right, int numChars, int numCats, CLFlt* out) {
         const Operand ops[2] = {left, right};
-        Impl::template CondLike<2, false>(ops, numChars, numCats, out, nullptr, nullptr);
+        Impl::template CondLike<2, false>(ops, numChars, numCats, out, nullptr, nullptr, nullptr);
         LeaveVectorStateClean();
     }
     static void Root(const Operand& left, const Operand& right, const Operand& rootTip, int numChars, int numCats,
                      CLFlt* out) {
         const Operand ops[3] = {left, right, rootTip};
-        Impl::template CondLike<3, false>(ops, numChars, numCats, out, nullptr, nullptr);
+        Impl::template CondLike<3, false>(ops, numChars, numCats, out, nullptr, nullptr, nullptr);
         LeaveVectorStateClean();
     }
     static void DownScaled(const Operand& left, const Operand& right, int numChars, int numCats, CLFlt* out,
-                           CLFlt* nodeScaler, CLFlt* treeScaler) {
+                           CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler) {
         const Operand ops[2] = {left, right};
-        Impl::template CondLike<2, true>(ops, numChars, numCats, out, nodeScaler, treeScaler);
+        Impl::template CondLike<2, true>(ops, numChars, numCats, out, nodeScaler, treeScaler, oldScaler);
         LeaveVectorStateClean();
     }
     static void RootScaled(const Operand& left, const Operand& right, const Operand& rootTip, int numChars,
-                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler) {
+                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
+                           const CLFlt* oldScaler) {
         const Operand ops[3] = {left, right, rootTip};
-        Impl::template CondLike<3, true>(ops, numChars, numCats, out, nodeScaler, treeScaler);
+        Impl::template CondLike<3, true>(ops, numChars, numCats, out, nodeScaler, treeScaler, oldScaler);
         LeaveVectorStateClean();
     }
     // The separate scaler pass (Impl::CondLikeScale).

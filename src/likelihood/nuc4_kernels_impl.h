@@ -352,10 +352,11 @@ struct Nuc4Kernels {
     }
 
     // out = the node's values; when Scaled, each character is rescaled,
-    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
+    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x], after
+    // treeScaler[x] -= oldScaler[x] when oldScaler is not null.
     template <int NumOps, bool Scaled>
     static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler,
-                         CLFlt* treeScaler) {
+                         CLFlt* treeScaler, const CLFlt* oldScaler) {
         if (numChars <= 0 || numCats <= 0) return;
         Nuc4VectorPlan plan;
         int scaled = 0;
@@ -376,7 +377,9 @@ struct Nuc4Kernels {
         }
         if constexpr (Scaled) {
             Rescaler::Maxima(out, scaled, numChars, NUC4_STATES * numCats, nodeScaler);
-            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars);
+            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars, oldScaler);
+        } else {
+            (void)oldScaler;
         }
     }
 
