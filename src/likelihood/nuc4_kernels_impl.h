@@ -195,6 +195,8 @@ struct Nuc4Kernels {
         for (int x = 0; x < numChars; ++x) {
             [[maybe_unused]] V held[kHeld];
             const long long v0 = static_cast<long long>(x) * perChar;
+            // Unrolled, so that a held character stays in registers.
+#pragma GCC unroll 4
             for (int p = 0; p < perChar; ++p) {
                 if constexpr (VecsPerChar != 1)
                     for (int o = 0; o < NumOps; ++o) cols[o] = &ops[o].cols[p];
@@ -209,6 +211,7 @@ struct Nuc4Kernels {
             }
             if constexpr (Scaled && VecsPerChar > 0) {
                 maxima[x] = Rescaler::CharInRegisters(held);
+#pragma GCC unroll 4
                 for (int p = 0; p < VecsPerChar; ++p) Ops::Store(out + (v0 + p) * W, held[p]);
             } else if constexpr (Scaled) {
                 maxima[x] = Rescaler::Char(out + v0 * W, perChar * W);
