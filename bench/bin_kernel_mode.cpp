@@ -85,7 +85,7 @@ int RunBinKernelMode(double seconds) {
                     d.out,
                     [&](const auto& a, const auto& b) {
                         k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
-                                              d.treeScaler.data());
+                                              d.treeScaler.data(), nullptr);
                     },
                     d.SiteCats(), SecondsFor(bytes, seconds));
                 QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f %12.1f %12.1f\n", k->name, 2, cats,

@@ -111,7 +111,7 @@ int RunKernelMode(double seconds) {
                     [&] { k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data()); },
                     d.out, [&](const auto& a, const auto& b) {
                         k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
-                                              d.treeScaler.data());
+                                              d.treeScaler.data(), nullptr);
                     },
                     static_cast<double>(d.numChars) * d.numCats, siteCats >= 1000000 ? seconds * 2.0 : seconds);
                 QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", k->name, cats,

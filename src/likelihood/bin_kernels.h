@@ -46,12 +46,15 @@ using BinCondLikeRootFxn = void (*)(const BinOperand& left, const BinOperand& ri
 // whose values all underflowed (M is 0) is left as it is, with scaler 0.
 using BinScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeScaler, CLFlt* treeScaler);
 // The down and top-node kernels followed by condLikeScale, the rescaling
-// done as the values are computed, with the same bits.
+// done as the values are computed, with the same bits; a node's previous
+// scalers oldScaler (when not null) leave the tree scalers first, as in the
+// four-state kernels.
 using BinCondLikeDownScaledFxn = void (*)(const BinOperand& left, const BinOperand& right, int numChars,
-                                          int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
+                                          int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
+                                          const CLFlt* oldScaler);
 using BinCondLikeRootScaledFxn = void (*)(const BinOperand& left, const BinOperand& right,
                                           const BinOperand& rootTip, int numChars, int numCats, CLFlt* out,
-                                          CLFlt* nodeScaler, CLFlt* treeScaler);
+                                          CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler);
 
 // One compiled set of kernels. The logarithms of the scalers are those of
 // logf in the portable kernels and of the vector logarithm (within one unit

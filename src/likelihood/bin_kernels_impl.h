@@ -177,10 +177,11 @@ struct BinKernels {
     static constexpr bool VectorPath(int numCats) { return !Plain && numCats <= kBinMaxVectorCats; }
 
     // out = the node's values; when Scaled, each character is rescaled,
-    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
+    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x], after
+    // treeScaler[x] -= oldScaler[x] when oldScaler is not null.
     template <int NumOps, bool Scaled>
     static void CondLike(const BinOperand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler,
-                         CLFlt* treeScaler) {
+                         CLFlt* treeScaler, const CLFlt* oldScaler) {
         if (numChars <= 0 || numCats <= 0) return;
         const long long numPairs = static_cast<long long>(numChars) * numCats;
         long long first = 0, scaled = 0;
@@ -204,7 +205,9 @@ struct BinKernels {
         BinPairLoop<NumOps>(ops, first, numPairs, numCats, out);
         if constexpr (Scaled) {
             Rescaler::Maxima(out, static_cast<int>(scaled), numChars, 2 * numCats, nodeScaler);
-            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars);
+            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars, oldScaler);
+        } else {
+            (void)oldScaler;
         }
     }
 
@@ -214,7 +217,7 @@ struct BinKernels {
 
     static constexpr BinKernelTable Table(const char* name) {
         using Entries = KernelEntries<BinKernels, BinOperand>;
-        return BinKernelTable{name, &Entries::Down, &Entries::Root, &CondLikeScale, &Entries::DownScaled,
+        return BinKernelTable{name, &Entries::Down, &Entries::Root, &Entries::Scale, &Entries::DownScaled,
                               &Entries::RootScaled};
     }
 };

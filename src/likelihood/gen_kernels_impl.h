@@ -27,6 +27,7 @@
 
 #include "likelihood/gen_kernels.h"
 
+#include "likelihood/kernel_entries_impl.h"
 #include "likelihood/rescale_impl.h"
 #include "likelihood/vector_ops.h"
 
@@ -357,8 +358,13 @@ struct GenKernels {
     }
 
     static constexpr GenKernelTable Table(const char* name) {
-        return GenKernelTable{name,           &CondLikeDown,      &CondLikeRoot,
-                              &CondLikeScale, &GenSiteLikelihood, &CondLikeScaleVectorLog};
+        // Each entry leaves the vector state clean (kernel_entries_impl.h).
+        return GenKernelTable{name,
+                              &CleanExit<&CondLikeDown>::Call,
+                              &CleanExit<&CondLikeRoot>::Call,
+                              &CleanExit<&CondLikeScale>::Call,
+                              &GenSiteLikelihood,
+                              &CleanExit<&CondLikeScaleVectorLog>::Call};
     }
 };
 

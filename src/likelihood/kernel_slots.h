@@ -38,12 +38,14 @@
 //                              pass, for a shape other than a NodeShape
 //                              (else numChars x numCats x numStates and
 //                              UpPassBlocks<kUpStates>)
-//   DownScaled(a, b, shape, out, nodeScaler, treeScaler),
-//   RootScaled(a, b, rootTip, shape, out, nodeScaler, treeScaler)
+//   DownScaled(a, b, shape, out, nodeScaler, treeScaler, oldScaler),
+//   RootScaled(a, b, rootTip, shape, out, nodeScaler, treeScaler, oldScaler)
 //                              Down and Root followed by Scale, done as the
 //                              values are computed (the same bits): a scaler
 //                              node is then rescaled in its down pass, which
-//                              also keeps the tree scalers, and the scaler
+//                              also keeps the tree scalers (its previous
+//                              scalers oldScaler, when not null, leave them
+//                              in the same pass), and the scaler
 //                              slot only takes out the scalers of a node that
 //                              stopped being a scaler node
 // and the slots of the family are KernelSlots<Family>::CondLikeDown etc.
@@ -130,12 +132,12 @@ struct CharCatKernelCalls {
         kernels.condLikeRoot(a, b, root, s.numChars, s.numCats, out);
     }
     static void DownScaled(const Operand& a, const Operand& b, const NodeShape& s, CLFlt* out, CLFlt* nodeScalers,
-                           CLFlt* treeScalers) {
-        kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScalers, treeScalers);
+                           CLFlt* treeScalers, const CLFlt* oldScaler) {
+        kernels.condLikeDownScaled(a, b, s.numChars, s.numCats, out, nodeScalers, treeScalers, oldScaler);
     }
     static void RootScaled(const Operand& a, const Operand& b, const Operand& root, const NodeShape& s, CLFlt* out,
-                           CLFlt* nodeScalers, CLFlt* treeScalers) {
-        kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScalers, treeScalers);
+                           CLFlt* nodeScalers, CLFlt* treeScalers, const CLFlt* oldScaler) {
+        kernels.condLikeRootScaled(a, b, root, s.numChars, s.numCats, out, nodeScalers, treeScalers, oldScaler);
     }
 };
 
@@ -188,19 +190,23 @@ struct KernelSlots {
     }
 
     // For a scaler node of a family that rescales in the down pass, after the
-    // flip to the spare copy: the old scalers leave the tree scalers, and the
-    // down pass is to make the node scalers of the current copy and add them
-    // to the tree scalers. Null scalers for any other node.
+    // flip to the spare copy: the down pass is to take the old scalers (those
+    // of the other copy, when they are in the tree scalers) out of the tree
+    // scalers, make the node scalers of the current copy and add them to the
+    // tree scalers, in one pass. Null scalers for any other node.
     struct DownPassScalers {
         CLFlt* node = nullptr;
         CLFlt* tree = nullptr;
+        const CLFlt* old = nullptr;
     };
     static DownPassScalers ScalersOfDownPass(TreeNode* p, int division, int chain) {
         if (!ScalesInDownPass<Family>() || p->scalerNode != 1) return {};
-        RemoveOldScalers(p, division, chain);
+        const int b = DivisionBit(p->clSpace, division);
+        const CLFlt* old = DivisionBit(p->scalersSet, division) == 1
+                               ? NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa)
+                               : nullptr;
         SetDivisionBit(p->scalersSet, division);
-        return {NodeScalersOf(p, division, chain, DivisionBit(p->clSpace, division), numLocalTaxa),
-                TreeScalersOf(division, chain)};
+        return {NodeScalersOf(p, division, chain, b, numLocalTaxa), TreeScalersOf(division, chain), old};
     }
 
     // Conditional likelihoods of interior node p from its two children, into
@@ -212,7 +218,7 @@ struct KernelSlots {
         const Operand b = OperandOf(p->right, p->right, division, chain, 1, true);
         if constexpr (ScalesInDownPass<Family>())
             if (const DownPassScalers sc = ScalersOfDownPass(p, division, chain); sc.node != nullptr) {
-                Family::DownScaled(a, b, Family::ShapeOf(m), out, sc.node, sc.tree);
+                Family::DownScaled(a, b, Family::ShapeOf(m), out, sc.node, sc.tree, sc.old);
                 return NO_ERROR;
             }
         Family::Down(a, b, Family::ShapeOf(m), out);
@@ -229,7 +235,7 @@ struct KernelSlots {
         const Operand root = OperandOf(p->anc, p, division, chain, 2, useTips);
         if constexpr (ScalesInDownPass<Family>())
             if (const DownPassScalers sc = ScalersOfDownPass(p, division, chain); sc.node != nullptr) {
-                Family::RootScaled(a, b, root, Family::ShapeOf(m), out, sc.node, sc.tree);
+                Family::RootScaled(a, b, root, Family::ShapeOf(m), out, sc.node, sc.tree, sc.old);
                 return NO_ERROR;
             }
         Family::Root(a, b, root, Family::ShapeOf(m), out);

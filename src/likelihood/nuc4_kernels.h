@@ -68,12 +68,15 @@ using Nuc4ScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeS
 // The down and top-node kernels followed by condLikeScale, the rescaling
 // done as each character is computed, with the same bits: out holds the
 // rescaled values, nodeScaler[x] = logf(M) and treeScaler[x] +=
-// nodeScaler[x].
+// nodeScaler[x]. When oldScaler is not null (the node's previous scalers),
+// Nuc4RemoveNodeScalers(treeScaler, oldScaler, numChars) is done first, in
+// the same pass, with the same bits.
 using Nuc4CondLikeDownScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
-                                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler);
+                                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
+                                           const CLFlt* oldScaler);
 using Nuc4CondLikeRootScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right,
                                            const Nuc4Operand& rootTip, int numChars, int numCats, CLFlt* out,
-                                           CLFlt* nodeScaler, CLFlt* treeScaler);
+                                           CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler);
 // One compiled set of kernels.
 struct Nuc4KernelTable {
     const char* name;

@@ -195,6 +195,8 @@ struct Nuc4Kernels {
         for (int x = 0; x < numChars; ++x) {
             [[maybe_unused]] V held[kHeld];
             const long long v0 = static_cast<long long>(x) * perChar;
+            // Unrolled, so that a held character stays in registers.
+#pragma GCC unroll 4
             for (int p = 0; p < perChar; ++p) {
                 if constexpr (VecsPerChar != 1)
                     for (int o = 0; o < NumOps; ++o) cols[o] = &ops[o].cols[p];
@@ -209,6 +211,7 @@ struct Nuc4Kernels {
             }
             if constexpr (Scaled && VecsPerChar > 0) {
                 maxima[x] = Rescaler::CharInRegisters(held);
+#pragma GCC unroll 4
                 for (int p = 0; p < VecsPerChar; ++p) Ops::Store(out + (v0 + p) * W, held[p]);
             } else if constexpr (Scaled) {
                 maxima[x] = Rescaler::Char(out + v0 * W, perChar * W);
@@ -352,10 +355,11 @@ struct Nuc4Kernels {
     }
 
     // out = the node's values; when Scaled, each character is rescaled,
-    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x].
+    // nodeScaler[x] = log M and treeScaler[x] += nodeScaler[x], after
+    // treeScaler[x] -= oldScaler[x] when oldScaler is not null.
     template <int NumOps, bool Scaled>
     static void CondLike(const Nuc4Operand* ops, int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler,
-                         CLFlt* treeScaler) {
+                         CLFlt* treeScaler, const CLFlt* oldScaler) {
         if (numChars <= 0 || numCats <= 0) return;
         Nuc4VectorPlan plan;
         int scaled = 0;
@@ -376,7 +380,9 @@ struct Nuc4Kernels {
         }
         if constexpr (Scaled) {
             Rescaler::Maxima(out, scaled, numChars, NUC4_STATES * numCats, nodeScaler);
-            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars);
+            Rescaler::template Logs<Ops::kVectorLog>(nodeScaler, treeScaler, numChars, oldScaler);
+        } else {
+            (void)oldScaler;
         }
     }
 
@@ -425,8 +431,12 @@ struct Nuc4Kernels {
 
     static constexpr Nuc4KernelTable Table(const char* name) {
         using Entries = KernelEntries<Nuc4Kernels, Nuc4Operand>;
-        return Nuc4KernelTable{name,           &Entries::Down,       &Entries::Root,
-                               &CondLikeScale, &Likelihood,          &Entries::DownScaled,
+        return Nuc4KernelTable{name,
+                               &Entries::Down,
+                               &Entries::Root,
+                               &Entries::Scale,
+                               &CleanExit<&Likelihood>::Call,
+                               &Entries::DownScaled,
                                &Entries::RootScaled};
     }
 };

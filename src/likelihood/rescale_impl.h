@@ -134,22 +134,27 @@ struct Rescale {
     }
 
     // The maxima in nodeScaler become their logarithms; each is added to
-    // the tree scaler when treeScaler is not null. VectorLog: W at a time,
-    // else with logf.
+    // the tree scaler when treeScaler is not null, after the node's previous
+    // scaler oldScaler[x] (when not null) has been subtracted from it.
+    // VectorLog: W at a time, else with logf.
     template <bool VectorLog>
-    static void Logs(CLFlt* nodeScaler, CLFlt* treeScaler, int numChars) {
+    static void Logs(CLFlt* nodeScaler, CLFlt* treeScaler, int numChars, const CLFlt* oldScaler = nullptr) {
         if constexpr (VectorLog) {
+            const auto at = [](auto* p, int x) { return p != nullptr ? p + x : nullptr; };
             int x = 0;
             for (; x + W <= numChars; x += W)
-                LogScalersBlock<W>(nodeScaler + x, treeScaler != nullptr ? treeScaler + x : nullptr, W);
+                LogScalersBlock<W>(nodeScaler + x, at(treeScaler, x), W, at(oldScaler, x));
             if (x < numChars)
-                LogScalersBlock<W>(nodeScaler + x, treeScaler != nullptr ? treeScaler + x : nullptr, numChars - x);
+                LogScalersBlock<W>(nodeScaler + x, at(treeScaler, x), numChars - x, at(oldScaler, x));
         } else {
             for (int x = 0; x < numChars; ++x) {
                 const float m = nodeScaler[x];
                 const float s = m > 0.0f ? (m <= kLargestFloat ? logf(m) : m) : 0.0f;
                 nodeScaler[x] = s;
-                if (treeScaler != nullptr) treeScaler[x] += s;
+                if (treeScaler != nullptr) {
+                    if (oldScaler != nullptr) treeScaler[x] -= oldScaler[x];
+                    treeScaler[x] += s;
+                }
             }
         }
     }

@@ -35,27 +35,37 @@ int FillTiProbsHky(CLFlt* tiP, const QvlFlt* freqs, QvlFlt kappa, QvlFlt baseTim
     const QvlFlt piY = freqs[1] + freqs[3];
     const QvlFlt beta = 0.5 / (piR * piY + kappa * (freqs[0] * freqs[2] + freqs[1] * freqs[3]));
     if (!(beta > 0.0 && beta <= 1.7976931348623157e308)) return ERROR;
+    // The terms of each column j, the same for every category. A class of
+    // frequency 0 holds states that are never reached: its terms take their
+    // limits (pj / classFreq is 0).
+    QvlFlt a[4], b[4], c[4], classRate[4];
+    for (int j = 0; j < 4; ++j) {
+        const QvlFlt pj = freqs[j];
+        const QvlFlt classFreq = IsPurine(j) ? piR : piY;
+        classRate[j] = 1.0 + classFreq * (kappa - 1.0);
+        a[j] = classFreq > 0.0 ? pj * (1.0 / classFreq - 1.0) : 0.0;
+        b[j] = classFreq > 0.0 ? (classFreq - pj) / classFreq : 1.0;
+        c[j] = classFreq > 0.0 ? pj / classFreq : 0.0;
+    }
     int status = NO_ERROR;
     for (int k = 0; k < numCats; ++k) {
         const QvlFlt t = baseTime * catRates[k];
         if (!IsValidTime(t)) return ERROR;
         const QvlFlt e1 = std::exp(-beta * t);
+        // The second exponential depends on j only through its class: once
+        // for the purines (A, G) and once for the pyrimidines (C, T).
+        const QvlFlt e2R = std::exp(-beta * t * classRate[0]);
+        const QvlFlt e2Y = std::exp(-beta * t * classRate[1]);
         CLFlt* m = tiP + 16 * k;
         for (int j = 0; j < 4; ++j) {
             const QvlFlt pj = freqs[j];
-            const QvlFlt classFreq = IsPurine(j) ? piR : piY;
-            const QvlFlt e2 = std::exp(-beta * t * (1.0 + classFreq * (kappa - 1.0)));
-            // A class of frequency 0 holds states that are never reached:
-            // its terms take their limits (pj / classFreq is 0).
-            const QvlFlt a = classFreq > 0.0 ? pj * (1.0 / classFreq - 1.0) : 0.0;
-            const QvlFlt b = classFreq > 0.0 ? (classFreq - pj) / classFreq : 1.0;
-            const QvlFlt c = classFreq > 0.0 ? pj / classFreq : 0.0;
+            const QvlFlt e2 = IsPurine(j) ? e2R : e2Y;
             for (int i = 0; i < 4; ++i) {
                 QvlFlt p;
                 if (i == j)
-                    p = pj + a * e1 + b * e2;
+                    p = pj + a[j] * e1 + b[j] * e2;
                 else if (IsPurine(i) == IsPurine(j))
-                    p = pj + a * e1 - c * e2;
+                    p = pj + a[j] * e1 - c[j] * e2;
                 else
                     p = pj * (1.0 - e1);
                 status |= StoreProbability(p, &m[4 * i + j]);

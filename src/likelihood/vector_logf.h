@@ -75,21 +75,25 @@ inline typename FloatLanes<W>::F LogOfScalers(typename FloatLanes<W>::F m) {
 }
 
 // For n (at most W) scalers: each becomes log M as above and, when
-// treeScaler is not null, is added to the tree scaler.
+// treeScaler is not null, is added to the tree scaler, after oldScaler (the
+// node's previous scalers, when not null) has been taken out of it.
 template <int W>
-inline void LogScalersBlock(float* scaler, float* treeScaler, int n) {
+inline void LogScalersBlock(float* scaler, float* treeScaler, int n, const float* oldScaler = nullptr) {
     using F = typename FloatLanes<W>::F;
-    F m, t = {};
+    F m, t = {}, o = {};
     if (n == W) {
         std::memcpy(&m, scaler, sizeof m);
         if (treeScaler != nullptr) std::memcpy(&t, treeScaler, sizeof t);
+        if (oldScaler != nullptr) std::memcpy(&o, oldScaler, sizeof o);
     } else {
         for (int i = 0; i < W; ++i) {
             m[i] = i < n ? scaler[i] : 1.0f;
             t[i] = i < n && treeScaler != nullptr ? treeScaler[i] : 0.0f;
+            o[i] = i < n && oldScaler != nullptr ? oldScaler[i] : 0.0f;
         }
     }
     const F s = LogOfScalers<W>(m);
+    if (oldScaler != nullptr) t -= o;
     t += s;
     if (n == W) {
         std::memcpy(scaler, &s, sizeof s);

@@ -74,9 +74,13 @@ void SumCijkPairBy4(int n, const QvlFlt* cijk, const QvlFlt* x0, const QvlFlt* x
     }
 }
 
+// Leaves the upper halves of the vector registers clean for the portable
+// code after it, on every path and in every build (an unoptimised build
+// does not clear them by itself).
 void SumCijk(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p) {
     if (n % 4 == 0) {
         SumCijkBy4(n, cijk, x, p);
+        _mm256_zeroupper();
         return;
     }
     const int n4 = n & ~3;
@@ -90,6 +94,7 @@ void SumCijk(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p) {
         const QvlFlt sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
         p[ij] = sum < 0.0 ? 0.0f : static_cast<CLFlt>(sum);
     }
+    _mm256_zeroupper();
 }
 
 void SumCijkPair(int n, const QvlFlt* cijk, const QvlFlt* x0, const QvlFlt* x1, CLFlt* p0, CLFlt* p1) {

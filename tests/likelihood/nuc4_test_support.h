@@ -161,24 +161,28 @@ private:
         CLFlt* out = cl_[now][static_cast<std::size_t>(v)].data();
         CLFlt* nodeScaler = nodeScaler_[now][static_cast<std::size_t>(v)].data();
         copy_[static_cast<std::size_t>(v)] = now;
-        if (scalersSet_[static_cast<std::size_t>(v)]) {
-            qv::Nuc4RemoveNodeScalers(treeScaler_.data(), nodeScaler_[old][static_cast<std::size_t>(v)].data(), L);
-            scalersSet_[static_cast<std::size_t>(v)] = false;
-        }
         const bool scaler = isScaler_[static_cast<std::size_t>(v)];
         const bool scaled = scaleInDownPass_ && scaler;
+        // The old scalers leave the tree scalers first, or in the down pass
+        // that rescales.
+        const CLFlt* oldScalers = nullptr;
+        if (scalersSet_[static_cast<std::size_t>(v)]) {
+            oldScalers = nodeScaler_[old][static_cast<std::size_t>(v)].data();
+            if (!scaled) qv::Nuc4RemoveNodeScalers(treeScaler_.data(), oldScalers, L);
+            scalersSet_[static_cast<std::size_t>(v)] = false;
+        }
         if (v == tree_.top) {
             const bool tables = SimpleTip(0);
             const qv::Nuc4Operand a = Operand(l, l, 0, tables), b = Operand(r, r, 1, tables),
                                   c = Operand(0, v, 2, tables);
             if (scaled)
-                k_.condLikeRootScaled(a, b, c, L, K, out, nodeScaler, treeScaler_.data());
+                k_.condLikeRootScaled(a, b, c, L, K, out, nodeScaler, treeScaler_.data(), oldScalers);
             else
                 k_.condLikeRoot(a, b, c, L, K, out);
         } else {
             const qv::Nuc4Operand a = Operand(l, l, 0, true), b = Operand(r, r, 1, true);
             if (scaled)
-                k_.condLikeDownScaled(a, b, L, K, out, nodeScaler, treeScaler_.data());
+                k_.condLikeDownScaled(a, b, L, K, out, nodeScaler, treeScaler_.data(), oldScalers);
             else
                 k_.condLikeDown(a, b, L, K, out);
         }

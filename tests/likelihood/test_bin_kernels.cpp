@@ -206,7 +206,8 @@ TEST_P(BinKernels, RescalingByTheLargestValue) {
 // the separate pass, for every shape (vectors of whole characters,
 // characters over several vectors, periods of several vectors, partial
 // vectors at the end, the pair loop) and every mix of tips, tree scalers
-// included.
+// included; the node's previous scalers, given to the down pass, leave the
+// tree scalers with the bits of Nuc4RemoveNodeScalers before it.
 TEST_P(BinKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
     unsigned seed = 80;
     for (const Shape& s : kShapes) {
@@ -217,15 +218,22 @@ TEST_P(BinKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
             for (int mask = 0; mask < (1 << numOps); mask++) {
                 const std::string what = Name(s, numOps, mask);
                 std::vector<CLFlt> want = Update(K(), in, numOps, mask, 0);
+                // Previous scalers of the node for every second mix of tips.
+                std::vector<CLFlt> old(chars);
+                for (std::size_t x = 0; x < chars; ++x) old[x] = 0.29f * static_cast<float>(x % 7) - 0.8f;
+                const CLFlt* oldScaler = mask % 2 == 1 ? old.data() : nullptr;
                 std::vector<CLFlt> wantNode(chars), wantTree(chars, 1.5f);
+                if (oldScaler != nullptr) qv::Nuc4RemoveNodeScalers(wantTree.data(), oldScaler, s.chars);
                 K().condLikeScale(want.data(), s.chars, s.cats, wantNode.data(), wantTree.data());
                 std::vector<CLFlt> got(want.size(), -5.0f), gotNode(chars, 9.0f), gotTree(chars, 1.5f);
                 const qv::BinOperand a = in.Operand(0, (mask & 1) != 0), b = in.Operand(1, (mask & 2) != 0),
                                      c = in.Operand(2, (mask & 4) != 0);
                 if (numOps == 2)
-                    K().condLikeDownScaled(a, b, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data());
+                    K().condLikeDownScaled(a, b, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data(),
+                                           oldScaler);
                 else
-                    K().condLikeRootScaled(a, b, c, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data());
+                    K().condLikeRootScaled(a, b, c, s.chars, s.cats, got.data(), gotNode.data(), gotTree.data(),
+                                           oldScaler);
                 nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
                 nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
                 nuc4_test::ExpectAsGeneric(wantTree, gotTree, 0, "tree scalers " + what);
@@ -239,8 +247,8 @@ TEST_P(BinKernels, NoCharactersWriteNothing) {
     CLFlt scaler[1] = {-5.0f};
     K().condLikeDown({cl, p}, {cl, p}, 0, 4, out);
     K().condLikeRoot({cl, p}, {cl, p}, {cl, p}, 0, 1, out);
-    K().condLikeDownScaled({cl, p}, {cl, p}, 0, 4, out, scaler, scaler);
-    K().condLikeRootScaled({cl, p}, {cl, p}, {cl, p}, 0, 1, out, scaler, scaler);
+    K().condLikeDownScaled({cl, p}, {cl, p}, 0, 4, out, scaler, scaler, scaler);
+    K().condLikeRootScaled({cl, p}, {cl, p}, {cl, p}, 0, 1, out, scaler, scaler, scaler);
     K().condLikeScale(out, 0, 1, scaler, scaler);
     EXPECT_EQ(out[0], -5.0f);
     EXPECT_EQ(out[1], -5.0f);

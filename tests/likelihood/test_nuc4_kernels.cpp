@@ -211,14 +211,17 @@ TEST_P(Nuc4NodeKernels, ScaleByLargestValue) {
 // separate pass (values, node scalers and tree scalers), for every vector
 // layout, mix of tips and partial vector at the end: character 0 underflows
 // to 0 wherever a neighbour has values, and the values of the last character
-// are subnormal or 0.
+// are subnormal or 0. With the node's previous scalers, those leave the tree
+// scalers in the same pass with the bits of Nuc4RemoveNodeScalers before it.
 TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
     for (const Size& s : kSizes) {
         for (int numOps = 2; numOps <= 3; ++numOps) {
-            for (int mask = 0; mask < (1 << numOps); ++mask) {
+            for (int variant = 0; variant < (2 << numOps); ++variant) {
+                const int mask = variant & ((1 << numOps) - 1);
+                const bool withOld = variant >= (1 << numOps);
                 const std::string what = "cats " + std::to_string(s.numCats) + " chars " +
                                          std::to_string(s.numChars) + " ops " + std::to_string(numOps) + " tips " +
-                                         std::to_string(mask);
+                                         std::to_string(mask) + (withOld ? " with old scalers" : "");
                 NodeInputs in(s.numChars, s.numCats, 700u + static_cast<unsigned>(mask * 7 + s.numCats));
                 const int size = qv::Nuc4CharSize(s.numCats);
                 for (int o = 0; o < 3; ++o)
@@ -230,14 +233,19 @@ TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
                 std::vector<CLFlt> want(in.cl[0].size()), got(want.size(), -7.0f);
                 std::vector<CLFlt> wantNode(static_cast<std::size_t>(s.numChars)), gotNode(wantNode.size(), 99.0f);
                 std::vector<CLFlt> wantTree(wantNode.size(), -2.5f), gotTree(wantNode.size(), -2.5f);
+                std::vector<CLFlt> old(wantNode.size());
+                for (std::size_t x = 0; x < old.size(); ++x) old[x] = 0.37f * static_cast<float>(x % 11) - 1.3f;
+                const CLFlt* oldScaler = withOld ? old.data() : nullptr;
                 if (numOps == 2) {
                     K().condLikeDown(a, b, s.numChars, s.numCats, want.data());
-                    K().condLikeDownScaled(a, b, s.numChars, s.numCats, got.data(), gotNode.data(), gotTree.data());
+                    K().condLikeDownScaled(a, b, s.numChars, s.numCats, got.data(), gotNode.data(), gotTree.data(),
+                                           oldScaler);
                 } else {
                     K().condLikeRoot(a, b, c, s.numChars, s.numCats, want.data());
                     K().condLikeRootScaled(a, b, c, s.numChars, s.numCats, got.data(), gotNode.data(),
-                                           gotTree.data());
+                                           gotTree.data(), oldScaler);
                 }
+                if (withOld) qv::Nuc4RemoveNodeScalers(wantTree.data(), old.data(), s.numChars);
                 K().condLikeScale(want.data(), s.numChars, s.numCats, wantNode.data(), wantTree.data());
                 nuc4_test::ExpectAsGeneric(want, got, 0, "values " + what);
                 nuc4_test::ExpectAsGeneric(wantNode, gotNode, 0, "node scalers " + what);
