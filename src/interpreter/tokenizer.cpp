@@ -21,9 +21,7 @@
 
 namespace qv {
 
-std::string token;
 const char* tokenP = nullptr;
-int readWord = 0;
 
 namespace {
 
