@@ -4,6 +4,7 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "moves/state.h"
 
 namespace qv {
 
@@ -37,7 +38,6 @@ struct MoveType {
 };
 
 extern MoveType moveTypes[NUM_MOVE_TYPE_SLOTS];
-extern int numMoveTypes;
 
 // Gives all slots their defaults, fills the built-in rows 0 .. 50 and sets
 // numMoveTypes to 51. Cannot fail; every reset calls it, so edits made with
