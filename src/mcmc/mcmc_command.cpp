@@ -28,11 +28,7 @@
 #include "numerics/special_functions.h"
 #include "summary/summary_params.h"
 
-
 namespace qv {
-
-int tempIndex = 0;
-int whichReweightNum = 0;
 
 namespace {
 
