@@ -60,7 +60,6 @@ protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
     static void SetUpTestSuite() {
         testing::internal::CaptureStdout();
-        ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
         testing::internal::GetCapturedStdout();
     }
 

@@ -25,7 +25,6 @@ const std::vector<QvlFlt> kPi4 = {0.32, 0.24, 0.16, 0.28};
 
 void PrepareAaModels() {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
     testing::internal::GetCapturedStdout();
 }
 

@@ -58,7 +58,6 @@ struct NamedMatrix {
 // One matrix of every model family, as the program builds them.
 std::vector<NamedMatrix> ProgramMatrices() {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(qv::SetAARates(), qv::NO_ERROR);
     testing::internal::GetCapturedStdout();
     std::vector<NamedMatrix> out;
     SquareMatrix gtr(4);

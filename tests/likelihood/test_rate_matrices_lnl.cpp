@@ -37,7 +37,6 @@ class ModelLikelihood : public gen_test::PerGenKernel {
 protected:
     static void SetUpTestSuite() {
         testing::internal::CaptureStdout();
-        ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
         testing::internal::GetCapturedStdout();
     }
 

@@ -54,7 +54,6 @@ std::vector<QvlFlt> CovarionFreqs(const QvlFlt* phi, QvlFlt offToOn, QvlFlt onTo
 
 std::vector<ModelCase> Models() {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(qv::SetAARates(), qv::NO_ERROR);
     testing::internal::GetCapturedStdout();
     std::vector<ModelCase> out;
     const std::vector<QvlFlt> pi4 = {0.32, 0.24, 0.16, 0.28};
@@ -191,7 +190,6 @@ class CovarionRebuild : public divtest::DivisionFixture {};
 
 TEST_F(CovarionRebuild, HardSwitchingRatesBuildARealSystem) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
     testing::internal::GetCapturedStdout();
     M().dataType = qv::PROTEIN;
     M().aaModelId = qv::AA_POISSON;
