@@ -101,6 +101,7 @@ int firstPair = 0;
 
 // tokenizer
 std::string token;
+const char* tokenP = nullptr;
 int readWord = 0;
 
 void ResetInterpreterState() {
@@ -179,6 +180,7 @@ void ResetInterpreterState() {
     pairId = 0;
     firstPair = 0;
     token = {};
+    tokenP = nullptr;
     readWord = 0;
 }
 

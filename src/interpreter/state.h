@@ -112,6 +112,7 @@ extern int firstPair;                    // 1 when the next number of pairs open
 
 // tokenizer
 extern std::string token;  // text of the current token, whole, of any length
+extern const char* tokenP; // cursor into the line being parsed
 extern int readWord;       // 1: the next token is read as one raw word
 
 // Every global above back at its initial value.

@@ -21,7 +21,6 @@
 
 namespace qv {
 
-const char* tokenP = nullptr;
 
 namespace {
 

@@ -38,8 +38,6 @@ enum TokenKind {
     TOKEN_RBRACE = 26
 };
 
-extern const char* tokenP; // cursor into the line being parsed
-
 // Reads the next token at tokenP into token and sets kind.
 void GetToken(int* kind);
 // 0 when the line may be parsed, 1 when it must be dropped.

@@ -21,9 +21,6 @@
 
 namespace qv {
 
-const char* plotTokenP = nullptr;
-const char* sumpTokenP = nullptr;
-const char* sumtTokenP = nullptr;
 
 namespace {
 
