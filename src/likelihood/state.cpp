@@ -13,6 +13,11 @@
 
 namespace qv {
 
+// the kernels in use (nuc4_kernels.h, gen_kernels.h, bin_kernels.h)
+Nuc4KernelTable nuc4Kernels = StartUpNuc4Kernels();
+GenKernelTable genKernels = StartUpGenKernels();
+BinKernelTable binKernels = StartUpBinKernels();
+
 // eigen_systems
 GetEigensFxn getEigensTestSeam = GetEigens;
 GetReversibleEigensFxn getReversibleEigensTestSeam = GetReversibleEigens;
@@ -57,11 +62,9 @@ CLFlt** parsNodeLen = nullptr;
 int parsNodeLenRowSize = 0;
 
 void ResetLikelihoodState() {
-    // The kernels of the start-up (defined with their registry in
-    // kernel_dispatch.cpp).
-    SelectNuc4KernelsFromEnvironment();
-    SelectGenKernelsFromEnvironment();
-    SelectBinKernelsFromEnvironment();
+    nuc4Kernels = StartUpNuc4Kernels();
+    genKernels = StartUpGenKernels();
+    binKernels = StartUpBinKernels();
     getEigensTestSeam = GetEigens;
     getReversibleEigensTestSeam = GetReversibleEigens;
     parsMatrix = nullptr;
