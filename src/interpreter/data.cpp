@@ -92,17 +92,6 @@ void ResetCalibration(Calibration* cal) {
     cal->max = cal->min = cal->offset = cal->lambda = cal->age = -1.0;
 }
 
-void ResetDataState() {
-    defTaxa = defChars = defMatrix = matrixHasPoly = isInAmbig = isInPoly = defPairs = 0;
-    numDefinedPartitions = 0;
-    partitionNum = 1;
-    numCurrentDivisions = numCharSets = 0;
-    numPartitions = 1;
-    numDefinedConstraints = isTranslateDef = outGroupNum = isMixed = isUserTreeDefined = 0;
-    dataType = isInterleaved = 0;
-    missingId = gapId = matchId = 'z';
-}
-
 int AllocMatrix() {
     if (memAllocs[ALLOC_MATRIX] == 1) FreeMatrix();
 

@@ -14,8 +14,6 @@ inline constexpr int TAXON_NAME_ROOM = 100;
 inline constexpr int CHARSET_NAMES_SIZE = 15000;
 inline constexpr int SMALL_NAMES_SIZE = 3000;
 
-// Resets the data state of the interpreter (the first step of the reset).
-void ResetDataState();
 int AllocMatrix();
 int FreeMatrix();
 int AddToSet(int i, int j, int k, int id);

@@ -184,4 +184,16 @@ void ResetInterpreterState() {
     readWord = 0;
 }
 
+// The part of the above that describes the data block.
+void ResetDataState() {
+    defTaxa = defChars = defMatrix = matrixHasPoly = isInAmbig = isInPoly = defPairs = 0;
+    numDefinedPartitions = 0;
+    partitionNum = 1;
+    numCurrentDivisions = numCharSets = 0;
+    numPartitions = 1;
+    numDefinedConstraints = isTranslateDef = outGroupNum = isMixed = isUserTreeDefined = 0;
+    dataType = isInterleaved = 0;
+    missingId = gapId = matchId = 'z';
+}
+
 }  // namespace qv

@@ -117,5 +117,8 @@ extern int readWord;       // 1: the next token is read as one raw word
 
 // Every global above back at its initial value.
 void ResetInterpreterState();
+// The description of the data block (what it defined, its counts, its
+// symbols) as a new block starts: the first step of the program's reset.
+void ResetDataState();
 
 }  // namespace qv
