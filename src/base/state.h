@@ -1,5 +1,6 @@
-// Base state: every mutable global of the layer, declared here and defined
-// in state.cpp with its initial value; ResetBaseState() puts them all back.
+// Base state: the mutable globals of the layer, declared here (or, where a
+// module header defines their type or size, beside it) and defined in
+// state.cpp with their initial values; ResetBaseState() puts them all back.
 #pragma once
 
 #include "include/qv_types.h"

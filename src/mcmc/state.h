@@ -1,5 +1,6 @@
-// Mcmc state: every mutable global of the layer, declared here and defined
-// in state.cpp with its initial value; ResetMcmcState() puts them all back.
+// Mcmc state: the mutable globals of the layer, declared here (or, where a
+// module header defines their type or size, beside it) and defined in
+// state.cpp with their initial values; ResetMcmcState() puts them all back.
 #pragma once
 
 #include "base/settings.h"

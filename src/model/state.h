@@ -1,5 +1,6 @@
-// Model state: every mutable global of the layer, declared here and defined
-// in state.cpp with its initial value; ResetModelState() puts them all back.
+// Model state: the mutable globals of the layer, declared here (or, where a
+// module header defines their type or size, beside it) and defined in
+// state.cpp with their initial values; ResetModelState() puts them all back.
 #pragma once
 
 #include "include/model_params.h"

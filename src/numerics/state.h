@@ -1,11 +1,14 @@
-// Numerics state: every mutable global of the layer, declared here and defined
-// in state.cpp with its initial value; ResetNumericsState() puts them all back.
+// Numerics state: the mutable globals of the layer, declared here (or, where a
+// module header defines their type or size, beside it) and defined in
+// state.cpp with their initial values; ResetNumericsState() puts them all back.
 #pragma once
-
 
 namespace qv {
 
-// Every global above back at its initial value.
+// The caches of the gamma draws are declared beside their types
+// (numerics/random.h).
+
+// Every global of the layer back at its initial value.
 void ResetNumericsState();
 
 }  // namespace qv

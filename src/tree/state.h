@@ -1,5 +1,6 @@
-// Tree state: every mutable global of the layer, declared here and defined
-// in state.cpp with its initial value; ResetTreeState() puts them all back.
+// Tree state: the mutable globals of the layer, declared here (or, where a
+// module header defines their type or size, beside it) and defined in
+// state.cpp with their initial values; ResetTreeState() puts them all back.
 #pragma once
 
 #include "include/mem_allocs.h"
