@@ -21,7 +21,11 @@ for lib in "$@"; do
     member != "state.cpp.o" && $2 == "g" && / O / {
       for (i = 3; i <= NF; i++)
         if ($i ~ /^\.(bss|data|tbss|tdata)(\.|$)/ && $i !~ /\.rel\.ro/) {
-          name = $0; sub(/.*\t[0-9a-f]+ +/, "", name); print member ": " name; break
+          name = $0; sub(/.*\t[0-9a-f]+ +/, "", name)
+          # Names with two underscores are the compiler'"'"'s own (the
+          # sanitizers'"'"' records of globals, for one).
+          if (name !~ /^__/) print member ": " name
+          break
         }
     }')
 done
