@@ -21,7 +21,6 @@
 
 namespace qv {
 
-
 namespace {
 
 const char* const kWordStart = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.";

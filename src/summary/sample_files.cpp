@@ -21,7 +21,6 @@
 
 namespace qv {
 
-
 namespace {
 
 std::size_t headerNamesSize = 0;  // bytes of headerNames, its NUL included
