@@ -21,7 +21,6 @@
 #include "app/command_table.h"
 #include "app/qv.h"
 #include "interpreter/tokenizer.h"
-#include "model/aa_models.h"
 #include "likelihood/bin_kernels.h"
 #include "likelihood/gen_kernels.h"
 #include "likelihood/like_storage.h"
@@ -146,7 +145,7 @@ namespace bench {
 int BuildBenchRun(const qv::NewickBuilder& newick, std::string* error) {
     int seed = 1;
     qv::numLocalChains = 1;
-    if (qv::CheckModel() == qv::ERROR || qv::SetAARates() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
+    if (qv::CheckModel() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
         return qv::ERROR;
     qv::numLocalTaxa = qv::NumNonExcludedTaxa();
     qv::numLocalChar = qv::NumNonExcludedChar();

@@ -8,8 +8,6 @@
 
 namespace qv {
 
-int printRedirected = 0;
-
 namespace {
 
 std::string VFormat(const char* format, va_list args) {

@@ -1,6 +1,8 @@
 // The print funnel of the system: every message goes through QuorvelPrint.
 #pragma once
 
+#include "base/state.h"
+
 #include <cstdio>
 #include <string>
 
@@ -9,11 +11,8 @@ namespace qv {
 #define QV_PRINTF_LIKE(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
 // printf-style output of every message: screen when echo is on, log file when
-// logging is on, nothing while the chain settings redirect output.
-// 1 while a run redirects its information away from the screen and the
-// log: QuorvelPrint then prints nothing. Set by the run settings.
-extern int printRedirected;
-
+// logging is on, nothing while the chain settings redirect output
+// (printRedirected, base/state.h).
 void QuorvelPrint(const char* format, ...) QV_PRINTF_LIKE(1, 2);
 // Formats to an open file and flushes it (data and summary files).
 void QuorvelPrintf(FILE* fp, const char* format, ...) QV_PRINTF_LIKE(2, 3);

@@ -6,8 +6,6 @@
 
 namespace qv {
 
-volatile std::sig_atomic_t terminationSignal = 0;
-
 namespace {
 
 constexpr std::array<int, 2> kSignals = {SIGTERM, SIGHUP};

@@ -5,12 +5,11 @@
 // Outside a run the signals keep the action they had before it.
 #pragma once
 
+#include "base/state.h"
+
 #include <csignal>
 
 namespace qv {
-
-// 0, or the termination signal that arrived while its handler was installed.
-extern volatile std::sig_atomic_t terminationSignal;
 
 // The handler of SIGTERM and SIGHUP during a run: records the signal.
 void CatchTermination(int sig);

@@ -10,9 +10,6 @@
 
 namespace qv {
 
-CommandEntry* commands = nullptr;
-ParamEntry paramTable[PARAM_TABLE_SIZE];
-
 namespace {
 
 constexpr int Bit(int kind) { return 1 << kind; }

@@ -31,11 +31,6 @@
 
 namespace qv {
 
-int foundExp = 0;
-Calibration* calibrationPtr = nullptr;
-std::string nodeName;
-int isTaxon = 0;
-
 namespace {
 
 // The log prior probability given for a clade of probability 0.

@@ -19,54 +19,6 @@
 
 namespace qv {
 
-int numTaxa = 0;
-int numChar = 0;
-int defTaxa = 0;
-int defChars = 0;
-int defMatrix = 0;
-int dataType = 0;
-int isMixed = 0;
-int isInterleaved = 0;
-char gapId = 'z';
-char missingId = 'z';
-char matchId = 'z';
-int numCharSets = 0;
-int numTaxaSets = 0;
-int numDefinedPartitions = 0;
-int partitionNum = 1;
-int numCurrentDivisions = 0;
-DataHooks dataHooks;
-int numPartitions = 1;
-int numDefinedConstraints = 0;
-int defPairs = 0;
-int outGroupNum = 0;
-int matrixHasPoly = 0;
-int isInAmbig = 0;
-int isInPoly = 0;
-int isUserTreeDefined = 0;
-int isTranslateDef = 0;
-
-int* matrix = nullptr;
-CharInfo* charInfo = nullptr;
-TaxonInfo* taxaInfo = nullptr;
-Calibration constraintCalibration[MAX_NUM_CONSTRAINTS];
-QvlFlt relConstraintProbs[MAX_NUM_CONSTRAINTS];
-
-char* taxaNames = nullptr;
-char* charSetNames = nullptr;
-char* taxaSetNames = nullptr;
-char* partitionNames = nullptr;
-char* constraintNames = nullptr;
-char* transFrom = nullptr;
-char* transTo = nullptr;
-
-int* tempSet = nullptr;
-int fromI = -1;
-int toJ = -1;
-int everyK = -1;
-int foundDash = 0;
-int foundSlash = 0;
-
 namespace {
 
 // Values given to Ntax and Nchar; they become the counts in force only when
@@ -138,17 +90,6 @@ void ResetCalibration(Calibration* cal) {
     std::snprintf(cal->text, sizeof cal->text, "Unconstrained");
     cal->prior = CAL_UNCONSTRAINED;
     cal->max = cal->min = cal->offset = cal->lambda = cal->age = -1.0;
-}
-
-void ResetDataState() {
-    defTaxa = defChars = defMatrix = matrixHasPoly = isInAmbig = isInPoly = defPairs = 0;
-    numDefinedPartitions = 0;
-    partitionNum = 1;
-    numCurrentDivisions = numCharSets = 0;
-    numPartitions = 1;
-    numDefinedConstraints = isTranslateDef = outGroupNum = isMixed = isUserTreeDefined = 0;
-    dataType = isInterleaved = 0;
-    missingId = gapId = matchId = 'z';
 }
 
 int AllocMatrix() {

@@ -18,13 +18,6 @@
 
 namespace qv {
 
-std::string inputFileName;
-int inDataBlock = 0;
-int inQuorvelBlock = 0;
-int inSumtBlock = 0;
-int foundNewLine = 0;
-int abandoningFiles = 0;
-
 namespace {
 
 void SetSpacer(const char* s) {

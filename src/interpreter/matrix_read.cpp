@@ -30,11 +30,6 @@
 
 namespace qv {
 
-int taxonCount = 0;
-int isFirstInterleavedBlock = 0;
-int isNegative = 0;
-unsigned int theAmbigChar = 0;
-
 namespace {
 
 // The token kinds a matrix may hold: those the command row expects after

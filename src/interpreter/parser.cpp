@@ -15,16 +15,6 @@
 
 namespace qv {
 
-int expecting = 0;
-CommandEntry* commandPtr = nullptr;
-ParamEntry* paramPtr = nullptr;
-int inComment = 0;
-int numComments = 0;
-int inForeignBlock = 0;
-int inValidCommand = 0;
-int foundFirst = 0;
-int isFirstMatrixRead = 0;
-
 namespace {
 
 // 1 when word is not longer than name and equals its first characters,

@@ -2,20 +2,11 @@
 #pragma once
 
 #include "interpreter/command_table.h"
+#include "interpreter/state.h"
 
 #include <string>
 
 namespace qv {
-
-extern int expecting;              // token-kind bits accepted next
-extern CommandEntry* commandPtr;   // command being parsed, or nullptr
-extern ParamEntry* paramPtr;       // parameter receiving the next value tokens
-extern int inComment;              // 1 inside a bracketed comment
-extern int numComments;            // nesting depth of comments
-extern int inForeignBlock;         // 1 while a block of another program is skipped
-extern int inValidCommand;         // 1 after a successful command lookup
-extern int foundFirst;             // cleared when a special command begins
-extern int isFirstMatrixRead;      // set when a special command begins
 
 // "Expecting ..." with the words for a set of token-kind bits.
 void PrintExpecting(int bits);

@@ -26,8 +26,6 @@
 
 namespace qv {
 
-int whichPartition = 0;
-
 namespace {
 
 // The "," between divisions may follow any item of an expression.

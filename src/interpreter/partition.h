@@ -2,6 +2,8 @@
 // the model records of its divisions their data types.
 #pragma once
 
+#include "interpreter/state.h"
+
 namespace qv {
 
 // For partition index p (from 0): gives model record d - 1 of every
@@ -11,9 +13,6 @@ namespace qv {
 // number of divisions (the largest division number); the caller stores it
 // in numCurrentDivisions.
 int SetPartitionInfo(int p);
-
-// The division (from 0) being read by the current partition command.
-extern int whichPartition;
 
 // The number of distinct division numbers (among 1 to MAX_NUM_DIVS) that
 // the characters have in partition k (from 1).

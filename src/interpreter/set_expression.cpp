@@ -16,11 +16,6 @@
 
 namespace qv {
 
-char tempSetName[SET_NAME_ROOM] = "";
-int charOrdering = UNORDERED;
-int pairId = 0;
-int firstPair = 0;
-
 namespace {
 
 void PrintFormatError(const char* text) {

@@ -25,15 +25,13 @@
 #pragma once
 
 #include "interpreter/tokenizer.h"
+#include "interpreter/state.h"
 
 namespace qv {
 
 // Globals of the set commands.
 inline constexpr int SET_NAME_ROOM = 100;
 extern char tempSetName[SET_NAME_ROOM];  // set, partition or constraint being defined (at most 99 characters)
-extern int charOrdering;                 // ordering chosen by the current ctype command
-extern int pairId;                       // number (from 1) of the pair being read by pairs
-extern int firstPair;                    // 1 when the next number of pairs opens a pair
 
 // What a set expression ranges over.
 inline constexpr int SET_OF_CHARACTERS = 0;

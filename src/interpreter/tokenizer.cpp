@@ -21,10 +21,6 @@
 
 namespace qv {
 
-std::string token;
-const char* tokenP = nullptr;
-int readWord = 0;
-
 namespace {
 
 const char* const kWordStart = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.";

@@ -1,6 +1,8 @@
 // The tokenizer of the command language: cuts a line into tokens.
 #pragma once
 
+#include "interpreter/state.h"
+
 #include <string>
 
 namespace qv {
@@ -35,10 +37,6 @@ enum TokenKind {
     TOKEN_LBRACE = 25,
     TOKEN_RBRACE = 26
 };
-
-extern std::string token;  // text of the current token, whole, of any length
-extern const char* tokenP; // cursor into the line being parsed
-extern int readWord;       // 1: the next token is read as one raw word
 
 // Reads the next token at tokenP into token and sets kind.
 void GetToken(int* kind);

@@ -68,8 +68,10 @@ struct BinKernelTable {
     BinCondLikeRootScaledFxn condLikeRootScaled;
 };
 
-// The kernels in use.
+// The kernels in use (defined with the layer's state, likelihood/state.cpp),
+// and the choice of start-up: the best ones, or those QV_KERNEL named then.
 extern BinKernelTable binKernels;
+BinKernelTable StartUpBinKernels();
 
 // Makes the named kernels ("generic", "sse2", "avx2", "avx512") the ones in
 // use; a null or empty name chooses the best the processor supports. ERROR,

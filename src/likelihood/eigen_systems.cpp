@@ -19,9 +19,6 @@
 
 namespace qv {
 
-GetEigensFxn getEigensTestSeam = GetEigens;
-GetReversibleEigensFxn getReversibleEigensTestSeam = GetReversibleEigens;
-
 namespace {
 
 // The rate matrices of one rebuild, one per system.

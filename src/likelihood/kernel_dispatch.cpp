@@ -1,6 +1,6 @@
 // The tables of the four-state, n-state and binary kernels by instruction-set
-// variant, and the kernels in use, chosen through the kernel registry
-// (base/kernel_registry.h) once at start-up.
+// variant, and the choice of the kernels in use (likelihood/state.h) through
+// the kernel registry (base/kernel_registry.h).
 #include "base/kernel_registry.h"
 #include "likelihood/bin_kernels.h"
 #include "likelihood/gen_kernels.h"
@@ -19,18 +19,17 @@ constexpr KernelFamily<BinKernelTable> kBinFamily(
 
 }  // namespace
 
-Nuc4KernelTable nuc4Kernels = kNuc4Family.StartUp();
-GenKernelTable genKernels = kGenFamily.StartUp();
-BinKernelTable binKernels = kBinFamily.StartUp();
-
+Nuc4KernelTable StartUpNuc4Kernels() { return kNuc4Family.StartUp(); }
 const Nuc4KernelTable* FindNuc4Kernels(const char* name) { return kNuc4Family.Find(name); }
 int SelectNuc4Kernels(const char* name) { return kNuc4Family.Select(name, &nuc4Kernels); }
 int SelectNuc4KernelsFromEnvironment() { return kNuc4Family.SelectFromEnvironment(&nuc4Kernels); }
 
+GenKernelTable StartUpGenKernels() { return kGenFamily.StartUp(); }
 const GenKernelTable* FindGenKernels(const char* name) { return kGenFamily.Find(name); }
 int SelectGenKernels(const char* name) { return kGenFamily.Select(name, &genKernels); }
 int SelectGenKernelsFromEnvironment() { return kGenFamily.SelectFromEnvironment(&genKernels); }
 
+BinKernelTable StartUpBinKernels() { return kBinFamily.StartUp(); }
 const BinKernelTable* FindBinKernels(const char* name) { return kBinFamily.Find(name); }
 int SelectBinKernels(const char* name) { return kBinFamily.Select(name, &binKernels); }
 int SelectBinKernelsFromEnvironment() { return kBinFamily.SelectFromEnvironment(&binKernels); }

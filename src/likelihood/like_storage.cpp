@@ -12,49 +12,6 @@
 
 namespace qv {
 
-SafeLong* parsMatrix = nullptr;
-int parsMatrixRowSize = 0;
-
-int* termState = nullptr;
-int* isPartAmbig = nullptr;
-CLFlt* termCondLikes = nullptr;
-QvlFlt* invCondLikes = nullptr;
-
-int condLikeRowSize = 0;
-int tiProbRowSize = 0;
-int cijkRowSize = 0;
-int rateProbRowSize = 0;
-
-CLFlt* chainCondLikes = nullptr;
-CLFlt** chainCLPtrSpace = nullptr;
-CLFlt*** condLikePtr = nullptr;
-CLFlt* nodeScalerSpace = nullptr;
-CLFlt** nodeScaler = nullptr;
-CLFlt* treeScalerSpace = nullptr;
-CLFlt** treeScaler = nullptr;
-CLFlt* tiProbSpace = nullptr;
-CLFlt** tiProbs = nullptr;
-CLFlt* preLikeL = nullptr;
-CLFlt* preLikeR = nullptr;
-CLFlt* preLikeA = nullptr;
-QvlFlt* cijkSpace = nullptr;
-QvlFlt** cijks = nullptr;
-QvlFlt* rateProbSpace = nullptr;
-QvlFlt** rateProbs = nullptr;
-CLFlt* ancStateCondLikes = nullptr;
-
-int* siteJump = nullptr;
-int hasMarkovTi[MAX_SMALL_JUMP] = {};
-QvlFlt** markovTi[MAX_SMALL_JUMP] = {};
-QvlFlt** markovTiN = nullptr;
-
-SafeLong* parsSets = nullptr;
-SafeLong** parsPtrSpace = nullptr;
-SafeLong*** parsPtr = nullptr;
-CLFlt* parsNodeLengthSpace = nullptr;
-CLFlt** parsNodeLen = nullptr;
-int parsNodeLenRowSize = 0;
-
 namespace {
 
 template <typename T>

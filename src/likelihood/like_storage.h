@@ -33,6 +33,7 @@
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
+#include "likelihood/state.h"
 
 namespace qv {
 
@@ -41,55 +42,8 @@ inline constexpr int MAX_SMALL_JUMP = 10;
 // Distance recorded for a character that follows a data break.
 inline constexpr int BIG_JUMP = 100;
 
-// State sets of the tips: numLocalTaxa rows of parsMatrixRowSize words.
-extern SafeLong* parsMatrix;
-extern int parsMatrixRowSize;
-
-// Tip state indices (n x N) and partial-ambiguity flags (per division, n).
-extern int* termState;
-extern int* isPartAmbig;
-// Tip conditional likelihoods: n rows of condLikeRowSize floats.
-extern CLFlt* termCondLikes;
-// Invariable-site likelihoods of the divisions with invariable sites.
-extern QvlFlt* invCondLikes;
-
-extern int condLikeRowSize;  // floats of one conditional-likelihood row
-extern int tiProbRowSize;    // floats of the transition probabilities of one branch copy
-extern int cijkRowSize;      // doubles of one copy of a chain's eigen systems
-extern int rateProbRowSize;  // doubles of one copy of a chain's rate probabilities
-
-extern CLFlt* chainCondLikes;    // C x 2(n-1) rows
-extern CLFlt** chainCLPtrSpace;  // C x (2n-1) row pointers
-extern CLFlt*** condLikePtr;     // per chain its row pointers
-extern CLFlt* nodeScalerSpace;
-extern CLFlt** nodeScaler;
-extern CLFlt* treeScalerSpace;
-extern CLFlt** treeScaler;
-extern CLFlt* tiProbSpace;
-extern CLFlt** tiProbs;
-// Tip product tables of the left child, the right child and the root tip.
-extern CLFlt* preLikeL;
-extern CLFlt* preLikeR;
-extern CLFlt* preLikeA;
-extern QvlFlt* cijkSpace;
-extern QvlFlt** cijks;
-extern QvlFlt* rateProbSpace;
-extern QvlFlt** rateProbs;
-extern CLFlt* ancStateCondLikes;
-
-// Hidden-Markov tables of the autocorrelated gamma model.
-extern int* siteJump;                         // numChar distances
 extern int hasMarkovTi[MAX_SMALL_JUMP];       // powers needed
 extern QvlFlt** markovTi[MAX_SMALL_JUMP];     // power i + 1 at entry i
-extern QvlFlt** markovTiN;
-
-// Fitch state sets of the chains (divisions that need parsimony).
-extern SafeLong* parsSets;
-extern SafeLong** parsPtrSpace;
-extern SafeLong*** parsPtr;
-extern CLFlt* parsNodeLengthSpace;
-extern CLFlt** parsNodeLen;
-extern int parsNodeLenRowSize;
 
 // ---- Finding a node's storage ----
 

@@ -90,8 +90,10 @@ struct Nuc4KernelTable {
     Nuc4CondLikeRootScaledFxn condLikeRootScaled;
 };
 
-// The kernels in use.
+// The kernels in use (defined with the layer's state, likelihood/state.cpp),
+// and the choice of start-up: the best ones, or those QV_KERNEL named then.
 extern Nuc4KernelTable nuc4Kernels;
+Nuc4KernelTable StartUpNuc4Kernels();
 
 // Makes the named kernels ("generic", "sse2", "avx2", "avx512") the ones in
 // use; a null or empty name chooses the best the processor supports. Returns

@@ -1,5 +1,5 @@
 // Rate matrices of amino-acid divisions: Poisson, the nine fixed empirical
-// models (prepared by SetAARates), Equalin and GTR, each also with the
+// models (prepared at compile time), Equalin and GTR, each also with the
 // covarion extension of 40 states.
 #include "model/aa_models.h"
 #include "likelihood/rate_matrices.h"

@@ -5,8 +5,6 @@
 
 namespace qv {
 
-std::clock_t (*cpuClockRead)() = std::clock;
-
 namespace {
 
 // Ticks from `from` to `to`; a whole-number clock that wrapped around once

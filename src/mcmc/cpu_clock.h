@@ -6,16 +6,13 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "mcmc/state.h"
 
 #include <ctime>
 
 namespace qv {
 
 inline constexpr int kCpuClockReadEvery = 200;
-
-// The processor clock the runs read: std::clock, unless a test puts its own
-// function here.
-extern std::clock_t (*cpuClockRead)();
 
 class CpuClock {
 public:

@@ -20,8 +20,6 @@
 
 namespace qv {
 
-ProposalTestSeam proposalTestSeam = nullptr;
-
 namespace {
 
 int checkInterval = 0;               // 0: no check in this run

@@ -8,7 +8,6 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "base/termination.h"
-#include "model/aa_models.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
 #include "run/dummy_chars.h"
@@ -28,11 +27,7 @@
 #include "numerics/special_functions.h"
 #include "summary/summary_params.h"
 
-
 namespace qv {
-
-int tempIndex = 0;
-int whichReweightNum = 0;
 
 namespace {
 
@@ -104,7 +99,6 @@ int PrepareRun(int* seed) {
     QuorvelPrint("%s   Swapseed = %d\n", spacer, swapSeed);
     if (CheckModel() == ERROR) return ERROR;
     QuorvelPrint("\n");
-    if (SetAARates() == ERROR) return ERROR;
     numLocalChains = chainParams.nRuns * chainParams.nChains;
     if (CheckExpandedModels() == ERROR || CountLocalData() == ERROR) return ERROR;
     return BuildRun(seed);

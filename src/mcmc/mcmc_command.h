@@ -2,10 +2,9 @@
 // steps they share. The handlers themselves are in interpreter/handlers.h.
 #pragma once
 
-namespace qv {
+#include "mcmc/state.h"
 
-extern int tempIndex;         // next heat while Temp=(...) is parsed
-extern int whichReweightNum;  // next number while Reweight=(...) is parsed
+namespace qv {
 
 // Smallest and largest seed: the generator returns 1.0 for ever from 0 and
 // from 2147483647.

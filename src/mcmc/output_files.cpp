@@ -18,12 +18,6 @@
 
 namespace qv {
 
-FILE** fpParm = nullptr;
-FILE*** fpTree = nullptr;
-FILE*** fpCal = nullptr;
-FILE* fpMcmc = nullptr;
-std::string printString;
-
 namespace {
 
 // The shapes of the pointer arrays of the open run (for closing).

@@ -6,21 +6,12 @@
 #pragma once
 
 #include "include/tree.h"
+#include "mcmc/state.h"
 
 #include <cstdio>
 #include <string>
 
 namespace qv {
-
-// The open files of a run (ALLOC_FILEPTRS). fpTree[r][t] and fpCal[r][k]
-// point into one block each.
-extern FILE** fpParm;   // nRuns
-extern FILE*** fpTree;  // nRuns x numTrees
-extern FILE*** fpCal;   // nRuns x numCalibratedTrees, null without calibrated trees
-extern FILE* fpMcmc;
-
-// The line or block a writer builds; the caller writes it and clears it.
-extern std::string printString;
 
 // Appends text to printString. NO_ERROR, or ERROR after a message when
 // memory is out.

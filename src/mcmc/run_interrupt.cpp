@@ -5,8 +5,6 @@
 
 namespace qv {
 
-volatile std::sig_atomic_t confirmAbortRun = 0;
-
 void CatchInterrupt(int sig) {
     if (sig == SIGINT) confirmAbortRun = 1;
 }

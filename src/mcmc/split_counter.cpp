@@ -16,10 +16,6 @@
 
 namespace qv {
 
-int nLongsNeeded = 0;
-unsigned** partition = nullptr;
-PartFreqNode** partFreqTreeRoot = nullptr;
-
 namespace {
 
 int numCounterTrees = 0;  // entries of partFreqTreeRoot

@@ -11,6 +11,7 @@
 #include "include/tree.h"
 #include "base/settings.h"
 #include "mcmc/diagnostics.h"
+#include "mcmc/state.h"
 
 namespace qv {
 
@@ -20,12 +21,6 @@ struct PartFreqNode {
     int* count;            // nRuns counts of samples that contained the split
     unsigned* partition;   // nLongsNeeded words
 };
-
-// Words of a split bit set: numLocalTaxa / 32 + 1.
-extern int nLongsNeeded;
-// 2 x numLocalTaxa bit sets, one per node index; the tip rows hold their own
-// bit, the interior rows are scratch filled for each tree.
-extern unsigned** partition;
 
 // -1, 0 or 1 as split a orders before, equal to or after split b.
 int CompareSplits(const unsigned* a, const unsigned* b);

@@ -1,71 +1,34 @@
-// Preparation of the fixed amino-acid models: the published tables become
-// rate matrices of mean rate 1 with normalised frequencies.
+// Preparation of the fixed amino-acid models: the published tables become,
+// at compile time, rate matrices of mean rate 1 with normalised frequencies.
 #include "model/aa_models.h"
 
 #include "include/model_settings.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "model/aa_model_tables.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace qv {
 
-QvlFlt aaJones[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aaDayhoff[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aaMtrev24[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aaMtmam[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aaWAG[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aartREV[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aacpREV[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aaVt[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt aaBlosum[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
-QvlFlt jonesPi[NUM_AMINO_ACIDS];
-QvlFlt dayhoffPi[NUM_AMINO_ACIDS];
-QvlFlt mtrev24Pi[NUM_AMINO_ACIDS];
-QvlFlt mtmamPi[NUM_AMINO_ACIDS];
-QvlFlt wagPi[NUM_AMINO_ACIDS];
-QvlFlt rtrevPi[NUM_AMINO_ACIDS];
-QvlFlt cprevPi[NUM_AMINO_ACIDS];
-QvlFlt vtPi[NUM_AMINO_ACIDS];
-QvlFlt blosPi[NUM_AMINO_ACIDS];
-
-const FixedAaModel fixedAaModels[NUM_FIXED_AA_MODELS] = {
-    {AA_JONES, "Jones", "Jones", kJonesExchange, kJonesFreqs, aaJones, jonesPi},
-    {AA_DAYHOFF, "Dayhoff", "Dayhoff", kDayhoffExchange, kDayhoffFreqs, aaDayhoff, dayhoffPi},
-    {AA_MTREV, "Mtrev", "mtrev24", kMtrev24Exchange, kMtrev24Freqs, aaMtrev24, mtrev24Pi},
-    {AA_MTMAM, "Mtmam", "mtmam", kMtmamExchange, kMtmamFreqs, aaMtmam, mtmamPi},
-    {AA_RTREV, "Rtrev", "aartREV", kRtrevExchange, kRtrevFreqs, aartREV, rtrevPi},
-    {AA_WAG, "Wag", "aaWAG", kWagExchange, kWagFreqs, aaWAG, wagPi},
-    {AA_CPREV, "Cprev", "cpREV", kCprevExchange, kCprevFreqs, aacpREV, cprevPi},
-    {AA_VT, "Vt", "Vt", kVtExchange, kVtFreqs, aaVt, vtPi},
-    {AA_BLOSUM, "Blosum", "Blosum", kBlosumExchange, kBlosumFreqs, aaBlosum, blosPi},
-};
-
 namespace {
 
-// Both triangles from the published lower triangle, 0 on the diagonal.
-void FillTables(const FixedAaModel& model) {
+// A fixed model prepared from its published tables.
+struct PreparedAaModel {
+    QvlFlt matrix[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS];
+    QvlFlt pi[NUM_AMINO_ACIDS];
+};
+
+// Both triangles from the published lower triangle (0 on the diagonal, so
+// the matrix is symmetrical) and normalised frequencies; then q_ij = c a_ij
+// pi_j with c giving mean rate 1, and the diagonal makes every row sum to 0.
+constexpr PreparedAaModel Prepare(const QvlFlt (&exchangeabilities)[NUM_AA_PAIRS],
+                                  const QvlFlt (&frequencies)[NUM_AMINO_ACIDS]) {
+    PreparedAaModel m{};
+    QvlFlt(&q)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = m.matrix;
+    QvlFlt(&pi)[NUM_AMINO_ACIDS] = m.pi;
     for (int i = 0; i < NUM_AMINO_ACIDS; i++) {
-        model.pi[i] = model.frequencies[i];
-        for (int j = 0; j < NUM_AMINO_ACIDS; j++)
-            model.matrix[i][j] = i == j ? 0.0 : model.exchangeabilities[AaPairIndex(i, j)];
+        pi[i] = frequencies[i];
+        for (int j = 0; j < NUM_AMINO_ACIDS; j++) q[i][j] = i == j ? 0.0 : exchangeabilities[AaPairIndex(i, j)];
     }
-}
-
-bool IsSymmetrical(const FixedAaModel& model) {
-    for (int i = 0; i < NUM_AMINO_ACIDS; i++)
-        for (int j = i + 1; j < NUM_AMINO_ACIDS; j++)
-            if (std::fabs(model.matrix[i][j] - model.matrix[j][i]) > 0.001) return false;
-    return true;
-}
-
-// Normalised frequencies; q_ij = c a_ij pi_j with c giving mean rate 1; the
-// diagonal makes every row sum to 0.
-void MakeRateMatrix(const FixedAaModel& model) {
-    QvlFlt(*q)[NUM_AMINO_ACIDS] = model.matrix;
-    QvlFlt* pi = model.pi;
     QvlFlt sum = 0.0;
     for (int i = 0; i < NUM_AMINO_ACIDS; i++) sum += pi[i];
     for (int i = 0; i < NUM_AMINO_ACIDS; i++) pi[i] /= sum;
@@ -82,29 +45,51 @@ void MakeRateMatrix(const FixedAaModel& model) {
             if (j != i) row += q[i][j];
         q[i][i] = -row;
     }
+    return m;
 }
+
+constexpr PreparedAaModel kJonesPrepared = Prepare(kJonesExchange, kJonesFreqs);
+constexpr PreparedAaModel kDayhoffPrepared = Prepare(kDayhoffExchange, kDayhoffFreqs);
+constexpr PreparedAaModel kMtrev24Prepared = Prepare(kMtrev24Exchange, kMtrev24Freqs);
+constexpr PreparedAaModel kMtmamPrepared = Prepare(kMtmamExchange, kMtmamFreqs);
+constexpr PreparedAaModel kRtrevPrepared = Prepare(kRtrevExchange, kRtrevFreqs);
+constexpr PreparedAaModel kWagPrepared = Prepare(kWagExchange, kWagFreqs);
+constexpr PreparedAaModel kCprevPrepared = Prepare(kCprevExchange, kCprevFreqs);
+constexpr PreparedAaModel kVtPrepared = Prepare(kVtExchange, kVtFreqs);
+constexpr PreparedAaModel kBlosumPrepared = Prepare(kBlosumExchange, kBlosumFreqs);
 
 }  // namespace
 
-int AaPairIndex(int i, int j) {
-    if (i < j) {
-        const int t = i;
-        i = j;
-        j = t;
-    }
-    return i * (i - 1) / 2 + j;
-}
+const QvlFlt (&aaJones)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kJonesPrepared.matrix;
+const QvlFlt (&aaDayhoff)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kDayhoffPrepared.matrix;
+const QvlFlt (&aaMtrev24)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kMtrev24Prepared.matrix;
+const QvlFlt (&aaMtmam)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kMtmamPrepared.matrix;
+const QvlFlt (&aartREV)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kRtrevPrepared.matrix;
+const QvlFlt (&aaWAG)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kWagPrepared.matrix;
+const QvlFlt (&aacpREV)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kCprevPrepared.matrix;
+const QvlFlt (&aaVt)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kVtPrepared.matrix;
+const QvlFlt (&aaBlosum)[NUM_AMINO_ACIDS][NUM_AMINO_ACIDS] = kBlosumPrepared.matrix;
+const QvlFlt (&jonesPi)[NUM_AMINO_ACIDS] = kJonesPrepared.pi;
+const QvlFlt (&dayhoffPi)[NUM_AMINO_ACIDS] = kDayhoffPrepared.pi;
+const QvlFlt (&mtrev24Pi)[NUM_AMINO_ACIDS] = kMtrev24Prepared.pi;
+const QvlFlt (&mtmamPi)[NUM_AMINO_ACIDS] = kMtmamPrepared.pi;
+const QvlFlt (&rtrevPi)[NUM_AMINO_ACIDS] = kRtrevPrepared.pi;
+const QvlFlt (&wagPi)[NUM_AMINO_ACIDS] = kWagPrepared.pi;
+const QvlFlt (&cprevPi)[NUM_AMINO_ACIDS] = kCprevPrepared.pi;
+const QvlFlt (&vtPi)[NUM_AMINO_ACIDS] = kVtPrepared.pi;
+const QvlFlt (&blosPi)[NUM_AMINO_ACIDS] = kBlosumPrepared.pi;
 
-int SetAARates() {
-    for (const FixedAaModel& model : fixedAaModels) FillTables(model);
-    for (const FixedAaModel& model : fixedAaModels)
-        if (!IsSymmetrical(model)) {
-            QuorvelPrint("%s   ERROR: %s model is not symmetrical.\n", spacer, model.checkName);
-            return ERROR;
-        }
-    for (const FixedAaModel& model : fixedAaModels) MakeRateMatrix(model);
-    return NO_ERROR;
-}
+const FixedAaModel fixedAaModels[NUM_FIXED_AA_MODELS] = {
+    {AA_JONES, "Jones", kJonesExchange, kJonesFreqs, kJonesPrepared.matrix, kJonesPrepared.pi},
+    {AA_DAYHOFF, "Dayhoff", kDayhoffExchange, kDayhoffFreqs, kDayhoffPrepared.matrix, kDayhoffPrepared.pi},
+    {AA_MTREV, "Mtrev", kMtrev24Exchange, kMtrev24Freqs, kMtrev24Prepared.matrix, kMtrev24Prepared.pi},
+    {AA_MTMAM, "Mtmam", kMtmamExchange, kMtmamFreqs, kMtmamPrepared.matrix, kMtmamPrepared.pi},
+    {AA_RTREV, "Rtrev", kRtrevExchange, kRtrevFreqs, kRtrevPrepared.matrix, kRtrevPrepared.pi},
+    {AA_WAG, "Wag", kWagExchange, kWagFreqs, kWagPrepared.matrix, kWagPrepared.pi},
+    {AA_CPREV, "Cprev", kCprevExchange, kCprevFreqs, kCprevPrepared.matrix, kCprevPrepared.pi},
+    {AA_VT, "Vt", kVtExchange, kVtFreqs, kVtPrepared.matrix, kVtPrepared.pi},
+    {AA_BLOSUM, "Blosum", kBlosumExchange, kBlosumFreqs, kBlosumPrepared.matrix, kBlosumPrepared.pi},
+};
 
 const QvlFlt* FixedAaFrequencies(const char* keyword) {
     for (const FixedAaModel& model : fixedAaModels)

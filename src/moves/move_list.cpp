@@ -16,10 +16,6 @@
 
 namespace qv {
 
-Move* moves = nullptr;
-int numMoves = 0;
-int abortMove = 0;
-
 namespace {
 
 // One qualifying pair of a parameter and a move type.

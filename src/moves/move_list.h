@@ -17,6 +17,7 @@
 
 #include "include/param.h"
 #include "moves/move_types.h"
+#include "moves/state.h"
 
 namespace qv {
 
@@ -36,10 +37,6 @@ struct Move {
 inline constexpr QvlFlt MIN_MOVE_RATE = 1.0e-5;
 
 extern Move* moves;    // numMoves moves of the run (memAllocs slot ALLOC_MOVES)
-extern int numMoves;
-// Set by a proposal to have the chain loop reject it without a likelihood;
-// the chain loop clears it before every proposal.
-extern int abortMove;
 
 // Builds and prints the move list of the run from params and the move-type
 // table. NO_ERROR, or ERROR after a message: the list is still held, memory

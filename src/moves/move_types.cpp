@@ -12,9 +12,6 @@ namespace qv {
 
 static_assert(NUM_BUILTIN_MOVE_TYPES <= NUM_MOVE_TYPE_SLOTS);
 
-MoveType moveTypes[NUM_MOVE_TYPE_SLOTS];
-int numMoveTypes = 0;
-
 namespace {
 
 // One tuning value of a row: its name, default and the range props accepts.

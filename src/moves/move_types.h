@@ -4,6 +4,7 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "moves/state.h"
 
 namespace qv {
 
@@ -94,7 +95,6 @@ struct MoveType {
 };
 
 extern MoveType moveTypes[NUM_MOVE_TYPE_SLOTS];
-extern int numMoveTypes;
 
 // Gives all slots their defaults, fills the built-in rows (MoveRow) and sets
 // numMoveTypes to NUM_BUILTIN_MOVE_TYPES. Cannot fail; every reset calls it, so edits made with

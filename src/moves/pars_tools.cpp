@@ -100,12 +100,6 @@ void RebuildSmallDownPass(Tree* t) {
 
 }  // namespace
 
-SafeLong* sprParsMatrix = nullptr;
-SafeLong* sprParsSets = nullptr;
-SafeLong** sprParsPtrSpace = nullptr;
-SafeLong*** sprParsPtr = nullptr;
-int sprParsMatrixRowSize = 0;
-
 QvlFlt GetParsimonyLength(Tree* t, int chain) {
     QvlFlt sum = 0.0;
     for (int d = 0; d < t->nRelParts; d++) sum += DivisionDownPass(t, t->relParts[d], chain, true);

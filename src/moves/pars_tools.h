@@ -12,6 +12,7 @@
 
 #include "include/qv_types.h"
 #include "include/tree.h"
+#include "moves/state.h"
 
 #include <cstdint>
 
@@ -80,11 +81,5 @@ int CheckParsimonyMoveDivisions();
 void FreeSprParsSets();
 // True when the run's move list has a proposal that uses the SPR sets.
 bool RunUsesSprParsSets();
-
-extern SafeLong* sprParsMatrix;
-extern SafeLong* sprParsSets;
-extern SafeLong** sprParsPtrSpace;
-extern SafeLong*** sprParsPtr;
-extern int sprParsMatrixRowSize;
 
 }  // namespace qv

@@ -9,9 +9,6 @@
 
 namespace qv {
 
-RndGamma1Cache rndGamma1Cache = {10.0, 0.0, 0.0, 0.0, 0.0};
-RndGamma2Cache rndGamma2Cache = {0.0, 0.0, 0.0};
-
 namespace {
 
 bool CacheHolds(QvlFlt cachedShape, QvlFlt shape) {

@@ -5,8 +5,6 @@
 
 namespace qv {
 
-ChainParams chainParams;
-
 void SetChainParamsDefaults(int seed) {
     ChainParams& cp = chainParams;
     cp.ngen = 1000000;

@@ -19,12 +19,6 @@
 
 namespace qv {
 
-QvlFlt* curLnL = nullptr;
-QvlFlt* curLnPr = nullptr;
-QvlFlt* maxLnL0 = nullptr;
-int* chainId = nullptr;
-int*** swapInfo = nullptr;
-
 namespace {
 
 int swapInfoRuns = 0;  // matrices held in swapInfo

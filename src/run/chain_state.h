@@ -4,19 +4,9 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "run/state.h"
 
 namespace qv {
-
-// Per local chain: current log likelihood and (unheated) log prior.
-extern QvlFlt* curLnL;    // ALLOC_CURLNL
-extern QvlFlt* curLnPr;   // ALLOC_CURLNPR
-// Per run: the best log likelihood its cold chain has held (freed with curLnL).
-extern QvlFlt* maxLnL0;
-// Per local chain: run x nChains + the heat index it holds (0 = cold).
-extern int* chainId;      // ALLOC_CHAINID
-// Per run an nChains x nChains matrix over chain positions: [j][i] (i < j)
-// counts the attempted swaps, [i][j] the successful ones.
-extern int*** swapInfo;   // ALLOC_SWAPINFO
 
 // Initial value of maxLnL0 at the start of a run.
 inline constexpr QvlFlt MAX_LNL_START = -100000000.0;

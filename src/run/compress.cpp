@@ -22,15 +22,6 @@
 
 namespace qv {
 
-int numLocalChar = 0;
-int* compMatrix = nullptr;
-int compMatrixRowSize = 0;
-int numCompressedChars = 0;
-CLFlt* numSitesOfPat = nullptr;
-int* origChar = nullptr;
-int* compCharPos = nullptr;
-int* compColPos = nullptr;
-
 namespace {
 
 // Room per local taxon in localTaxonNames.

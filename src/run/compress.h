@@ -8,22 +8,9 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "run/state.h"
 
 namespace qv {
-
-extern int numLocalChar;        // characters that are not excluded
-extern int* compMatrix;         // numLocalTaxa rows of compMatrixRowSize state codes
-extern int compMatrixRowSize;   // columns per row of compMatrix
-extern int numCompressedChars;  // compressed characters over all divisions
-// Weight of each compressed character (0 for dummy patterns); once the run is
-// built, one row of numCompressedChars weights per heat index.
-extern CLFlt* numSitesOfPat;
-extern int* origChar;           // per column: its character (from 0), -1 for a dummy
-// Per character of the data matrix: the compressed character and the column
-// that hold it; 0 for an excluded character, -1 for a character dropped for
-// contradicting the coding bias of its division.
-extern int* compCharPos;
-extern int* compColPos;
 
 // The division (from 0) of character c in the current partition, or -1.
 int DivisionOfChar(int c);

@@ -13,8 +13,6 @@
 
 namespace qv {
 
-QvlFlt empiricalFreqs[NUM_EMPIRICAL_FREQS];
-
 namespace {
 
 // States of the data type of a division, or 0 when it has no empirical

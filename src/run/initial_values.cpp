@@ -26,8 +26,6 @@
 
 namespace qv {
 
-int* sympiIndex = nullptr;
-
 namespace {
 
 // Smallest frequency of a drawn multistate frequency vector.

@@ -2,15 +2,12 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "run/state.h"
 
 namespace qv {
 
 inline constexpr int NUM_EMPIRICAL_FREQS = 200;
 
-// The frequency offset, number of states and type of every multistate
-// character of the standard frequency parameters: 3 x S entries (S offsets,
-// then S state counts, then S types), S = the sum of nSympi.
-extern int* sympiIndex;
 // Empirical state frequencies, left by GetEmpiricalFreqs.
 extern QvlFlt empiricalFreqs[NUM_EMPIRICAL_FREQS];
 

@@ -15,8 +15,6 @@
 
 namespace qv {
 
-ModelSettings modelSettings[MAX_NUM_DIVS];
-
 namespace {
 
 struct AaModelName {

@@ -4,12 +4,11 @@
 
 #include "include/model_settings.h"
 #include "include/param.h"
+#include "run/state.h"
 
 #include <string>
 
 namespace qv {
-
-extern ModelSettings modelSettings[MAX_NUM_DIVS];
 
 // Resets every record (update flags, parsimony lengths, parameter pointers,
 // function slots, report flags), sets the state slot of every local chain to

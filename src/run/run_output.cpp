@@ -7,8 +7,6 @@
 
 namespace qv {
 
-std::string stamp;
-
 namespace {
 
 constexpr int kStampDigits = 10;

@@ -20,15 +20,6 @@
 
 namespace qv {
 
-Param* params = nullptr;
-int numParams = 0;
-int* relevantParts = nullptr;
-int numTrees = 0;
-int numCalibratedTrees = 0;
-int chainHasAdgamma = 0;
-QvlFlt* paramValues = nullptr;
-int paramValsRowSize = 0;
-
 namespace {
 
 // The field of a division's run record that points at its parameter of a

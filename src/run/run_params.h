@@ -3,21 +3,11 @@
 #pragma once
 
 #include "include/param.h"
+#include "run/state.h"
 
 #include <vector>
 
 namespace qv {
-
-extern Param* params;          // numParams records
-extern int numParams;
-extern int* relevantParts;     // the relParts slices of all parameters, in order
-extern int numTrees;            // tree parameters of the run
-extern int numCalibratedTrees;  // calibrated ones among them
-extern int chainHasAdgamma;    // 1 when some division has a correlation parameter
-
-// 2 x numLocalChains rows of paramValsRowSize values: row 2 x chain + slot.
-extern QvlFlt* paramValues;
-extern int paramValsRowSize;
 
 // Builds params and relevantParts from activeParams (after SetModelInfo, which
 // it runs first), with ids, value counts and column names, and points every

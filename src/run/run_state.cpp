@@ -9,14 +9,6 @@
 
 namespace qv {
 
-int numLocalTaxa = 0;
-char* localTaxonNames = nullptr;
-Calibration** localTaxonCalibration = nullptr;
-int localOutGroup = 0;
-
-int numLocalChains = 0;
-int state[MAX_CHAINS] = {};
-
 int GetLocalTaxonLabel(int taxon, char* label) {
     label[0] = '\0';
     if (localTaxonNames == nullptr) return ERROR;

@@ -23,11 +23,6 @@
 
 namespace qv {
 
-int* stdType = nullptr;
-int* stateSize = nullptr;
-int* tiIndex = nullptr;
-int* bsIndex = nullptr;
-
 namespace {
 
 // Types and sizes of the compressed characters of standard division d.

@@ -4,6 +4,7 @@
 
 #include "include/model_settings.h"
 #include "include/qv_types.h"
+#include "run/state.h"
 
 namespace qv {
 
@@ -21,13 +22,6 @@ inline bool IsMultistateStdChar(const ModelSettings& m, int k) {
 // patterns of one multistate character, that character (compressed, within
 // the division, after the dummies); -1 for any other character.
 int StdDummyModelChar(const ModelSettings& m, int x);
-
-// One entry per compressed character of the standard divisions, in division
-// order (dummy patterns included), in one block that starts with stdType.
-extern int* stdType;    // UNORDERED, ORDERED, DOLLO or IRREVERSIBLE
-extern int* stateSize;  // number of states, at least 2
-extern int* tiIndex;    // offset of its transition matrices in the division's block
-extern int* bsIndex;    // offset of its frequencies among the sub-values
 
 // Records the type, size and transition-matrix offset of every compressed
 // standard character and the matrix sizes each standard division needs.

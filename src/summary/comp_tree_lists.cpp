@@ -11,8 +11,6 @@
 
 namespace qv {
 
-CompTreeList compTreeLists[2];
-
 namespace {
 
 constexpr int kInitialTrees = 1000;

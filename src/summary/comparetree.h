@@ -3,15 +3,12 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "summary/state.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace qv {
-
-// The ".parts" and ".dists" files of comparetree.
-extern FILE* fpCompParts;
-extern FILE* fpCompDists;
 
 // Creates the output name followed by ".parts" and ".dists", each with its
 // ID line. ERROR when a file cannot be created.

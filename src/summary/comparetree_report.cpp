@@ -20,9 +20,6 @@
 
 namespace qv {
 
-FILE* fpCompParts = nullptr;
-FILE* fpCompDists = nullptr;
-
 namespace {
 
 constexpr int kGridRows = 40;

@@ -15,12 +15,6 @@
 
 namespace qv {
 
-ConNode* conNodes = nullptr;
-ConNode* conRoot = nullptr;
-int* outgroupPartition = nullptr;
-int* ingroupPartition = nullptr;
-int* allTaxaPartition = nullptr;
-
 namespace {
 
 void ClearConNode(ConNode* p) {

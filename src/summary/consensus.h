@@ -9,6 +9,8 @@
 // included-taxon numbering that ReorderParts gives the stored splits.
 #pragma once
 
+#include "summary/state.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,11 +34,6 @@ struct ConNode {
 
 extern ConNode* conNodes;
 extern ConNode* conRoot;
-// The outgroup alone, all included taxa but the outgroup, and all included
-// taxa, as bit sets of taxonLongsNeeded words.
-extern int* outgroupPartition;
-extern int* ingroupPartition;
-extern int* allTaxaPartition;
 
 // Builds, draws and writes the consensus tree to fpCon. ERROR after a message.
 int ConTree();

@@ -21,19 +21,6 @@
 
 namespace qv {
 
-char plotToken[SAMPLE_TOKEN_SIZE];
-const char* plotTokenP = nullptr;
-char sumpToken[SAMPLE_TOKEN_SIZE];
-const char* sumpTokenP = nullptr;
-char sumtToken[SAMPLE_TOKEN_SIZE];
-const char* sumtTokenP = nullptr;
-
-QvlFlt* parameterValues = nullptr;
-int numRows = 0;
-int numColumns = 0;
-char* headerNames = nullptr;
-std::vector<std::string> headerNameList;
-
 namespace {
 
 std::size_t headerNamesSize = 0;  // bytes of headerNames, its NUL included

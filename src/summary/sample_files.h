@@ -6,6 +6,7 @@
 
 #include "include/mem_allocs.h"
 #include "include/qv_types.h"
+#include "summary/state.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -37,17 +38,6 @@ void GetSumtToken(int* kind);
 // The tokenizer itself, on any buffer (of SAMPLE_TOKEN_SIZE characters) and
 // cursor; the three above use it on their own state.
 void GetSampleToken(char* buffer, const char** cursor, int* kind);
-
-// The sample matrix. With R runs, N rows per run and C columns, the value of
-// run r, row i, column j is parameterValues[(r * N + i) * C + j].
-extern QvlFlt* parameterValues;
-extern int numRows;     // N: sample rows per run after burn-in
-extern int numColumns;  // C: values in every row
-// Column names as a name list (each followed by "|"), built by GetHeaders.
-extern char* headerNames;
-// The names of headerNames, fetched once after GetHeaders (name j is the
-// name of column j).
-extern std::vector<std::string> headerNameList;
 
 // Splits the header line at blanks, tabs, CR and LF and appends each name to
 // headerNames; count receives the number of names. ERROR after a message

@@ -18,53 +18,6 @@
 
 namespace qv {
 
-SumtNode* sumtNodes = nullptr;
-SumtNode* sumtRoot = nullptr;
-int isSumtTreeRooted = 0;
-
-int taxonLongsNeeded = 0;
-int* taxonMask = nullptr;
-
-int* treeBits = nullptr;
-int* treePartNums = nullptr;
-double* treePartLengths = nullptr;
-int numTreeParts = 0;
-
-int* treePartsFound = nullptr;
-int* numFoundOfThisPart = nullptr;
-int* numFoundOfThisPart1 = nullptr;
-int* numFoundOfThisPart2 = nullptr;
-int** numFoundInRunOfPart = nullptr;
-double* aBrlens = nullptr;
-double* sBrlens = nullptr;
-double* aWithinBrlens = nullptr;
-double* sWithinBrlens = nullptr;
-double* sumB = nullptr;
-double* sumsqB = nullptr;
-int* partOrigOrder = nullptr;
-int numTreePartsFound = 0;
-int numPartsAllocated = 0;
-
-int* fullTreePartIds = nullptr;
-int* numPartsOfFullTree = nullptr;
-int* numOfThisFullTree = nullptr;
-int numFullTreesFound = 0;
-int numFullTreesAllocated = 0;
-
-int* sumTaxaFound = nullptr;
-int* prunedTaxa = nullptr;
-int* absentTaxa = nullptr;
-int numIncludedTaxa = 0;
-
-int runIndex = 0;
-int comparingFiles = 0;
-int fileNum = 0;
-int numRunsCounted = 0;
-int sumtBrlensDef = 0;
-int printingBrlens = 0;
-double* brlens = nullptr;
-int numBrlens = 0;
-
 namespace {
 
 constexpr int kInitialParts = 10000;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "include/mem_allocs.h"
+#include "summary/state.h"
 
 #include <cstdio>
 
@@ -34,62 +35,6 @@ struct SumtNode {
 // The node pool (2 x numTaxa records) and the tree being read.
 extern SumtNode* sumtNodes;
 extern SumtNode* sumtRoot;
-extern int isSumtTreeRooted;
-
-extern int taxonLongsNeeded;
-extern int* taxonMask;  // bits 0 .. numTaxa - 1
-
-// The current tree: the bit set of every node (at index x taxonLongsNeeded)
-// and its split ids with their branch lengths, sorted by id, largest first.
-extern int* treeBits;
-extern int* treePartNums;
-extern double* treePartLengths;
-extern int numTreeParts;
-
-// The split table, parallel arrays indexed by split id.
-extern int* treePartsFound;        // numPartsAllocated bit sets
-extern int* numFoundOfThisPart;    // trees that contain the split
-extern int* numFoundOfThisPart1;   // trees of the first file with it (comparing files)
-extern int* numFoundOfThisPart2;   // trees of the second file with it (comparing files)
-extern int** numFoundInRunOfPart;  // per run (sumt Nruns above 1)
-extern int numRunsCounted;         // runs of numFoundInRunOfPart (0 when none)
-extern double* aBrlens;            // running mean of the branch length
-extern double* sBrlens;            // running sum of squared deviations
-extern double* aWithinBrlens;      // running mean within the run being read
-extern double* sWithinBrlens;      // within-run squared deviations, pooled
-extern double* sumB;               // sum over runs of the run means
-extern double* sumsqB;             // sum over runs of the squared run means
-extern int* partOrigOrder;         // after SortParts: first-seen id -> sorted id
-extern int numTreePartsFound;
-extern int numPartsAllocated;
-
-// The topology table: for topology t its split ids (first-seen numbering) at
-// t x 2 x numTaxa, their number and the trees that have the topology.
-extern int* fullTreePartIds;
-extern int* numPartsOfFullTree;
-extern int* numOfThisFullTree;
-extern int numFullTreesFound;
-extern int numFullTreesAllocated;
-
-// Taxon bookkeeping: taxa that occur in the summarised trees, taxa pruned
-// from them (deleted ones) and taxa absent from them.
-extern int* sumTaxaFound;
-extern int* prunedTaxa;
-extern int* absentTaxa;
-extern int numIncludedTaxa;
-
-// Settings of a summary that the counting reads: the run of the file being
-// read, whether the files carry branch lengths, and the branch-length pass
-// (printingBrlens) with the values of its listed splits (brlens, numBrlens).
-extern int runIndex;
-// Comparing two tree files: set during comparetree, with fileNum 0 while the
-// first file is read and 1 for the second.
-extern int comparingFiles;
-extern int fileNum;
-extern int sumtBrlensDef;
-extern int printingBrlens;
-extern double* brlens;
-extern int numBrlens;
 
 // Nodes in the pool, and ids in a topology slot: 2 x the taxa AllocBits was
 // given (numTaxa).

@@ -3,11 +3,6 @@
 
 namespace qv {
 
-SumtParams sumtParams;
-SumpParams sumpParams;
-ComptreeParams comptreeParams;
-PlotParams plotParams;
-
 void SetSummaryDefaults() {
     sumtParams.fileName = "temp.t";
     sumtParams.burnin = 0;

@@ -26,10 +26,6 @@
 
 namespace qv {
 
-FILE* fpParts = nullptr;
-FILE* fpCon = nullptr;
-FILE* fpTrees = nullptr;
-
 namespace {
 
 // A Yes/No setting of sumt.

@@ -3,16 +3,13 @@
 // file, and the output files of a tree number.
 #pragma once
 
+#include "summary/state.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace qv {
-
-// The output files of the tree number being summarised.
-extern FILE* fpParts;
-extern FILE* fpCon;
-extern FILE* fpTrees;
 
 // What sumt learns while it reads the files of a tree number.
 struct SumtRead {

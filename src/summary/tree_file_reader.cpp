@@ -35,19 +35,6 @@
 
 namespace qv {
 
-int numTreesInLastBlock = 0;
-int numTranslates = 0;
-int whichTranslate = 0;
-NewickBuilder sumtBuilder;
-int numSumtTaxa = 0;
-int foundSumtColon = 0;
-int numSumtTrees = 0;
-int numSumTreesSampled = 0;
-int numCompTrees[2] = {0, 0};
-int numCompTreesSampled[2] = {0, 0};
-int numAsterices = 0;
-FILE* fpBrlens = nullptr;
-
 namespace {
 
 int PoolSize() { return SumtPoolSize(); }

@@ -8,37 +8,11 @@
 
 #include "summary/splits.h"
 #include "tree/newick_builder.h"
+#include "summary/state.h"
 
 #include <cstdio>
 
 namespace qv {
-
-// Replay state, set by the caller before the lines are fed.
-extern int numTreesInLastBlock;  // trees in the block, for the progress line
-
-// Translate table: completed pairs, what is due next (0 a label, 1 a
-// taxon name); the labels are in transTo and the names in transFrom.
-extern int numTranslates;
-extern int whichTranslate;
-
-// Tree builder state: the nodes of the description being read (placed in
-// sumtNodes, at the same positions, when the tree is complete), its taxa,
-// and whether the next number is a branch length.
-extern NewickBuilder sumtBuilder;
-extern int numSumtTaxa;
-extern int foundSumtColon;
-
-// Counters of the file being read (reset by the caller per file) and the
-// progress characters printed so far.
-extern int numSumtTrees;
-extern int numSumTreesSampled;
-// Comparing files: trees seen and kept per file (reset by the caller).
-extern int numCompTrees[2];
-extern int numCompTreesSampled[2];
-extern int numAsterices;
-
-// The branch-length file of the branch-length pass.
-extern FILE* fpBrlens;
 
 // Clears the translate state (numTranslates, whichTranslate, isTranslateDef)
 // and fills both translate lists with blanks and a closing zero byte.

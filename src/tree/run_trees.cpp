@@ -14,12 +14,6 @@
 
 namespace qv {
 
-Tree* mcmcTree = nullptr;
-TreeNode* mcmcNodes = nullptr;
-TreeNode** mcmcNodePtrs = nullptr;
-Param** subParamPtrs = nullptr;
-
-
 int AllocateMcmcTrees(int nTrees) {
     if (memAllocs[ALLOC_MCMCTREES] == 1) {
         QuorvelPrint("%s   Space for MCMC trees not free in FillTreeParams\n", spacer);

@@ -13,17 +13,11 @@
 #include "include/param.h"
 #include "include/tree.h"
 #include "run/run_params.h"
+#include "tree/state.h"
 
 namespace qv {
 
 // Slot of memAllocs that holds the tree blocks of a run.
-
-extern Tree* mcmcTree;          // numTrees x numLocalChains x 2 records
-extern TreeNode* mcmcNodes;     // 2n nodes per record
-extern TreeNode** mcmcNodePtrs; // 3n pointers per record
-// One slot per tree: the branch-length lists (subParams) of all topology
-// parameters are cut from it.
-extern Param** subParamPtrs;
 
 // Allocates the tree blocks for nTrees trees of numLocalChains chains over
 // numLocalTaxa taxa (and the nTrees slots of subParamPtrs), points every

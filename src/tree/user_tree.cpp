@@ -33,9 +33,6 @@
 
 namespace qv {
 
-Tree* userTree = nullptr;
-int userBrlensDef = 0;
-
 namespace {
 
 NewickBuilder builder;  // the description being read

@@ -5,21 +5,9 @@
 #pragma once
 
 #include "include/tree.h"
+#include "tree/state.h"
 
 namespace qv {
-
-// The user tree, allocated by AllocateTree(numTaxa, 1) when the tree text
-// starts (registered under ALLOC_USERTREE), so its node counts are those of a
-// tree of all taxa even when the text names fewer. Tips carry their taxon
-// number among all taxa; interior nodes are numbered from numTaxa in
-// post-order, the root node of a rooted tree last. isUserTreeDefined
-// (interpreter/data.h) is 1 once a usertree command has finished.
-extern Tree* userTree;
-// 1 when the text of the user tree gave at least one branch length. A branch
-// the text left without a length then holds 0.1 in single precision, the
-// length of every branch of a tree without lengths; lengths as typed are kept
-// as they are (also below the smallest branch length of a run).
-extern int userBrlensDef;
 
 // The length given to a branch of the user tree that the text left without
 // one, when other branches have lengths: 0.1 in single precision.

@@ -63,10 +63,6 @@ protected:
 
     // Builds the run with the given model commands after the partition.
     void BuildWith(const std::vector<std::string>& model) {
-        qvtest::StdoutCapture capture;
-        const int prepared = qv::SetAARates();
-        capture.Text();
-        ASSERT_EQ(prepared, qv::NO_ERROR);
         std::vector<std::string> commands = {"mcmcp nruns=1 nchains=3;"};
         for (const std::string& c : PartitionCommands()) commands.push_back(c);
         for (const std::string& c : model) commands.push_back(c);

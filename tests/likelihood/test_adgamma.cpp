@@ -60,9 +60,6 @@ class Adgamma : public liketest::LikeRunTest {
 protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
     static void SetUpTestSuite() {
-        qvtest::StdoutCapture capture;
-        ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-        capture.Text();
     }
 
     // rho and its transition matrix in every chain copy of every

@@ -31,9 +31,6 @@ class GenSlots : public liketest::LikeRunTest {
 protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
     static void SetUpTestSuite() {
-        qvtest::StdoutCapture capture;
-        ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-        capture.Text();
     }
 
     void ExpectRunLnL(const gen_test::Alignment& aln, const gen_test::Model& md) {

@@ -25,9 +25,6 @@ const std::vector<QvlFlt> kGtrRates = {1.3, 4.1, 0.7, 0.9, 5.2, 1.0};
 const std::vector<QvlFlt> kPi4 = {0.32, 0.24, 0.16, 0.28};
 
 void PrepareAaModels() {
-    qvtest::StdoutCapture capture;
-    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    capture.Text();
 }
 
 // ---- Nucleotide pair rates and four states ----

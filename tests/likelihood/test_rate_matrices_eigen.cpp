@@ -58,9 +58,6 @@ struct NamedMatrix {
 
 // One matrix of every model family, as the program builds them.
 std::vector<NamedMatrix> ProgramMatrices() {
-    qvtest::StdoutCapture capture;
-    EXPECT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    capture.Text();
     std::vector<NamedMatrix> out;
     SquareMatrix gtr(4);
     qv::FillNuc4QMatrix(gtr.get(), kPi4.data(), kGtrRates.data());

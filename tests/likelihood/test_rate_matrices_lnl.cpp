@@ -37,9 +37,6 @@ using namespace rate_refs;
 class ModelLikelihood : public gen_test::PerGenKernel {
 protected:
     static void SetUpTestSuite() {
-        qvtest::StdoutCapture capture;
-        ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-        capture.Text();
     }
 
     void ExpectAgrees(const TestTree& tree, const Alignment& aln, const Model& md, const std::string& what) {

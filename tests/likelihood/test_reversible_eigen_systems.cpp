@@ -54,9 +54,6 @@ std::vector<QvlFlt> CovarionFreqs(const QvlFlt* phi, QvlFlt offToOn, QvlFlt onTo
 }
 
 std::vector<ModelCase> Models() {
-    qvtest::StdoutCapture capture;
-    EXPECT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    capture.Text();
     std::vector<ModelCase> out;
     const std::vector<QvlFlt> pi4 = {0.32, 0.24, 0.16, 0.28};
     SquareMatrix gtr(4);
@@ -191,9 +188,6 @@ TEST(ReversibleEigenSystems, OtherMatricesKeepTheMessage) {
 class CovarionRebuild : public divtest::DivisionFixture {};
 
 TEST_F(CovarionRebuild, HardSwitchingRatesBuildARealSystem) {
-    qvtest::StdoutCapture capture;
-    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
-    capture.Text();
     M().dataType = qv::PROTEIN;
     M().aaModelId = qv::AA_POISSON;
     M().numStates = 20;

@@ -119,10 +119,6 @@ class LnLCheck : public RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        savedParams_ = qv::chainParams;
-        savedAutoClose_ = qv::autoClose;
-        savedNoWarn_ = qv::noWarn;
-        savedRunIdSeed_ = qv::runIDSeed;
         if (const char* env = std::getenv("QV_CHECK_LNL")) savedEnv_ = env;
         hadEnv_ = std::getenv("QV_CHECK_LNL") != nullptr;
         dir_ = testing::TempDir() + "qv-lnl-check-" + std::to_string(::getpid());
@@ -134,15 +130,10 @@ protected:
     }
 
     void TearDown() override {
-        qv::proposalTestSeam = nullptr;
         if (hadEnv_)
             ::setenv("QV_CHECK_LNL", savedEnv_.c_str(), 1);
         else
             ::unsetenv("QV_CHECK_LNL");
-        qv::chainParams = savedParams_;
-        qv::autoClose = savedAutoClose_;
-        qv::noWarn = savedNoWarn_;
-        qv::runIDSeed = savedRunIdSeed_;
         std::filesystem::remove_all(dir_);
         RunTest::TearDown();
     }
@@ -216,8 +207,6 @@ protected:
 
 private:
     std::string dir_;
-    qv::ChainParams savedParams_{};
-    int savedAutoClose_ = 0, savedNoWarn_ = 0, savedRunIdSeed_ = 0;
     std::string savedEnv_;
     bool hadEnv_ = false;
 };

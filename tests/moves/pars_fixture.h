@@ -2,7 +2,8 @@
 // that use Fitch parsimony: one division of compressed patterns with their
 // weights, the chains' interior sets (two copies per node, as the run keeps
 // them) and the spare sets of the SPR move. The blocks belong to the
-// fixture; only the SPR sets come from the program's own allocation.
+// fixture; only the SPR sets come from the program's own allocation (the
+// test reset releases them and clears the pointers).
 #pragma once
 
 #include "topology_fixture.h"
@@ -61,15 +62,6 @@ protected:
                 t->relParts = topology_->relParts;
             }
         ASSERT_EQ(qv::InitSprParsSets(), qv::NO_ERROR);
-    }
-
-    void TearDown() override {
-        qv::FreeSprParsSets();
-        qv::parsMatrix = nullptr;
-        qv::parsPtr = nullptr;
-        qv::numSitesOfPat = nullptr;
-        qv::parsMatrixRowSize = 0;
-        TopologyRun::TearDown();
     }
 
     // A plainly written Fitch length of the chain's current tree.

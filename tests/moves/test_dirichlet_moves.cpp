@@ -173,7 +173,6 @@ TEST_F(DirichletMoves, MultistateMoveChangesOneCharacter) {
 }
 
 TEST_F(DirichletMoves, AminoAcidModelSwitchesToAnotherModel) {
-    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
     qv::modelParams[0].dataType = qv::PROTEIN;
     qv::modelParams[0].nStates = 20;
     Param* aa = AddParam(qv::PARAM_AAMODEL, qv::AAMODEL_MIXED, 1, 10);
@@ -218,7 +217,6 @@ TEST_F(DirichletMoves, AminoAcidModelSwitchesToAnotherModel) {
 // current slot, the slot before the move keeps the old ones, and every
 // division rebuilds its eigen system.
 TEST_F(DirichletMoves, AminoAcidModelSwitchGivesItsFrequenciesToEveryDivision) {
-    ASSERT_EQ(qv::SetAARates(), qv::NO_ERROR);
     for (int d = 0; d < 3; d++) {
         qv::modelParams[d].dataType = qv::modelSettings[d].dataType = qv::PROTEIN;
         qv::modelParams[d].nStates = 20;

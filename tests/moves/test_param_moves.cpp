@@ -4,7 +4,6 @@
 // eigen systems each move marks.
 #include "topology_fixture.h"
 
-#include "model/aa_models.h"
 #include "numerics/special_functions.h"
 #include "support/capture.h"
 
@@ -244,7 +243,6 @@ TEST_F(ParamMoves, FlagsOfEveryModelMove) {
     // Divisions 0 and 1 share the parameter; division 1 has four eigen
     // systems (covarion with four gamma categories); division 2 is not the
     // parameter's.
-    qv::SetAARates();
     for (int d = 0; d < 3; d++) {
         qv::modelParams[d].dataType = qv::PROTEIN;
         qv::modelParams[d].nStates = 20;

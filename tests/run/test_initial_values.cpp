@@ -252,9 +252,6 @@ TEST_F(InitialValues, DrawnAminoAcidModelBringsItsFrequencies) {
         Load(DataBlock("datatype=protein", {"ARNDCQ", "ARNACQ", "CQEGHI", "HILKMF"}));
         Set(modelParams[0].aaModelPr, "Mixed");
         qv::chainParams.nRuns = qv::chainParams.nChains = 1;
-        qvtest::StdoutCapture capture;
-        qv::SetAARates();
-        capture.Text();
         BuildValues(seedFor(model));
         EXPECT_DOUBLE_EQ(Values(qv::modelSettings[0].aaModel, 0)[0], model);
         const std::vector<double> f = SubValues(qv::modelSettings[0].stateFreq, 0);
@@ -282,9 +279,6 @@ TEST_F(InitialValues, DrawnAminoAcidModelBringsItsFrequenciesToEveryDivision) {
         {"frequencies of the last division unlinked", {"unlink statefreq=(3);"}, 2, 1},
         {"a Dirichlet frequency prior", {"unlink statefreq=(all);", "prset statefreqpr=dirichlet(2.0);"}, 3, 1},
     };
-    qvtest::StdoutCapture capture;
-    qv::SetAARates();
-    capture.Text();
     for (const LinkCase& lc : cases) {
         SCOPED_TRACE(lc.name);
         Load(DataBlock("datatype=protein", {"KIFERCEL", "KVFERCEL", "KVYERCEF", "KVFSKCEL"}));
