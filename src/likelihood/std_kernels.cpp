@@ -198,7 +198,7 @@ void StdCondLikeUp(const CLFlt* cur, const CLFlt* anc, const CLFlt* tiP, const S
     for (const StdRun& r : RunList(s)) UpRun(r, cur, anc, tiP, up);
 }
 
-void StdSiteLikes(const CLFlt* cl, const StdShape& s, const int* bsIndex, const QvlFlt* freqs, QvlFlt* likes) {
+void StdSiteLikes(const CLFlt* cl, const StdShape& s, const int* freqStart, const QvlFlt* freqs, QvlFlt* likes) {
     std::size_t at = 0;
     for (int x = 0; x < s.numChars; ++x) {
         const int k = s.stateSize[x];
@@ -206,7 +206,7 @@ void StdSiteLikes(const CLFlt* cl, const StdShape& s, const int* bsIndex, const 
         const QvlFlt f = 1.0 / (static_cast<QvlFlt>(betas) * s.numGammaCats);
         QvlFlt like = 0.0;
         for (int b = 0; b < betas; ++b) {
-            const QvlFlt* pi = freqs + bsIndex[x] + b * k;
+            const QvlFlt* pi = freqs + freqStart[x] + b * k;
             for (int g = 0; g < s.numGammaCats; ++g) {
                 const CLFlt* c = cl + at + static_cast<std::size_t>(b * s.numGammaCats + g) * k;
                 QvlFlt sum = 0.0;

@@ -325,14 +325,14 @@ int FindLastBlock(const SampleFile& f, FILE* fp, SampleBlock* block, bool checkB
     std::rewind(fp);
     std::string line;
     std::vector<QvlFlt> values;
-    int inComment = 0;
+    int inSampleComment = 0;
     int lineNum = 0;
     block->numSampleLines = 0;
     block->headerLineNum = 0;
     block->headerLine.clear();
     while (ReadSampleLine(fp, line)) {
         lineNum++;
-        if (ScanLine(f.reader, line, &inComment, values)) {
+        if (ScanLine(f.reader, line, &inSampleComment, values)) {
             if (!values.empty()) block->numSampleLines++;
         } else {
             block->headerLine = line;
@@ -340,7 +340,7 @@ int FindLastBlock(const SampleFile& f, FILE* fp, SampleBlock* block, bool checkB
             block->numSampleLines = 0;
         }
     }
-    if (inComment == 1) {
+    if (inSampleComment == 1) {
         QuorvelPrint("%s   Unterminated comment in file %s\n", spacer, QuotedFileName(f).c_str());
         return ERROR;
     }
@@ -362,12 +362,12 @@ int MeasureBlock(const SampleFile& f, FILE* fp, SampleBlock* block, int fixedCol
     std::string line;
     std::vector<QvlFlt> values;
     int lineNum = SkipLines(fp, block->headerLineNum + f.burnin, line);
-    int inComment = 0;
+    int inSampleComment = 0;
     int rows = 0;
     int columns = fixedColumns;
     while (ReadSampleLine(fp, line)) {
         lineNum++;
-        if (!ScanLine(f.reader, line, &inComment, values)) {
+        if (!ScanLine(f.reader, line, &inSampleComment, values)) {
             PrintNonDigitLine(f, lineNum);
             return ERROR;
         }
@@ -410,12 +410,12 @@ int ReadBlockValues(const SampleFile& f, FILE* fp, const SampleBlock& block, Qvl
     int lineNum = SkipLines(fp, block.headerLineNum + f.burnin, line);
     const long long total = static_cast<long long>(block.rows) * block.columns;
     long long numbersRead = 0;
-    int inComment = 0;
+    int inSampleComment = 0;
     int rows = 0;
     *rowsRead = 0;
     while (ReadSampleLine(fp, line)) {
         lineNum++;
-        if (!ScanLine(f.reader, line, &inComment, values)) {
+        if (!ScanLine(f.reader, line, &inSampleComment, values)) {
             PrintNonDigitLine(f, lineNum);
             return ERROR;
         }
