@@ -8,7 +8,7 @@
 
 #include "base/kernel_registry.h"
 #include "base/print.h"
-#include "likelihood/bin_kernels.h"
+#include "likelihood/kernels/bin_kernels.h"
 
 #include <cstddef>
 #include <random>

@@ -7,7 +7,7 @@
 
 #include "base/kernel_registry.h"
 #include "base/print.h"
-#include "likelihood/gen_kernels.h"
+#include "likelihood/kernels/gen_kernels.h"
 
 #include <cstddef>
 #include <random>

@@ -19,7 +19,7 @@
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
 #include "lnl_mode.h"
 #include "mcmc/free_chain.h"

@@ -32,8 +32,8 @@
 #include "mkdata_mode.h"
 #include "names_mode.h"
 #include "pars_mode.h"
-#include "likelihood/gen_kernels.h"
-#include "likelihood/nuc4_kernels.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/kernels/nuc4_kernels.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "base/settings.h"
 #include "include/model_settings.h"
 #include "include/qv_types.h"
-#include "likelihood/std_kernels.h"
+#include "likelihood/kernels/std_kernels.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 #include "run/model_info.h"

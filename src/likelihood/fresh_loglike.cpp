@@ -3,7 +3,7 @@
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"

@@ -5,7 +5,7 @@
 #include "include/param.h"
 #include "interpreter/data.h"
 #include "likelihood/adgamma.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/model_info.h"

@@ -7,7 +7,7 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "base/termination.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
 #include "run/chain_params.h"
 #include "mcmc/chain_report.h"

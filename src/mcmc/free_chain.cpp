@@ -2,7 +2,7 @@
 #include "mcmc/free_chain.h"
 
 #include "include/model_settings.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
 #include "mcmc/diagnostics.h"

@@ -20,7 +20,7 @@
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "run/std_chars.h"
-#include "likelihood/report_printers.h"
+#include "likelihood/reports/report_printers.h"
 #include "model/model.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/fitch_step.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/kernels/fitch_step.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/pars_like.h"
 #include "numerics/random.h"
 #include "run/chain_params.h"

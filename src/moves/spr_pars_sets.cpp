@@ -10,7 +10,7 @@
 #include "include/mem_allocs.h"
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "moves/move_list.h"
 #include "moves/proposals.h"
 #include "run/model_info.h"

@@ -9,7 +9,7 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "include/tree.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"

@@ -6,7 +6,7 @@
 // scope.
 #pragma once
 
-#include "likelihood/eigen_systems.h"
+#include "likelihood/tiprobs/eigen_systems.h"
 #include "numerics/eigen.h"
 #include "numerics/reversible_eigen.h"
 

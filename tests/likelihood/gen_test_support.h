@@ -6,9 +6,9 @@
 // probabilities, float kernels, scalers).
 #pragma once
 
-#include "likelihood/eigen_systems.h"
-#include "likelihood/gen_kernels.h"
-#include "likelihood/tiprobs_gen.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
 #include "nuc4_test_support.h"
 #include "numerics/matrix_exponential.h"
 #include "numerics/rate_categories.h"

@@ -7,9 +7,9 @@
 #include "support/kernel_choice.h"
 
 #include "base/kernel_registry.h"
-#include "likelihood/bin_kernels.h"
-#include "likelihood/gen_kernels.h"
-#include "likelihood/nuc4_kernels.h"
+#include "likelihood/kernels/bin_kernels.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/kernels/nuc4_kernels.h"
 
 namespace kernel_test {
 

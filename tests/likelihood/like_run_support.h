@@ -10,9 +10,9 @@
 #include "support/run_fixture.h"
 
 #include "include/param_ids.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
-#include "likelihood/nuc4_kernels.h"
+#include "likelihood/kernels/nuc4_kernels.h"
 #include "run/chain_state.h"
 #include "run/run_steps.h"
 #include "tree/run_trees.h"

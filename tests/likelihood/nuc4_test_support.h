@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/kernel_registry.h"
-#include "likelihood/nuc4_kernels.h"
-#include "likelihood/tiprobs_nuc4.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/tiprobs/tiprobs_nuc4.h"
 #include "numerics/matrix_exponential.h"
 #include "numerics/rate_categories.h"
 #include "numerics/rate_matrix_fixtures.h"

@@ -11,8 +11,8 @@
 
 #include "include/model_settings.h"
 #include "model/aa_models.h"
-#include "likelihood/gen_slots.h"
-#include "likelihood/tiprobs_gen.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
 #include "moves/proposals.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The binary kernels of every instruction set against a double-precision
 // computation of the same node updates and against the portable variant,
 // and the kernel choice.
-#include "likelihood/bin_kernels.h"
+#include "likelihood/kernels/bin_kernels.h"
 #include "nuc4_test_support.h"
 #include "support/kernel_choice.h"
 

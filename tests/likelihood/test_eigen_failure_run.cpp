@@ -11,7 +11,7 @@
 #include "rate_matrix_refs.h"
 
 #include "include/model_settings.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "moves/proposals.h"
 #include "numerics/eigen.h"
 #include "support/capture.h"

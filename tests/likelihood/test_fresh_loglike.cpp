@@ -8,9 +8,9 @@
 #include "rate_matrix_refs.h"
 
 #include "include/model_settings.h"
-#include "likelihood/eigen_systems.h"
+#include "likelihood/tiprobs/eigen_systems.h"
 #include "likelihood/fresh_loglike.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "run/run_params.h"
 
 #include <cmath>

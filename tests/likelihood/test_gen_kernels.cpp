@@ -4,7 +4,7 @@
 // choice.
 #include "gen_test_support.h"
 
-#include "likelihood/gen_kernels.h"
+#include "likelihood/kernels/gen_kernels.h"
 #include "support/kernel_choice.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 
 #include "include/model_settings.h"
 #include "model/aa_models.h"
-#include "likelihood/gen_slots.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
-#include "likelihood/nuc4_slots.h"
-#include "likelihood/tiprobs_gen.h"
+#include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
 #include "support/capture.h"
 
 #include <gtest/gtest.h>

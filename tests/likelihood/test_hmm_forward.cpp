@@ -4,8 +4,8 @@
 // compiled number of categories and the general one, distances of one, of
 // two to ten, of eleven to 99 and data breaks, rate probabilities from
 // ordinary sizes down to near the floor; and the impossible states.
-#include "likelihood/hmm_forward.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/kernels/hmm_forward.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "likelihood/like_run_support.h"
 
 #include "interpreter/state_codes.h"
-#include "likelihood/nuc4_slots.h"
-#include "likelihood/report_printers.h"
+#include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/reports/report_printers.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // data under every kernel variant, partial recomputation after a move,
 // rejection, and rescaling on large trees.
 #include "likelihood/like_run_support.h"
-#include "likelihood/nuc4_slots.h"
+#include "likelihood/slots/nuc4_slots.h"
 #include "support/tree_test_support.h"
 #include "support/capture.h"
 

@@ -1,7 +1,7 @@
 // The four-state kernels of one node, for every compiled variant, against
 // plainly written double-precision formulas and against the portable
 // variant, and the choice of the kernels in use.
-#include "likelihood/nuc4_kernels.h"
+#include "likelihood/kernels/nuc4_kernels.h"
 #include "nuc4_test_support.h"
 #include "support/kernel_choice.h"
 

@@ -8,11 +8,11 @@
 #include "rate_matrix_refs.h"
 
 #include "include/model_settings.h"
-#include "likelihood/gen_slots.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
-#include "likelihood/pos_sel.h"
-#include "likelihood/tiprobs_gen.h"
+#include "likelihood/reports/pos_sel.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
 #include "run/compress.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "include/model_settings.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
-#include "likelihood/rate_matrices.h"
+#include "likelihood/tiprobs/rate_matrices.h"
 #include "support/capture.h"
 
 #include <gtest/gtest.h>

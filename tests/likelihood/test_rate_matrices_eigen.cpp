@@ -5,9 +5,9 @@
 
 #include "base/settings.h"
 #include "model/aa_models.h"
-#include "likelihood/eigen_systems.h"
-#include "likelihood/rate_matrices.h"
-#include "likelihood/tiprobs_gen.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+#include "likelihood/tiprobs/rate_matrices.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
 #include "run/model_info.h"
 #include "numerics/matrix_exponential.h"
 #include "support/capture.h"

@@ -9,8 +9,8 @@
 #include "include/model_settings.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
-#include "likelihood/nuc4_kernels.h"
-#include "likelihood/rate_matrices.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/tiprobs/rate_matrices.h"
 #include "support/capture.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "like_run_support.h"
 
 #include "include/model_settings.h"
-#include "likelihood/like_storage.h"
-#include "likelihood/report_printers.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/reports/report_printers.h"
 #include "support/capture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "include/model_params.h"
 #include "interpreter/data.h"
 #include "base/settings.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "include/mem_allocs.h"

@@ -5,7 +5,7 @@
 // kernel variant the processor runs.
 #include "kernel_variants.h"
 
-#include "likelihood/std_kernels.h"
+#include "likelihood/kernels/std_kernels.h"
 
 #include <gtest/gtest.h>
 

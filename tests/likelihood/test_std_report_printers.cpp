@@ -8,8 +8,8 @@
 #include "std_reference.h"
 
 #include "include/model_settings.h"
-#include "likelihood/like_storage.h"
-#include "likelihood/report_printers.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/reports/report_printers.h"
 #include "run/std_chars.h"
 
 #include <gtest/gtest.h>

@@ -11,11 +11,11 @@
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "likelihood/bin_slots.h"
-#include "likelihood/gen_slots.h"
-#include "likelihood/like_storage.h"
-#include "likelihood/std_slots.h"
-#include "likelihood/tiprobs_std.h"
+#include "likelihood/slots/bin_slots.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/slots/std_slots.h"
+#include "likelihood/tiprobs/tiprobs_std.h"
 #include "run/std_chars.h"
 #include "support/capture.h"
 

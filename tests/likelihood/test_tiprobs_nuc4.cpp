@@ -1,6 +1,6 @@
 // Closed-form transition probabilities of the JC, F81 and HKY models against
 // the matrix exponential of their rate matrices.
-#include "likelihood/tiprobs_nuc4.h"
+#include "likelihood/tiprobs/tiprobs_nuc4.h"
 #include "numerics/matrix_exponential.h"
 #include "numerics/rate_matrix_fixtures.h"
 

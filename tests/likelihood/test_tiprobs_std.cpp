@@ -6,9 +6,9 @@
 #include "std_tiprobs_refs.h"
 
 #include "include/param_ids.h"
-#include "likelihood/eigen_systems.h"
-#include "likelihood/std_freq_lists.h"
-#include "likelihood/tiprobs_std.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+#include "likelihood/tiprobs/std_freq_lists.h"
+#include "likelihood/tiprobs/tiprobs_std.h"
 #include "run/model_info.h"
 
 #include <gtest/gtest.h>

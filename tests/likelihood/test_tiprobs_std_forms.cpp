@@ -3,8 +3,8 @@
 // multistate standard character.
 #include "std_tiprobs_refs.h"
 
-#include "likelihood/rate_matrices.h"
-#include "likelihood/tiprobs_std_forms.h"
+#include "likelihood/tiprobs/rate_matrices.h"
+#include "likelihood/tiprobs/tiprobs_std_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The vector logarithm of the node scalers against logf.
-#include "likelihood/vector_logf.h"
+#include "likelihood/kernels/vector_logf.h"
 
 #include <gtest/gtest.h>
 

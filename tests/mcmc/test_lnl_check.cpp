@@ -5,7 +5,7 @@
 
 #include "include/model_settings.h"
 #include "include/tree.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
 #include "likelihood/scaler_drift.h"
 #include "run/chain_state.h"

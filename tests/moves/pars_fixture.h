@@ -8,7 +8,7 @@
 
 #include "topology_fixture.h"
 
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/pars_like.h"
 #include "moves/pars_tools.h"
 #include "run/compress.h"

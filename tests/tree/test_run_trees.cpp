@@ -4,7 +4,7 @@
 #include "support/run_trees_fixture.h"
 
 #include "include/mem_allocs.h"
-#include "likelihood/like_storage.h"
+#include "likelihood/storage/like_storage.h"
 #include "mcmc/free_chain.h"
 #include "run/run_state.h"
 
