@@ -17,6 +17,9 @@
 #include <cstring>
 #include <string>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 namespace {
@@ -364,3 +367,4 @@ void SetUpParms() {
 }
 
 }  // namespace qv
+// clang-format on

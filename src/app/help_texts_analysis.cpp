@@ -3,6 +3,9 @@
 #include "app/help.h"
 #include "app/help_settings.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 namespace {
@@ -273,3 +276,4 @@ HelpGroup AnalysisHelpTexts() {
 }
 
 }  // namespace qv
+// clang-format on

@@ -3,6 +3,9 @@
 // and the data reports.
 #include "app/help.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 namespace {
@@ -492,3 +495,4 @@ HelpGroup DataHelpTexts() {
 }
 
 }  // namespace qv
+// clang-format on

@@ -3,6 +3,9 @@
 #include "app/help.h"
 #include "app/help_settings.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 namespace {
@@ -310,3 +313,4 @@ HelpGroup ModelHelpTexts() {
 }
 
 }  // namespace qv
+// clang-format on

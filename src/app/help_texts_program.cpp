@@ -3,6 +3,9 @@
 #include "app/help.h"
 #include "app/help_settings.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 namespace {
@@ -207,3 +210,4 @@ HelpGroup ProgramHelpTexts() {
 }
 
 }  // namespace qv
+// clang-format on

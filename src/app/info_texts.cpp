@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 namespace {
@@ -302,3 +305,4 @@ int DoVersion() {
 }
 
 }  // namespace qv
+// clang-format on

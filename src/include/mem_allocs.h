@@ -4,6 +4,9 @@
 
 #include "include/qv_types.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 extern int memAllocs[NUM_ALLOCS];
@@ -123,3 +126,4 @@ constexpr bool AllocSlotsAreDistinct() {
 static_assert(AllocSlotsAreDistinct(), "two memAllocs slots share a number, or a slot is outside the table");
 
 }  // namespace qv
+// clang-format on

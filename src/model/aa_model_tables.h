@@ -8,6 +8,9 @@
 
 #include "model/aa_models.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 // Exchangeabilities, lower triangle by rows: row X lists X with every amino
@@ -321,3 +324,4 @@ inline constexpr QvlFlt kBlosumFreqs[NUM_AMINO_ACIDS] = {
 };
 
 }  // namespace qv
+// clang-format on

@@ -8,6 +8,9 @@
 #include <initializer_list>
 #include <vector>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 
 static_assert(NUM_BUILTIN_MOVE_TYPES <= NUM_MOVE_TYPE_SLOTS);
@@ -236,3 +239,4 @@ void SetUpMoveTypes() {
 }
 
 }  // namespace qv
+// clang-format on

@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 namespace {
 
@@ -480,3 +483,4 @@ TEST(TokenKindBits, WhatVariableExpNamesTheExpectedKinds) {
 
 }  // namespace
 }  // namespace qv
+// clang-format on

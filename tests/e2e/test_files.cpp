@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
@@ -167,3 +170,4 @@ INSTANTIATE_TEST_SUITE_P(Execute, Files, ::testing::ValuesIn(FileCases()),
                          [](const ::testing::TestParamInfo<FileCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
+// clang-format on

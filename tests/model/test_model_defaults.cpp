@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 namespace {
 
@@ -272,3 +275,4 @@ TEST(NumStates, RightAfterResetAndOutsideTheRecords) {
 
 }  // namespace
 }  // namespace qv
+// clang-format on

@@ -1,6 +1,9 @@
 // prset: priors of rate variation, rate multipliers and continuous characters.
 #include "test_prset_cases.h"
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qvtest {
 namespace {
 
@@ -148,3 +151,4 @@ TEST_F(PrsetTest, ContinuousCharacters) {
 
 }  // namespace
 }  // namespace qvtest
+// clang-format on

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qvtest {
 namespace {
 
@@ -256,3 +259,4 @@ TEST_F(PrsetTest, SymmetricDirichletHyperprior) {
 
 }  // namespace
 }  // namespace qvtest
+// clang-format on

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qvtest {
 namespace {
 
@@ -188,3 +191,4 @@ TEST_F(PrsetTest, GrowthRateMayBeNegative) {
 
 }  // namespace
 }  // namespace qvtest
+// clang-format on

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The layout of these tables carries meaning.
+// clang-format off
+
 namespace qv {
 namespace {
 
@@ -259,3 +262,4 @@ TEST_F(MoveTypeTable, ResetRestoresEveryRowAndSlot) {
 
 }  // namespace
 }  // namespace qv
+// clang-format on
