@@ -4,11 +4,11 @@
 // program uses to choose them.
 #include "bin_kernel_mode.h"
 
-#include "kernel_timing.h"
-
 #include "base/kernel_registry.h"
 #include "base/print.h"
 #include "likelihood/kernels/bin_kernels.h"
+
+#include "kernel_timing.h"
 
 #include <cstddef>
 #include <random>
@@ -64,8 +64,8 @@ struct BinNodeData {
 int RunBinKernelMode(double seconds) {
     QuorvelPrint("Binary conditional-likelihood kernels: millions of (character x rate category)\n");
     QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n", qv::binKernels.name);
-    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars",
-                 "data", "2 interior", "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
+    QuorvelPrint("%-8s %6s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "states", "cats", "chars", "data",
+                 "2 interior", "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
     const int catCounts[] = {1, 4};
     for (int v = 0; v < qv::NUM_KERNEL_VARIANTS; ++v) {
         const BinKernelTable* k = qv::FindBinKernels(qv::KernelVariantName(v));
@@ -77,10 +77,10 @@ int RunBinKernelMode(double seconds) {
                 const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                 BinNodeData d(chars, cats, 12345u);
                 const NodeRates r = MeasureScaledNodeUpdates(
-                    d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
+                    d,
+                    [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
                     [&] {
-                        k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(),
-                                         d.treeScaler.data());
+                        k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data());
                     },
                     d.out,
                     [&](const auto& a, const auto& b) {

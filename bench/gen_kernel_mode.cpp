@@ -3,11 +3,11 @@
 // kernel variant through the same lookup the program uses to choose them.
 #include "gen_kernel_mode.h"
 
-#include "kernel_timing.h"
-
 #include "base/kernel_registry.h"
 #include "base/print.h"
 #include "likelihood/kernels/gen_kernels.h"
+
+#include "kernel_timing.h"
 
 #include <cstddef>
 #include <random>
@@ -87,15 +87,15 @@ int RunGenKernelMode(const std::vector<int>& stateCounts, double seconds) {
                     const int chars = static_cast<int>(bytes / perChar) > 0 ? static_cast<int>(bytes / perChar) : 1;
                     GenNodeData d(n, chars, cats, 12345u);
                     const NodeRates r = MeasureNodeUpdates(
-                        d, [&](const GenOperand& a, const GenOperand& b) { k->condLikeDown(a, b, d.shape, d.out.data()); },
+                        d,
+                        [&](const GenOperand& a, const GenOperand& b) { k->condLikeDown(a, b, d.shape, d.out.data()); },
                         [&] {
                             k->condLikeScale(d.clLeft.data(), d.shape.numChars, d.shape.numCats * d.shape.numStates,
                                              d.nodeScaler.data(), d.treeScaler.data());
                         },
                         d.clLeft, d.SiteCats(), SecondsFor(bytes, seconds));
                     QuorvelPrint("%-8s %6d %4d %9d %10s %12.1f %12.1f %12.1f %12.1f\n", k->name, n, cats, chars,
-                                 Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
-                                 r.rescale);
+                                 Bytes(chars * perChar).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale);
                 }
             }
         }

@@ -8,39 +8,39 @@
 // evaluation, as in a run where most proposals leave the rate matrix alone.
 #include "lnl_mode.h"
 
-#include "lnl_options.h"
-#include "newick_tree.h"
-
 #include "include/model_settings.h"
 #include "include/param.h"
+#include "base/print.h"
+#include "numerics/rate_categories.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "app/command_table.h"
-#include "app/qv.h"
 #include "interpreter/tokenizer.h"
-#include "likelihood/kernels/bin_kernels.h"
-#include "likelihood/kernels/gen_kernels.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
-#include "likelihood/kernels/nuc4_kernels.h"
+#include "model/model_summary.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
 #include "run/dummy_chars.h"
 #include "run/expanded_models.h"
-#include "mcmc/free_chain.h"
 #include "run/initial_values.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
-#include "tree/run_trees.h"
 #include "run/std_chars.h"
+#include "tree/run_trees.h"
 #include "tree/tree_utils.h"
-#include "model/model_summary.h"
-#include "numerics/rate_categories.h"
+#include "likelihood/kernels/bin_kernels.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/loglike.h"
+#include "likelihood/storage/like_storage.h"
+#include "mcmc/free_chain.h"
+#include "app/command_table.h"
+#include "app/qv.h"
+
+#include "lnl_options.h"
+#include "newick_tree.h"
 
 #include <chrono>
 #include <cmath>
@@ -145,8 +145,7 @@ namespace bench {
 int BuildBenchRun(const qv::NewickBuilder& newick, std::string* error) {
     int seed = 1;
     qv::numLocalChains = 1;
-    if (qv::CheckModel() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR)
-        return qv::ERROR;
+    if (qv::CheckModel() == qv::ERROR || qv::CheckExpandedModels() == qv::ERROR) return qv::ERROR;
     qv::numLocalTaxa = qv::NumNonExcludedTaxa();
     qv::numLocalChar = qv::NumNonExcludedChar();
     if (qv::numLocalTaxa <= 0 || qv::CompressData() == qv::ERROR || qv::AddDummyChars() == qv::ERROR ||
@@ -214,7 +213,8 @@ int RunLnlMode(int argc, char** argv) {
         if (Command(c) == qv::ERROR) return Fail("the program refused \"" + c + "\" (--verbose shows why)");
     if (bench::BuildBenchRun(newick, &error) == qv::ERROR) {
         ReleaseRun();
-        return Fail(error.empty() ? std::string("could not build the run (--verbose shows why)") : o.tree + ": " + error);
+        return Fail(error.empty() ? std::string("could not build the run (--verbose shows why)")
+                                  : o.tree + ": " + error);
     }
     qv::echoQV = 1;
     SetParameters(o);
@@ -242,8 +242,9 @@ int RunLnlMode(int argc, char** argv) {
     QuorvelPrint("model: %s, %d states, kernel %s\n", bench::LnlModelName(o, m.dataType).c_str(), m.numModelStates,
                  kernel.c_str());
     QuorvelPrint("lnL = %.6f\n", lnL);
-    QuorvelPrint("%d evaluations in %.3f s: %.1f evaluations per second, %.0f million site-category node updates per second\n",
-                 o.reps, seconds, o.reps / seconds, o.reps * updates / seconds / 1.0e6);
+    QuorvelPrint(
+        "%d evaluations in %.3f s: %.1f evaluations per second, %.0f million site-category node updates per second\n",
+        o.reps, seconds, o.reps / seconds, o.reps * updates / seconds / 1.0e6);
     if (o.adgamma) {
         const double recursion = Seconds(o.reps, RecursionLogLike);
         QuorvelPrint("forward recursion alone: %.1f evaluations per second\n", o.reps / recursion);

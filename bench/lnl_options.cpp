@@ -188,8 +188,8 @@ bool ParseLnlOptions(int argc, char** argv, LnlOptions* o, std::string* error) {
         } else if (a == "--coding") {
             o->coding = v;
             if (!IsCoding(o->coding)) {
-                *error = "--coding takes all, variable, noabsencesites, nopresencesites or informative, not " +
-                         Quoted(v);
+                *error =
+                    "--coding takes all, variable, noabsencesites, nopresencesites or informative, not " + Quoted(v);
                 return false;
             }
         } else if (a == "--kappa") {

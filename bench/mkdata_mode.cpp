@@ -28,7 +28,7 @@ struct MkDataOptions {
     int taxa = 40;
     int chars = 2000;
     int states = 4;
-    double alpha = 0.5;      // shape of the gamma rates of the characters
+    double alpha = 0.5;       // shape of the gamma rates of the characters
     double meanLength = 0.1;  // mean branch length
     unsigned seed = 1;
     std::string data, tree, dna;
@@ -140,8 +140,8 @@ bool WriteMatrix(const std::string& path, const char* format, const std::vector<
                  const MkDataOptions& o) {
     std::ofstream f(path);
     if (!f) return false;
-    f << "#NEXUS\n[" << o.taxa << " taxa x " << o.chars << " characters simulated by qv-bench mkdata: Mk, "
-      << o.states << " states, gamma shape " << o.alpha << ", seed " << o.seed
+    f << "#NEXUS\n[" << o.taxa << " taxa x " << o.chars << " characters simulated by qv-bench mkdata: Mk, " << o.states
+      << " states, gamma shape " << o.alpha << ", seed " << o.seed
       << "; every character shows all states]\nbegin data;\n   dimensions ntax=" << o.taxa << " nchar=" << o.chars
       << ";\n   format " << format << ";\n   matrix\n";
     for (std::size_t i = 0; i < rows.size(); i++) f << "   " << Label(static_cast<int>(i)) << "  " << rows[i] << "\n";

@@ -8,13 +8,13 @@
 // pass each; what sump prints is discarded.
 #include "names_mode.h"
 
-#include "app/command_table.h"
-#include "app/qv.h"
 #include "base/print.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
+#include "app/command_table.h"
+#include "app/qv.h"
 
 #include <chrono>
 #include <cstdio>

@@ -36,8 +36,8 @@ bool ParseNewick(const std::string& text, qv::NewickBuilder* tree, std::string* 
     return false;
 }
 
-bool HangUnrooted(const qv::NewickBuilder& tree, int numTaxa, int rootTaxon,
-                  int (*taxonOf)(const std::string& label), qv::Tree* out, std::string* error) {
+bool HangUnrooted(const qv::NewickBuilder& tree, int numTaxa, int rootTaxon, int (*taxonOf)(const std::string& label),
+                  qv::Tree* out, std::string* error) {
     const std::size_t size = static_cast<std::size_t>(tree.Count());
     std::vector<std::vector<Edge>> adj(size);
     for (std::size_t v = 0; v < size; v++)

@@ -22,7 +22,7 @@ bool ParseNewick(const std::string& text, qv::NewickBuilder* tree, std::string* 
 // nodes the numbers from n. A bifurcation at the top of the text is joined
 // into one branch. Returns false with a message when the tree is not a
 // binary unrooted tree of exactly the numTaxa taxa.
-bool HangUnrooted(const qv::NewickBuilder& tree, int numTaxa, int rootTaxon,
-                  int (*taxonOf)(const std::string& label), qv::Tree* out, std::string* error);
+bool HangUnrooted(const qv::NewickBuilder& tree, int numTaxa, int rootTaxon, int (*taxonOf)(const std::string& label),
+                  qv::Tree* out, std::string* error);
 
 }  // namespace bench

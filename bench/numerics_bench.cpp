@@ -5,11 +5,10 @@
 // proposal and for every branch.
 #include "numerics/eigen.h"
 #include "numerics/matrix_exponential.h"
-#include "numerics/reversible_eigen.h"
 #include "numerics/rate_matrix_fixtures.h"
+#include "numerics/reversible_eigen.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 namespace {
@@ -28,7 +27,8 @@ void BM_GetEigens(benchmark::State& state) {
         // GetEigens destroys its input; the copy is O(n^2) beside the O(n^3)
         // decomposition.
         qv::CopyDoubleMatrices(n, q.get(), work.get());
-        const int result = qv::GetEigens(n, work.get(), wr.data(), wi.data(), u.get(), uInv.get(), cu.get(), cuInv.get());
+        const int result =
+            qv::GetEigens(n, work.get(), wr.data(), wi.data(), u.get(), uInv.get(), cu.get(), cuInv.get());
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(uInv[0][0]);
     }

@@ -10,24 +10,25 @@
 //     marked, as the chain loop marks them.
 #include "pars_mode.h"
 
-#include "app/command_table.h"
-#include "app/qv.h"
-#include "base/print.h"
 #include "include/model_settings.h"
+#include "base/print.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
-#include "lnl_mode.h"
-#include "mcmc/free_chain.h"
-#include "newick_tree.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/tree_utils.h"
+#include "likelihood/loglike.h"
+#include "likelihood/storage/like_storage.h"
+#include "mcmc/free_chain.h"
+#include "app/command_table.h"
+#include "app/qv.h"
+
+#include "lnl_mode.h"
+#include "newick_tree.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -47,9 +48,7 @@ int Fail(const std::string& what) {
     return 1;
 }
 
-void Usage() {
-    QuorvelPrint("Usage: qv-bench pars DATA.nex TREE.nwk [--reps N] [--verbose]\n");
-}
+void Usage() { QuorvelPrint("Usage: qv-bench pars DATA.nex TREE.nwk [--reps N] [--verbose]\n"); }
 
 qv::Tree* ChainTree() { return qv::GetTreeFromIndex(0, 0, qv::state[0]); }
 
@@ -85,7 +84,10 @@ void Interchange(qv::Tree* t, qv::TreeNode* p) {
     qv::TreeNode* q = p->anc;
     qv::TreeNode* sibling = q->left == p ? q->right : q->left;
     qv::TreeNode* child = p->left;
-    if (q->left == sibling) q->left = child; else q->right = child;
+    if (q->left == sibling)
+        q->left = child;
+    else
+        q->right = child;
     child->anc = q;
     p->left = sibling;
     sibling->anc = p;
@@ -183,9 +185,10 @@ int RunParsMode(int argc, char** argv) {
     QuorvelPrint("%d full evaluations in %.3f s: %.1f per second, %.0f million character-node updates per second\n",
                  reps, seconds, reps / seconds, reps * updates / seconds / 1.0e6);
     if (p != nullptr)
-        QuorvelPrint("incremental update after an interchange near the tips: %.2f microseconds (length %.0f after %d "
-                     "interchanges)\n",
-                     incremental * 1.0e6, lengthAfter, reps);
+        QuorvelPrint(
+            "incremental update after an interchange near the tips: %.2f microseconds (length %.0f after %d "
+            "interchanges)\n",
+            incremental * 1.0e6, lengthAfter, reps);
     qv::echoQV = 0;
     qv::FreeChainMemory();
     qv::FreeLikelihoodStorage();

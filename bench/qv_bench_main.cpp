@@ -24,6 +24,9 @@
 //       with sump, on inputs it writes itself (names_mode.cpp).
 #include "base/kernel_registry.h"
 #include "base/print.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+
 #include "bin_kernel_mode.h"
 #include "gen_kernel_mode.h"
 #include "kernel_timing.h"
@@ -32,8 +35,6 @@
 #include "mkdata_mode.h"
 #include "names_mode.h"
 #include "pars_mode.h"
-#include "likelihood/kernels/gen_kernels.h"
-#include "likelihood/kernels/nuc4_kernels.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -91,10 +92,9 @@ struct NodeData {
 
 int RunKernelMode(double seconds) {
     QuorvelPrint("Four-state conditional-likelihood kernels: millions of (character x rate category)\n");
-    QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n",
-                 qv::nuc4Kernels.name);
-    QuorvelPrint("%-8s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "cats", "chars", "data",
-                 "2 interior", "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
+    QuorvelPrint("updates per second for one node update, single thread. Kernel in use: %s.\n\n", qv::nuc4Kernels.name);
+    QuorvelPrint("%-8s %4s %9s %10s %12s %12s %12s %12s %12s %12s\n", "kernel", "cats", "chars", "data", "2 interior",
+                 "tip+interior", "2 tips", "rescale", "2 passes", "2 int+scale");
     // Site-category counts of about 24 KiB (first-level cache), 768 KiB
     // (second-level cache) and 192 MiB (main memory) of input and output.
     const int sizes[] = {512, 16384, 4194304};
@@ -107,16 +107,20 @@ int RunKernelMode(double seconds) {
                 NodeData d(siteCats / cats, cats, 12345u);
                 const double bytes = 3.0 * static_cast<double>(d.clLeft.size()) * sizeof(CLFlt);
                 const bench::NodeRates r = bench::MeasureScaledNodeUpdates(
-                    d, [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
-                    [&] { k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data()); },
-                    d.out, [&](const auto& a, const auto& b) {
+                    d,
+                    [&](const auto& a, const auto& b) { k->condLikeDown(a, b, d.numChars, d.numCats, d.out.data()); },
+                    [&] {
+                        k->condLikeScale(d.out.data(), d.numChars, d.numCats, d.nodeScaler.data(), d.treeScaler.data());
+                    },
+                    d.out,
+                    [&](const auto& a, const auto& b) {
                         k->condLikeDownScaled(a, b, d.numChars, d.numCats, d.out.data(), d.nodeScaler.data(),
                                               d.treeScaler.data(), nullptr);
                     },
                     static_cast<double>(d.numChars) * d.numCats, siteCats >= 1000000 ? seconds * 2.0 : seconds);
-                QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", k->name, cats,
-                             d.numChars, bench::Bytes(bytes).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips,
-                             r.rescale, r.twoPasses, r.scaledTwoInterior);
+                QuorvelPrint("%-8s %4d %9d %10s %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", k->name, cats, d.numChars,
+                             bench::Bytes(bytes).c_str(), r.twoInterior, r.tipAndInterior, r.twoTips, r.rescale,
+                             r.twoPasses, r.scaledTwoInterior);
             }
         }
     }
@@ -171,9 +175,10 @@ int RunKernelModes(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--states") == 0 && i + 1 < argc) {
             if (!ParseStateCounts(argv[++i], &states, &binary)) {
-                QuorvelPrint("qv-bench kernel: --states takes state counts from 2 to %d or bin separated by "
-                             "commas, not \"%s\"\n",
-                             qv::GEN_MAX_STATES, argv[i]);
+                QuorvelPrint(
+                    "qv-bench kernel: --states takes state counts from 2 to %d or bin separated by "
+                    "commas, not \"%s\"\n",
+                    qv::GEN_MAX_STATES, argv[i]);
                 return 1;
             }
         } else {

@@ -3,15 +3,14 @@
 #include "app/command_table.h"
 
 #include "interpreter/command_table.h"
-
-#include "app/handlers.h"
 #include "interpreter/handlers.h"
-#include "mcmc/handlers.h"
+#include "interpreter/tokenizer.h"
 #include "model/handlers.h"
+#include "tree/handlers.h"
 #include "moves/handlers.h"
 #include "summary/handlers.h"
-#include "tree/handlers.h"
-#include "interpreter/tokenizer.h"
+#include "mcmc/handlers.h"
+#include "app/handlers.h"
 
 #include <cstddef>
 #include <cstring>

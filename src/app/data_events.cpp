@@ -1,13 +1,13 @@
 #include "app/data_events.h"
 
-#include "app/qv.h"
 #include "interpreter/data.h"
-#include "interpreter/execute.h"
 #include "interpreter/data_hooks.h"
+#include "interpreter/execute.h"
 #include "model/divisions.h"
 #include "run/chain_params.h"
-#include "summary/summary_params.h"
 #include "tree/user_tree.h"
+#include "summary/summary_params.h"
+#include "app/qv.h"
 
 #include <string>
 

@@ -2,13 +2,13 @@
 #include "app/help.h"
 
 #include "include/qv_types.h"
-#include "interpreter/command_table.h"
-#include "app/handlers.h"
-#include "app/help_frame.h"
-#include "interpreter/parser.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/command_table.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
+#include "app/handlers.h"
+#include "app/help_frame.h"
 
 #include <cstring>
 #include <string>
@@ -101,7 +101,8 @@ int DoHelpParm(char*, char* tkn) {
     const int savedValid = inValidCommand;
     int numMatches = 0;
     const int found = FindValidCommand(tkn, &numMatches);
-    const std::string name = (found == 0 && commandPtr != nullptr && commandPtr->name != nullptr) ? commandPtr->name : "";
+    const std::string name =
+        (found == 0 && commandPtr != nullptr && commandPtr->name != nullptr) ? commandPtr->name : "";
     commandPtr = savedCommand;
     inValidCommand = savedValid;
     if (found != 0) {

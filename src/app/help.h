@@ -10,10 +10,10 @@ inline constexpr int MAX_HELP_BLOCKS = 3;
 
 // The help text of one command.
 struct HelpText {
-    const char* name;                           // the command's name as the command table spells it
+    const char* name;                            // the command's name as the command table spells it
     const char* const* blocks[MAX_HELP_BLOCKS];  // the prose: lines ended by nullptr, block after block
-    void (*extra)();           // prose filled with current values, after the lines, or nullptr
-    void (*settings)();        // the table of current settings, or nullptr
+    void (*extra)();                             // prose filled with current values, after the lines, or nullptr
+    void (*settings)();                          // the table of current settings, or nullptr
 };
 
 // A group of help texts, kept in one source file.

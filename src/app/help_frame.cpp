@@ -10,7 +10,8 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kSeparator = "   ---------------------------------------------------------------------------   \n";
+constexpr const char* kSeparator =
+    "   ---------------------------------------------------------------------------   \n";
 
 // Column of a word of the table header, from 0.
 std::size_t ColumnOf(const char* header, const char* word) {
@@ -36,17 +37,11 @@ void PrintPaddedLine(const std::string& text) {
     QuorvelPrint("%s\n", line.c_str());
 }
 
-void PrintTextLine(const char* text) {
-    PrintPaddedLine(std::string("   ") + text);
-}
+void PrintTextLine(const char* text) { PrintPaddedLine(std::string("   ") + text); }
 
-void PrintEmptyTextLine() {
-    PrintPaddedLine("");
-}
+void PrintEmptyTextLine() { PrintPaddedLine(""); }
 
-void PrintHelpSeparator() {
-    QuorvelPrint("%s", kSeparator);
-}
+void PrintHelpSeparator() { QuorvelPrint("%s", kSeparator); }
 
 void PrintTableHead(const SettingsTable& table) {
     QuorvelPrint("%s", table.header);
@@ -61,9 +56,7 @@ void PrintTableRow(const SettingsTable& table, const char* name, const char* opt
     PrintPaddedLine(line);
 }
 
-const char* YesNo(int flag) {
-    return flag == 1 ? "Yes" : "No";
-}
+const char* YesNo(int flag) { return flag == 1 ? "Yes" : "No"; }
 
 std::string OptionsOf(const char* valueList) {
     if (valueList == nullptr || valueList[0] == '\0') return "<number>";

@@ -1,11 +1,11 @@
 // Tables of current settings of the chain, summary and manual commands.
 #include "app/help_settings.h"
 
-#include "app/help_frame.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "summary/summary_params.h"
+#include "app/help_frame.h"
 
 #include <string>
 

@@ -13,8 +13,8 @@ void PrintPlotSettings();         // plotParams
 void PrintManualSettings();       // manFileName
 void PrintLogFileName();          // the current log file, as a line of prose
 
-void PrintLsetSettings();         // modelParams, one table per division
-void PrintPrsetSettings();        // modelParams, one table per division
-void PrintReportSettings();       // modelParams, one table per division
+void PrintLsetSettings();    // modelParams, one table per division
+void PrintPrsetSettings();   // modelParams, one table per division
+void PrintReportSettings();  // modelParams, one table per division
 
 }  // namespace qv

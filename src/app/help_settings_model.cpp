@@ -1,13 +1,12 @@
 // Tables of current settings of lset, prset and report: one table per
 // division of the current partition, read from its model record.
-#include "app/help_settings.h"
-
 #include "include/model_params.h"
+#include "base/print.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
-#include "app/help_frame.h"
-#include "base/print.h"
 #include "model/model.h"
+#include "app/help_frame.h"
+#include "app/help_settings.h"
 
 #include <cstring>
 #include <string>
@@ -135,8 +134,7 @@ void PrintPrsetTable(int d) {
     PrsetRow("Ny98omega1pr", TwoForms(m.ny98omega1Pr, "Beta", m.ny98omega1Beta, 2, &m.ny98omega1Fix, 1));
     PrsetRow("Ny98omega3pr", UniExpFix(m.ny98omega3Pr, m.ny98omega3Uni, m.ny98omega3Exp, m.ny98omega3Fix));
     PrsetRow("M3omegapr", Is(m.m3omegaPr, "Fixed") ? Prior("Fixed", m.m3omegaFix, 3) : m.m3omegaPr);
-    PrsetRow("Codoncatfreqs",
-             TwoForms(m.codonCatFreqsPr, "Dirichlet", m.codonCatFreqsDir, 3, m.codonCatFreqsFix, 3));
+    PrsetRow("Codoncatfreqs", TwoForms(m.codonCatFreqsPr, "Dirichlet", m.codonCatFreqsDir, 3, m.codonCatFreqsFix, 3));
     PrsetRow("Statefreqpr", StateFreqs(m, NumStates(d)));
     PrsetRow("Treeheightpr", TwoForms(m.treeHeightPr, "Gamma", m.treeHeightGamma, 2, &m.treeHeightExp, 1));
     PrsetRow("Ratepr", Is(m.ratePr, "Dirichlet") ? Prior("Dirichlet", &m.rateDir, 1) : m.ratePr);
@@ -185,9 +183,7 @@ void PrintReportTable(int d) {
     PrintTableRow(t, "Possel", "Yes/No", m.inferPosSel);
 }
 
-int NumDivisionsShown() {
-    return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS;
-}
+int NumDivisionsShown() { return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS; }
 
 // The per-division tables of lset and prset: the defaults (the first
 // record) before any partition exists, else one table per division.

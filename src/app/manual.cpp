@@ -2,15 +2,15 @@
 // command into a command reference file. An existing file is never
 // overwritten.
 #include "include/qv_types.h"
+#include "base/files.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
+#include "interpreter/parser.h"
+#include "interpreter/tokenizer.h"
 #include "app/handlers.h"
 #include "app/help.h"
 #include "app/help_frame.h"
-#include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/files.h"
-#include "base/settings.h"
-#include "interpreter/tokenizer.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,28 +2,26 @@
 // and the quit command.
 #include "app/qv.h"
 
-#include "app/data_events.h"
-
 #include "include/mem_allocs.h"
+#include "base/files.h"
+#include "base/termination.h"
 #include "interpreter/console.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
-#include "app/handlers.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "run/chain_params.h"
 #include "model/model.h"
+#include "run/chain_params.h"
 #include "moves/move_types.h"
 #include "summary/summary_params.h"
-#include "base/files.h"
-#include "base/termination.h"
+#include "app/data_events.h"
+#include "app/handlers.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 namespace qv {
-
 
 namespace {
 
@@ -65,8 +63,7 @@ void PrintQuitOnErrorExit() {
 
 // After a run stopped by SIGTERM or SIGHUP (its files are closed whole).
 void PrintTerminationExit() {
-    QuorvelPrint("%s   Run stopped by a termination signal (%s); exiting program\n\n", spacer,
-                 TerminationSignalName());
+    QuorvelPrint("%s   Run stopped by a termination signal (%s); exiting program\n\n", spacer, TerminationSignalName());
 }
 
 // One typed line, whole, whatever its length: cut at its first line feed
@@ -138,9 +135,8 @@ int ReinitializeQuorvel() {
 }
 
 void PrintHeader() {
-    static const char* const halves[2] = {
-        "                      the Quorvel inference-engine team\n\n",
-        "                    the Quorvel models and summaries team\n\n"};
+    static const char* const halves[2] = {"                      the Quorvel inference-engine team\n\n",
+                                          "                    the Quorvel models and summaries team\n\n"};
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     const int first = std::rand() & 1;
     QuorvelPrint("\n\n");

@@ -5,17 +5,17 @@
 // partition rebuilds the model records of its divisions from their
 // defaults, so all earlier lset and prset settings are lost.
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
-#include "app/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "interpreter/partition.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/set_expression.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
+#include "app/handlers.h"
 
 #include <cstring>
 #include <string>
@@ -135,8 +135,6 @@ int DoSetParm(char* parmName, char* tkn) {
     return ERROR;
 }
 
-int DoSet() {
-    return NO_ERROR;
-}
+int DoSet() { return NO_ERROR; }
 
 }  // namespace qv

@@ -12,15 +12,11 @@ inline int WordOf(int i) { return i / 32; }
 
 }  // namespace
 
-int Bit(int i, const int* set) {
-    return (static_cast<unsigned>(set[WordOf(i)]) & BitMask(i)) != 0u ? 1 : 0;
-}
+int Bit(int i, const int* set) { return (static_cast<unsigned>(set[WordOf(i)]) & BitMask(i)) != 0u ? 1 : 0; }
 
 int IsBitSet(int i, const int* set) { return Bit(i, set); }
 
-void SetBit(int i, int* set) {
-    set[WordOf(i)] = static_cast<int>(static_cast<unsigned>(set[WordOf(i)]) | BitMask(i));
-}
+void SetBit(int i, int* set) { set[WordOf(i)] = static_cast<int>(static_cast<unsigned>(set[WordOf(i)]) | BitMask(i)); }
 
 void FlipOneBit(int i, int* set) {
     set[WordOf(i)] = static_cast<int>(static_cast<unsigned>(set[WordOf(i)]) ^ BitMask(i));

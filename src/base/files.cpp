@@ -1,9 +1,9 @@
 // The file helpers.
 #include "base/files.h"
 
+#include "include/qv_types.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "include/qv_types.h"
 
 #include <climits>
 

@@ -46,14 +46,24 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     FileHandle(FileHandle&& other) noexcept : fp_(other.release()) {}
     FileHandle& operator=(FileHandle&& other) noexcept {
-        if (this != &other) { reset(other.release()); }
+        if (this != &other) {
+            reset(other.release());
+        }
         return *this;
     }
     ~FileHandle() { reset(); }
     FILE* get() const { return fp_; }
     explicit operator bool() const { return fp_ != nullptr; }
-    FILE* release() { FILE* f = fp_; fp_ = nullptr; return f; }
-    void reset(FILE* fp = nullptr) { if (fp_) std::fclose(fp_); fp_ = fp; }
+    FILE* release() {
+        FILE* f = fp_;
+        fp_ = nullptr;
+        return f;
+    }
+    void reset(FILE* fp = nullptr) {
+        if (fp_) std::fclose(fp_);
+        fp_ = fp;
+    }
+
 private:
     FILE* fp_ = nullptr;
 };

@@ -2,8 +2,8 @@
 // their reset.
 #include "base/state.h"
 
-#include "base/settings.h"
 #include "include/mem_allocs.h"
+#include "base/settings.h"
 #include "base/state_reset.h"
 
 namespace qv {

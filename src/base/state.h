@@ -18,7 +18,7 @@ extern int printRedirected;
 
 // settings
 // General settings, set once at start-up (not by the program's reset).
-extern int mode;            // 1 interactive, 0 noninteractive
+extern int mode;  // 1 interactive, 0 noninteractive
 extern int quitOnError;
 extern int autoClose;
 extern int autoOverwrite;
@@ -40,7 +40,7 @@ extern int numOpenExeFiles;
 extern int globalSeed;
 extern int swapSeed;
 extern int runIDSeed;
-extern char spacer[10];     // "" at top level, "   " inside blocks
+extern char spacer[10];  // "" at top level, "   " inside blocks
 
 // termination
 // 0, or the termination signal that arrived while its handler was installed.

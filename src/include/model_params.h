@@ -19,19 +19,19 @@ inline constexpr int MODEL_TEXT_SIZE = 100;    // keyword settings: up to 99 cha
 inline constexpr int REPORT_FORMAT_SIZE = 30;  // report formats
 inline constexpr int REPORT_FLAG_SIZE = 5;     // report "Yes"/"No" flags
 
-inline constexpr int NUM_CODONS = 64;          // nucleotide triplets
-inline constexpr int STOP_CODON = 21;          // the amino-acid number of a stop codon
-inline constexpr int NUM_AA_REVMAT = 190;      // exchange rates among 20 amino acids
-inline constexpr int NUM_AA_MODELS = 10;       // fixed amino-acid models of the mixture
-inline constexpr int MAX_STATE_FREQS = 200;    // room for the state frequencies
+inline constexpr int NUM_CODONS = 64;        // nucleotide triplets
+inline constexpr int STOP_CODON = 21;        // the amino-acid number of a stop codon
+inline constexpr int NUM_AA_REVMAT = 190;    // exchange rates among 20 amino acids
+inline constexpr int NUM_AA_MODELS = 10;     // fixed amino-acid models of the mixture
+inline constexpr int MAX_STATE_FREQS = 200;  // room for the state frequencies
 
 struct ModelParams {
     // Identity and codon tables.
-    int dataType;                         // DNA ... CONTINUOUS, -1 when unset
-    int nStates;                          // always NumStates of the division
-    int codon[NUM_CODONS];                // amino acid 1-20 of each codon, 21 for stop
-    int codonNucs[NUM_CODONS][3];         // nucleotides (0-3) of each sense codon
-    int codonAAs[NUM_CODONS];             // amino acid (1-20) of each sense codon
+    int dataType;                  // DNA ... CONTINUOUS, -1 when unset
+    int nStates;                   // always NumStates of the division
+    int codon[NUM_CODONS];         // amino acid 1-20 of each codon, 21 for stop
+    int codonNucs[NUM_CODONS][3];  // nucleotides (0-3) of each sense codon
+    int codonAAs[NUM_CODONS];      // amino acid (1-20) of each sense codon
 
     // Likelihood-model settings (lset).
     char nucModel[MODEL_TEXT_SIZE];
@@ -124,11 +124,11 @@ struct ModelParams {
     QvlFlt covswitchExp;
 
     char symdirihyperPr[MODEL_TEXT_SIZE];
-    QvlFlt symdirihyperFix;                   // -1.0 stands for infinity
+    QvlFlt symdirihyperFix;  // -1.0 stands for infinity
     QvlFlt symdirihyperUni[2];
     QvlFlt symdirihyperExp;
 
-    char ratePr[MODEL_TEXT_SIZE];             // "Fixed" or "Dirichlet"
+    char ratePr[MODEL_TEXT_SIZE];  // "Fixed" or "Dirichlet"
     QvlFlt rateDir;
 
     char browncorrPr[MODEL_TEXT_SIZE];
@@ -145,11 +145,11 @@ struct ModelParams {
     int activeConstraints[MAX_NUM_CONSTRAINTS];  // flag k: obey constraint k+1
     int numActiveConstraints;
 
-    char brlensPr[MODEL_TEXT_SIZE];           // "Unconstrained" or "Clock"
+    char brlensPr[MODEL_TEXT_SIZE];  // "Unconstrained" or "Clock"
     QvlFlt brlensUni[2];
     QvlFlt brlensExp;
-    char unconstrainedPr[MODEL_TEXT_SIZE];    // "Exponential" or "Uniform"
-    char clockPr[MODEL_TEXT_SIZE];            // "Uniform", "Coalescence" or "Birthdeath"
+    char unconstrainedPr[MODEL_TEXT_SIZE];  // "Exponential" or "Uniform"
+    char clockPr[MODEL_TEXT_SIZE];          // "Uniform", "Coalescence" or "Birthdeath"
 
     char speciationPr[MODEL_TEXT_SIZE];
     QvlFlt speciationFix;

@@ -47,11 +47,11 @@ using LikeFxn = int (*)(TreeNode* p, int division, int chain, QvlFlt* lnL, int w
 using StateCodeFxn = char (*)(int state);
 
 struct ModelSettings {
-    int dataType;       // DNA ... CONTINUOUS
-    int nucModelId;     // NUCMODEL_4BY4, NUCMODEL_DOUBLET or NUCMODEL_CODON
-    int nst;            // 1, 2, 6 or NST_MIXED
-    int aaModelId;      // the fixed amino-acid model, -1 when not fixed
-    int parsModelId;    // 1 under the parsimony model
+    int dataType;     // DNA ... CONTINUOUS
+    int nucModelId;   // NUCMODEL_4BY4, NUCMODEL_DOUBLET or NUCMODEL_CODON
+    int nst;          // 1, 2, 6 or NST_MIXED
+    int aaModelId;    // the fixed amino-acid model, -1 when not fixed
+    int parsModelId;  // 1 under the parsimony model
 
     // The division's parameter of each kind; null when the kind does not
     // apply. Under the parsimony model brlens points at the topology.
@@ -81,24 +81,24 @@ struct ModelSettings {
     int compCharStop;          // one past the last compressed character
     int parsMatrixStart;       // columns in the parsimony state-set matrix
     int parsMatrixStop;
-    int nParsIntsPerSite;      // 32-bit words per site in that matrix
-    int nCharsPerSite;         // columns per compressed character: 1, 2 or 3
-    int condLikeStart;         // range within a conditional-likelihood row
+    int nParsIntsPerSite;  // 32-bit words per site in that matrix
+    int nCharsPerSite;     // columns per compressed character: 1, 2 or 3
+    int condLikeStart;     // range within a conditional-likelihood row
     int condLikeStop;
-    int rateProbStart;         // start within a row of site-rate probabilities
-    int sprParsMatrixStart;    // range in the parsimony matrix of the SPR moves
+    int rateProbStart;       // start within a row of site-rate probabilities
+    int sprParsMatrixStart;  // range in the parsimony matrix of the SPR moves
     int sprParsMatrixStop;
-    int numGammaCats;          // gamma rate categories
-    int numBetaCats;           // beta categories of two-state standard characters
-    int numOmegaCats;          // omega categories of codon models
-    int numTiCats;             // transition matrices per branch
-    int numModelStates;        // states of the substitution model
-    int numStates;             // observable states; 0 for standard data
-    int tiProbStart;           // start within a transition-probability row
-    int touched;               // 1 while the current proposal affects the division
-    int cijkLength;            // reals of the eigen systems of one chain copy
-    int nCijkParts;            // number of eigen systems
-    int cijkStart;             // start within a chain's eigen-system storage
+    int numGammaCats;                  // gamma rate categories
+    int numBetaCats;                   // beta categories of two-state standard characters
+    int numOmegaCats;                  // omega categories of codon models
+    int numTiCats;                     // transition matrices per branch
+    int numModelStates;                // states of the substitution model
+    int numStates;                     // observable states; 0 for standard data
+    int tiProbStart;                   // start within a transition-probability row
+    int touched;                       // 1 while the current proposal affects the division
+    int cijkLength;                    // reals of the eigen systems of one chain copy
+    int nCijkParts;                    // number of eigen systems
+    int cijkStart;                     // start within a chain's eigen-system storage
     int cijkIndex[MAX_CHAIN_COPIES];   // current eigen-system copy per chain copy
     int upDateCijk[MAX_CHAIN_COPIES];  // 1: recompute the eigen systems
 
@@ -113,10 +113,10 @@ struct ModelSettings {
     int isTiNeeded[NUM_TI_SIZES];
 
     double parsLength[MAX_CHAIN_COPIES];  // parsimony length per chain copy
-    int parsNodeLenStart;      // start within a row of node parsimony lengths
-    int* isPartAmbig;          // per-taxon ambiguity flags of the division
-    int hmmDone;               // autocorrelated gamma already computed in this pass
-    QvlFlt* invCondLikes;      // invariable-site likelihoods
+    int parsNodeLenStart;                 // start within a row of node parsimony lengths
+    int* isPartAmbig;                     // per-taxon ambiguity flags of the division
+    int hmmDone;                          // autocorrelated gamma already computed in this pass
+    QvlFlt* invCondLikes;                 // invariable-site likelihoods
     double lnLike[MAX_CHAIN_COPIES];      // log likelihood per chain copy
 
     CondLikeFxn CondLikeDown;
@@ -129,10 +129,10 @@ struct ModelSettings {
     StateCodeFxn StateCode;
     CondLikeFxn PrintSiteRates;
 
-    int inferAncStates;        // the division reports ancestral states
-    int inferSiteRates;        // ... site rates
-    int inferPosSel;           // ... positive selection
-    int usesParsimonyMove;     // a parsimony-based proposal acts on the division
+    int inferAncStates;     // the division reports ancestral states
+    int inferSiteRates;     // ... site rates
+    int inferPosSel;        // ... positive selection
+    int usesParsimonyMove;  // a parsimony-based proposal acts on the division
 };
 
 }  // namespace qv

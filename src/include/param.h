@@ -13,25 +13,25 @@ namespace qv {
 struct Tree;
 
 struct Param {
-    int index;            // position in params
-    int paramType;        // kind, PARAM_TRATIO ... PARAM_GROWTH
-    int paramId;          // kind and prior form (include/param_ids.h)
-    QvlFlt* values;       // the values in row 0 of paramValues
-    QvlFlt* subValues;    // the derived values, right after the values
-    int nValues;          // values per row
-    int nSubValues;       // sub-values per row
-    int* relParts;        // the divisions (from 0, increasing) it applies to
+    int index;          // position in params
+    int paramType;      // kind, PARAM_TRATIO ... PARAM_GROWTH
+    int paramId;        // kind and prior form (include/param_ids.h)
+    QvlFlt* values;     // the values in row 0 of paramValues
+    QvlFlt* subValues;  // the derived values, right after the values
+    int nValues;        // values per row
+    int nSubValues;     // sub-values per row
+    int* relParts;      // the divisions (from 0, increasing) it applies to
     int nRelParts;
-    Param** subParams;    // for a topology, its branch-length parameters
+    Param** subParams;  // for a topology, its branch-length parameters
     int nSubParams;
-    Tree* tree;           // the parameter's first tree record
-    int treeIndex;        // tree number in mcmcTree
-    QvlFlt relProbMult;   // multiplier of the proposal probabilities of its moves
-    int* sympiBsIndex;    // standard frequencies: per multistate character its
-    int* sympinStates;    // frequency offset, number of states and type
+    Tree* tree;          // the parameter's first tree record
+    int treeIndex;       // tree number in mcmcTree
+    QvlFlt relProbMult;  // multiplier of the proposal probabilities of its moves
+    int* sympiBsIndex;   // standard frequencies: per multistate character its
+    int* sympinStates;   // frequency offset, number of states and type
     int* sympiCType;
-    int nSympi;           // number of such characters
-    int printParam;       // 1 when the parameter has columns in the ".p" file
+    int nSympi;             // number of such characters
+    int printParam;         // 1 when the parameter has columns in the ".p" file
     std::string paramName;  // the column names, separated by tabs
 };
 

@@ -5,8 +5,8 @@
 
 namespace qv {
 
-using QvlFlt = double;  // the real-number type of the system
-using CLFlt = float;    // conditional likelihoods, transition probabilities, scalers
+using QvlFlt = double;           // the real-number type of the system
+using CLFlt = float;             // conditional likelihoods, transition probabilities, scalers
 using SafeLong = std::uint32_t;  // one word of a bit set
 
 inline constexpr const char* VERSION_NUMBER = "3.1.2";

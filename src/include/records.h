@@ -9,8 +9,8 @@
 namespace qv {
 
 struct Calibration {
-    char text[32];   // "Unconstrained", or e.g. "Uniform(1.00,2.00)"
-    int prior;       // CAL_UNCONSTRAINED, CAL_FIXED, CAL_OFFSET_EXPONENTIAL, CAL_UNIFORM
+    char text[32];  // "Unconstrained", or e.g. "Uniform(1.00,2.00)"
+    int prior;      // CAL_UNCONSTRAINED, CAL_FIXED, CAL_OFFSET_EXPONENTIAL, CAL_UNIFORM
     QvlFlt max;
     QvlFlt min;
     QvlFlt offset;

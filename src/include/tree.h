@@ -25,50 +25,50 @@ inline constexpr int NUM_DIV_BIT_WORDS = MAX_NUM_DIVS / 32 + 1;
 inline constexpr int TREE_LABEL_LENGTH = 100;
 
 struct TreeNode {
-    TreeNode* left;        // children; a tip has neither
+    TreeNode* left;  // children; a tip has neither
     TreeNode* right;
-    TreeNode* anc;         // ancestor; null at the root node or root tip
-    int memoryIndex;       // position in the tree's node array; copies map links through it
-    int index;             // node number; row of the node in likelihood, scaler and split arrays
-    int upDateCl;          // 1: the conditional likelihoods must be recomputed
-    int upDateTi;          // 1: the transition probabilities of the branch below must be recomputed
-    int marked;            // scratch mark of walks and moves
-    int x, y;              // scratch counters
-    int scalerNode;        // 1: the node rescales its conditional likelihoods
-    int isLocked;          // 1: the node is the clade of a topology constraint
-    int lockID;            // number of that constraint among the enforced ones; -1 when not locked
-    int parsLenDown;       // parsimony length below the node
-    int parsLenUp;         // parsimony length above the node
-    int parsLenTotal;      // their sum plus the pruned part
-    int isDated;           // 1: the node carries a calibration
+    TreeNode* anc;                      // ancestor; null at the root node or root tip
+    int memoryIndex;                    // position in the tree's node array; copies map links through it
+    int index;                          // node number; row of the node in likelihood, scaler and split arrays
+    int upDateCl;                       // 1: the conditional likelihoods must be recomputed
+    int upDateTi;                       // 1: the transition probabilities of the branch below must be recomputed
+    int marked;                         // scratch mark of walks and moves
+    int x, y;                           // scratch counters
+    int scalerNode;                     // 1: the node rescales its conditional likelihoods
+    int isLocked;                       // 1: the node is the clade of a topology constraint
+    int lockID;                         // number of that constraint among the enforced ones; -1 when not locked
+    int parsLenDown;                    // parsimony length below the node
+    int parsLenUp;                      // parsimony length above the node
+    int parsLenTotal;                   // their sum plus the pruned part
+    int isDated;                        // 1: the node carries a calibration
     int scalersSet[NUM_DIV_BIT_WORDS];  // per division: the node holds scaler values
     int clSpace[NUM_DIV_BIT_WORDS];     // per division: current conditional-likelihood copy
     int tiSpace[NUM_DIV_BIT_WORDS];     // per division: current transition-probability copy
-    int* partition;        // the node's split (bit set over the local taxa), in scratch storage
+    int* partition;                     // the node's split (bit set over the local taxa), in scratch storage
     char label[TREE_LABEL_LENGTH];      // taxon name of a tip; "" or "no name" elsewhere
-    QvlFlt length;         // branch between the node and its ancestor
-    QvlFlt nodeDepth;      // height above the tips in clock trees
-    QvlFlt distance;       // path distance from a chosen node
-    QvlFlt age;            // calibrated age; -1.0 when none
-    Calibration* calibration;  // the node's calibration, null when none
+    QvlFlt length;                      // branch between the node and its ancestor
+    QvlFlt nodeDepth;                   // height above the tips in clock trees
+    QvlFlt distance;                    // path distance from a chosen node
+    QvlFlt age;                         // calibrated age; -1.0 when none
+    Calibration* calibration;           // the node's calibration, null when none
 };
 
 struct Tree {
-    int nNodes;            // nodes in use: 2n rooted, 2n-2 unrooted
-    int nIntNodes;         // interior nodes: n-1 rooted, n-2 unrooted
-    int isRooted;          // 1: rooted (clock) tree with a root node
-    int isCalibrated;      // 1: calibrated clock tree (node ages, clock rate)
-    int nRelParts;         // divisions the tree serves
-    int* relParts;         // those divisions (shared with the owning parameter)
-    int checkConstraints;  // 1: the topology must respect topology constraints
-    int* constraints;      // constraint flags of the division (points into its model record)
-    int nLocks;            // locked interior nodes the tree must carry
-    int nConstraints;      // enforced constraints
+    int nNodes;              // nodes in use: 2n rooted, 2n-2 unrooted
+    int nIntNodes;           // interior nodes: n-1 rooted, n-2 unrooted
+    int isRooted;            // 1: rooted (clock) tree with a root node
+    int isCalibrated;        // 1: calibrated clock tree (node ages, clock rate)
+    int nRelParts;           // divisions the tree serves
+    int* relParts;           // those divisions (shared with the owning parameter)
+    int checkConstraints;    // 1: the topology must respect topology constraints
+    int* constraints;        // constraint flags of the division (points into its model record)
+    int nLocks;              // locked interior nodes the tree must carry
+    int nConstraints;        // enforced constraints
     TreeNode** allDownPass;  // post-order list of all nodes in use, root last
     TreeNode** intDownPass;  // post-order list of the interior nodes only
-    TreeNode* root;        // root node (rooted) or root tip (unrooted)
-    TreeNode* nodes;       // the node array
-    QvlFlt clockRate;      // clock rate of a calibrated tree (age = depth / rate); 0 otherwise
+    TreeNode* root;          // root node (rooted) or root tip (unrooted)
+    TreeNode* nodes;         // the node array
+    QvlFlt clockRate;        // clock rate of a calibrated tree (age = depth / rate); 0 otherwise
 };
 
 }  // namespace qv

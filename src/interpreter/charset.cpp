@@ -4,14 +4,14 @@
 // set is written only at the ";", after every check has passed, so a failed
 // command leaves no set behind.
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/set_expression.h"
 
 #include <cstdio>
@@ -23,33 +23,41 @@ namespace {
 
 // What differs between the two commands.
 struct NamedSetCommand {
-    const char* lower;          // "charset", in the messages
-    const char* upper;          // "Charset"
-    const char* plural;         // "charsets"
+    const char* lower;   // "charset", in the messages
+    const char* upper;   // "Charset"
+    const char* plural;  // "charsets"
     SetExpression rules;
-    char** names;               // the name list of the sets
-    int* count;                 // the number of sets defined
-    int capacity;               // sets the records can hold
-    int numbersAllowed;         // 1: a name may be made of digits and points
+    char** names;        // the name list of the sets
+    int* count;          // the number of sets defined
+    int capacity;        // sets the records can hold
+    int numbersAllowed;  // 1: a name may be made of digits and points
 };
 
 const NamedSetCommand kCharset = {
-    "charset", "Charset", "charsets",
-    {SET_OF_CHARACTERS, 1, "Improperly formatted charset", nullptr, 1, KEYWORD_NONE, KEYWORD_NONE, 0,
-     SET_AFTER_NUMBER, SET_AFTER_NAME, SET_AFTER_NAME},
-    &charSetNames, &numCharSets, MAX_NUM_CHARSETS, 0,
+    "charset",
+    "Charset",
+    "charsets",
+    {SET_OF_CHARACTERS, 1, "Improperly formatted charset", nullptr, 1, KEYWORD_NONE, KEYWORD_NONE, 0, SET_AFTER_NUMBER,
+     SET_AFTER_NAME, SET_AFTER_NAME},
+    &charSetNames,
+    &numCharSets,
+    MAX_NUM_CHARSETS,
+    0,
 };
 
 const NamedSetCommand kTaxset = {
-    "taxset", "Taxset", "taxsets",
-    {SET_OF_TAXA, 1, "Improperly formatted taxset", nullptr, 1, KEYWORD_NONE, KEYWORD_NONE, 0,
-     SET_AFTER_NUMBER, SET_AFTER_NAME, SET_AFTER_NAME},
-    &taxaSetNames, &numTaxaSets, MAX_NUM_TAXASETS, 1,
+    "taxset",
+    "Taxset",
+    "taxsets",
+    {SET_OF_TAXA, 1, "Improperly formatted taxset", nullptr, 1, KEYWORD_NONE, KEYWORD_NONE, 0, SET_AFTER_NUMBER,
+     SET_AFTER_NAME, SET_AFTER_NAME},
+    &taxaSetNames,
+    &numTaxaSets,
+    MAX_NUM_TAXASETS,
+    1,
 };
 
-bool IsMadeOfDigitsAndPoints(const char* s) {
-    return s[0] != '\0' && std::strspn(s, "0123456789.") == std::strlen(s);
-}
+bool IsMadeOfDigitsAndPoints(const char* s) { return s[0] != '\0' && std::strspn(s, "0123456789.") == std::strlen(s); }
 
 int ReadSetName(const NamedSetCommand& cmd, const char* tkn) {
     if (RefuseWhenFull(*cmd.count, cmd.capacity, cmd.plural)) return ERROR;
@@ -128,20 +136,12 @@ int DefineSet(const NamedSetCommand& cmd) {
 
 }  // namespace
 
-int DoCharsetParm(char* parmName, char* tkn) {
-    return ReadSetDefinition(kCharset, parmName, tkn);
-}
+int DoCharsetParm(char* parmName, char* tkn) { return ReadSetDefinition(kCharset, parmName, tkn); }
 
-int DoCharset() {
-    return DefineSet(kCharset);
-}
+int DoCharset() { return DefineSet(kCharset); }
 
-int DoTaxasetParm(char* parmName, char* tkn) {
-    return ReadSetDefinition(kTaxset, parmName, tkn);
-}
+int DoTaxasetParm(char* parmName, char* tkn) { return ReadSetDefinition(kTaxset, parmName, tkn); }
 
-int DoTaxaset() {
-    return DefineSet(kTaxset);
-}
+int DoTaxaset() { return DefineSet(kTaxset); }
 
 }  // namespace qv

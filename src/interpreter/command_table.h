@@ -7,10 +7,10 @@ using CmdFxn = int (*)();
 using ParmFxn = int (*)(char* parmName, char* tkn);
 
 struct CommandEntry {
-    int number;               // 0 to 52; 999 in the closing row
-    const char* name;         // as listed and matched; nullptr in the closing row
-    int special;              // 1: following tokens go to the first parameter row as values
-    CmdFxn handler;           // run at the closing ";"; nullptr for "#" and Begin
+    int number;        // 0 to 52; 999 in the closing row
+    const char* name;  // as listed and matched; nullptr in the closing row
+    int special;       // 1: following tokens go to the first parameter row as values
+    CmdFxn handler;    // run at the closing ";"; nullptr for "#" and Begin
     short numParms;
     short parmList[41];       // rows of paramTable in search order; -1 first when none
     int expect;               // token-kind bits accepted right after the name
@@ -25,8 +25,8 @@ struct ParamEntry {
     ParmFxn handler;
 };
 
-inline constexpr int NUMCOMMANDS = 53;    // rows before the closing row
-inline constexpr int NUMPARAMS = 173;     // filled rows of paramTable
+inline constexpr int NUMCOMMANDS = 53;  // rows before the closing row
+inline constexpr int NUMPARAMS = 173;   // filled rows of paramTable
 inline constexpr int PARAM_TABLE_SIZE = 200;
 inline constexpr const char* WILDCARD_PARAM = "Xxxxxxxxxx";
 

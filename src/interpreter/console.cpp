@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <unistd.h>
-
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -32,7 +31,9 @@ bool WaitForInput() {
     sigprocmask(SIG_BLOCK, &termination, &previous);
     bool ready = false;
     while (!TerminationRequested()) {
-        struct pollfd in {STDIN_FILENO, POLLIN, 0};
+        struct pollfd in {
+            STDIN_FILENO, POLLIN, 0
+        };
         const int n = ::ppoll(&in, 1, nullptr, &previous);
         if (n > 0 || (n < 0 && errno != EINTR)) {
             ready = true;  // the read reports what there is
@@ -82,13 +83,9 @@ ConsoleRead ReadCommandLine(const char* prompt, std::string& line) {
     return ConsoleRead::LINE;
 }
 
-ConsoleRead ReadAnswerLine(std::string& line) {
-    return ReadRawLine(line);
-}
+ConsoleRead ReadAnswerLine(std::string& line) { return ReadRawLine(line); }
 
-void InstallCompletion() {
-    rl_attempted_completion_function = readline_completion;
-}
+void InstallCompletion() { rl_attempted_completion_function = readline_completion; }
 
 char** readline_completion(const char* text, int start, int /*end*/) {
     if (start != 0) return nullptr;
@@ -104,8 +101,7 @@ char* command_generator(const char* text, int state) {
         const char* name = commands[completionIndex++].name;
         if (std::strlen(name) < completionLength) continue;
         bool match = true;
-        for (std::size_t i = 0; i < completionLength && match; i++)
-            match = ChangeCase(name[i]) == ChangeCase(text[i]);
+        for (std::size_t i = 0; i < completionLength && match; i++) match = ChangeCase(name[i]) == ChangeCase(text[i]);
         if (match) return ::strdup(name);
     }
     return nullptr;

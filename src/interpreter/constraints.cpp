@@ -11,6 +11,8 @@
 #include "interpreter/constraints.h"
 
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
@@ -18,8 +20,6 @@
 #include "interpreter/matrix_read.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/set_expression.h"
 #include "interpreter/tokenizer.h"
 
@@ -39,8 +39,17 @@ constexpr QvlFlt kLogZeroProbability = -1000000.0;
 constexpr int kNextParameter = TokenBit(TOKEN_PARAMETER) | TokenBit(TOKEN_SEMICOLON);
 
 const SetExpression kConstraintTaxa = {
-    SET_OF_TAXA, 1, "Improperly formatted constraint", nullptr, 1, KEYWORD_NONE, KEYWORD_NONE, 0,
-    SET_AFTER_NUMBER, SET_AFTER_NAME, SET_AFTER_NAME,
+    SET_OF_TAXA,
+    1,
+    "Improperly formatted constraint",
+    nullptr,
+    1,
+    KEYWORD_NONE,
+    KEYWORD_NONE,
+    0,
+    SET_AFTER_NUMBER,
+    SET_AFTER_NAME,
+    SET_AFTER_NAME,
 };
 
 // ---- constraint ----
@@ -146,8 +155,8 @@ int ReadNodeName(const char* parmName, const char* tkn) {
     calibrationPtr = nullptr;
     int constraintIndex = 0;
     int taxonIndex = 0;
-    const bool isConstraint = CheckString(tkn, constraintNames, &constraintIndex) == NO_ERROR &&
-                              constraintIndex >= 1 && constraintIndex <= numDefinedConstraints;
+    const bool isConstraint = CheckString(tkn, constraintNames, &constraintIndex) == NO_ERROR && constraintIndex >= 1 &&
+                              constraintIndex <= numDefinedConstraints;
     const bool isTaxonName =
         CheckString(tkn, taxaNames, &taxonIndex) == NO_ERROR && taxonIndex >= 1 && taxonIndex <= numTaxa;
     if (isConstraint && isTaxonName) {
@@ -201,42 +210,43 @@ int StoreCalibrationValue(QvlFlt x) {
     Calibration& cal = *calibrationPtr;
     const bool first = calibrationValuesRead == 0;
     switch (cal.prior) {
-    case CAL_FIXED:
-        if (x <= 0.0) return RefuseCalibrationValue("Age must be positive");
-        cal.age = x;
-        expecting = Expecting(TOKEN_RPAREN);
-        return NO_ERROR;
-    case CAL_UNIFORM:
-        if (x <= 0.0) return RefuseCalibrationValue("Age must be positive");
-        if (first) {
-            cal.min = x;
-            expecting = Expecting(TOKEN_COMMA);
-        } else {
-            if (x <= cal.min) return RefuseCalibrationValue("Maximum age must be larger than minimum age");
-            cal.max = x;
+        case CAL_FIXED:
+            if (x <= 0.0) return RefuseCalibrationValue("Age must be positive");
+            cal.age = x;
             expecting = Expecting(TOKEN_RPAREN);
-        }
-        return NO_ERROR;
-    case CAL_OFFSET_EXPONENTIAL:
-        if (first) {
-            if (x <= 0.0) return RefuseCalibrationValue("Offset age must be positive");
-            cal.offset = x;
-            expecting = Expecting(TOKEN_COMMA);
-        } else {
-            if (x <= CALIBRATION_MIN_LAMBDA)
-                return RefuseCalibrationValue(
-                    FormatString("Offset exponential lambda parameter must be larger than %lf", CALIBRATION_MIN_LAMBDA)
-                        .c_str());
-            if (x >= CALIBRATION_MAX_LAMBDA)
-                return RefuseCalibrationValue(
-                    FormatString("Offset exponential lambda parameter must be smaller than %lf", CALIBRATION_MAX_LAMBDA)
-                        .c_str());
-            cal.lambda = x;
-            expecting = Expecting(TOKEN_RPAREN);
-        }
-        return NO_ERROR;
-    default:
-        return ERROR;
+            return NO_ERROR;
+        case CAL_UNIFORM:
+            if (x <= 0.0) return RefuseCalibrationValue("Age must be positive");
+            if (first) {
+                cal.min = x;
+                expecting = Expecting(TOKEN_COMMA);
+            } else {
+                if (x <= cal.min) return RefuseCalibrationValue("Maximum age must be larger than minimum age");
+                cal.max = x;
+                expecting = Expecting(TOKEN_RPAREN);
+            }
+            return NO_ERROR;
+        case CAL_OFFSET_EXPONENTIAL:
+            if (first) {
+                if (x <= 0.0) return RefuseCalibrationValue("Offset age must be positive");
+                cal.offset = x;
+                expecting = Expecting(TOKEN_COMMA);
+            } else {
+                if (x <= CALIBRATION_MIN_LAMBDA)
+                    return RefuseCalibrationValue(
+                        FormatString("Offset exponential lambda parameter must be larger than %lf",
+                                     CALIBRATION_MIN_LAMBDA)
+                            .c_str());
+                if (x >= CALIBRATION_MAX_LAMBDA)
+                    return RefuseCalibrationValue(
+                        FormatString("Offset exponential lambda parameter must be smaller than %lf",
+                                     CALIBRATION_MAX_LAMBDA)
+                            .c_str());
+                cal.lambda = x;
+                expecting = Expecting(TOKEN_RPAREN);
+            }
+            return NO_ERROR;
+        default: return ERROR;
     }
 }
 
@@ -332,8 +342,6 @@ int DoCalibrateParm(char* parmName, char* tkn) {
     return ERROR;
 }
 
-int DoCalibrate() {
-    return NO_ERROR;
-}
+int DoCalibrate() { return NO_ERROR; }
 
 }  // namespace qv

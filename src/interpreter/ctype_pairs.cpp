@@ -2,13 +2,13 @@
 // pairings of nucleotide characters for doublet models (pairs), and breaks
 // between characters (databreaks).
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/set_expression.h"
 
 #include <cstring>
@@ -20,8 +20,17 @@ namespace {
 // ctype: "All" only as a whole word; it discards a pending number and only
 // the ";" may follow it.
 const SetExpression kCtypeRules = {
-    SET_OF_CHARACTERS, 1, "Improperly formatted ctype", nullptr, 1, KEYWORD_WHOLE, KEYWORD_NONE, 1,
-    SET_AFTER_NUMBER, SET_AFTER_NAME, TokenBit(TOKEN_SEMICOLON),
+    SET_OF_CHARACTERS,
+    1,
+    "Improperly formatted ctype",
+    nullptr,
+    1,
+    KEYWORD_WHOLE,
+    KEYWORD_NONE,
+    1,
+    SET_AFTER_NUMBER,
+    SET_AFTER_NAME,
+    TokenBit(TOKEN_SEMICOLON),
 };
 
 struct Ordering {
@@ -32,7 +41,10 @@ struct Ordering {
 // Tried in this order; a word that begins one of them, or that one of them
 // begins, selects it.
 const Ordering kOrderings[] = {
-    {"Ordered", ORDERED}, {"Unordered", UNORDERED}, {"Dollo", DOLLO}, {"Irreversible", IRREVERSIBLE},
+    {"Ordered", ORDERED},
+    {"Unordered", UNORDERED},
+    {"Dollo", DOLLO},
+    {"Irreversible", IRREVERSIBLE},
 };
 
 int FindOrdering(const char* word) {

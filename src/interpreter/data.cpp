@@ -1,15 +1,15 @@
 // Data storage: the matrix, the per-taxon and per-character records, the
 // name lists and the scratch set; the dimensions command.
 #include "interpreter/data.h"
-#include "interpreter/data_hooks.h"
 
 #include "include/mem_allocs.h"
+#include "base/alloc.h"
+#include "base/settings.h"
+#include "interpreter/data_hooks.h"
 #include "interpreter/execute.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
-#include "base/alloc.h"
 #include "interpreter/tokenizer.h"
 
 #include <cerrno>
@@ -98,8 +98,8 @@ int AllocMatrix() {
     const std::size_t nTaxa = static_cast<std::size_t>(numTaxa);
     const std::size_t nChar = static_cast<std::size_t>(numChar);
     const std::size_t nameRoom = TAXON_NAME_ROOM * nTaxa;
-    bool ok = AllocBlock(&matrix, nTaxa * nChar, ALLOC_MATRIX, "matrix")
-              && AllocBlock(&charInfo, nChar, ALLOC_CHARINFO, "charInfo") && AllocDefaultDivisions();
+    bool ok = AllocBlock(&matrix, nTaxa * nChar, ALLOC_MATRIX, "matrix") &&
+              AllocBlock(&charInfo, nChar, ALLOC_CHARINFO, "charInfo") && AllocDefaultDivisions();
     if (ok) numTaxaSets = 0;
     ok = ok && AllocBlock(&taxaInfo, nTaxa, ALLOC_TAXAINFO, "taxaInfo");
     if (ok) {
@@ -111,12 +111,12 @@ int AllocMatrix() {
         numDefinedConstraints = 0;
         numTaxaSets = 0;
     }
-    ok = ok && AllocNameList(&partitionNames, SMALL_NAMES_SIZE, ALLOC_PARTITIONNAMES, "partitionNames")
-         && AllocNameList(&charSetNames, CHARSET_NAMES_SIZE, ALLOC_CHARSETNAMES, "charSetNames")
-         && AllocBlock(&tempSet, nTaxa > nChar ? nTaxa : nChar, ALLOC_TMPSET, "tempSet")
-         && AllocNameList(&taxaNames, nameRoom, ALLOC_TAXANAMES, "taxaNames")
-         && AllocNameList(&taxaSetNames, SMALL_NAMES_SIZE, ALLOC_TAXASETNAMES, "taxaSetNames")
-         && AllocNameList(&constraintNames, SMALL_NAMES_SIZE, ALLOC_CONSTRAINTNAMES, "constraintNames");
+    ok = ok && AllocNameList(&partitionNames, SMALL_NAMES_SIZE, ALLOC_PARTITIONNAMES, "partitionNames") &&
+         AllocNameList(&charSetNames, CHARSET_NAMES_SIZE, ALLOC_CHARSETNAMES, "charSetNames") &&
+         AllocBlock(&tempSet, nTaxa > nChar ? nTaxa : nChar, ALLOC_TMPSET, "tempSet") &&
+         AllocNameList(&taxaNames, nameRoom, ALLOC_TAXANAMES, "taxaNames") &&
+         AllocNameList(&taxaSetNames, SMALL_NAMES_SIZE, ALLOC_TAXASETNAMES, "taxaSetNames") &&
+         AllocNameList(&constraintNames, SMALL_NAMES_SIZE, ALLOC_CONSTRAINTNAMES, "constraintNames");
     if (ok) {
         if (memAllocs[ALLOC_USERTREE] == 1) {
             QuorvelPrint("%s   userTree is already allocated\n", spacer);
@@ -124,8 +124,8 @@ int AllocMatrix() {
         }
         isUserTreeDefined = 0;
     }
-    ok = ok && AllocNameList(&transFrom, nameRoom, ALLOC_TRANSFROM, "transFrom")
-         && AllocNameList(&transTo, nameRoom, ALLOC_TRANSTO, "transTo");
+    ok = ok && AllocNameList(&transFrom, nameRoom, ALLOC_TRANSFROM, "transFrom") &&
+         AllocNameList(&transTo, nameRoom, ALLOC_TRANSTO, "transTo");
     if (!ok) {
         QuorvelPrint("%s   Problem allocating matrix\n", spacer);
         FreeMatrix();
@@ -184,9 +184,7 @@ int AddToSet(int i, int j, int k, int id) {
     return NO_ERROR;
 }
 
-void PrintYesNo(int yn, char* s) {
-    std::strcpy(s, yn == 1 ? "Yes" : "No");
-}
+void PrintYesNo(int yn, char* s) { std::strcpy(s, yn == 1 ? "Yes" : "No"); }
 
 int DoDimensions() {
     if (defTaxa == 0 || defChars == 0) {

@@ -2,10 +2,10 @@
 #include "interpreter/data_helpers.h"
 
 #include "include/qv_types.h"
-#include "interpreter/data.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/namelist.h"
 
 #include <cstring>
 

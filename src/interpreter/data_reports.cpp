@@ -4,13 +4,13 @@
 // Each line is built in a string and printed in one piece, so that the
 // screen and the log file receive the same text.
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/console.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
 #include "interpreter/handlers.h"
 #include "interpreter/partition.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/state_codes.h"
 
 #include <algorithm>
@@ -24,9 +24,7 @@ namespace {
 constexpr int kColumnsPerBlock = 50;
 constexpr int kCharactersPerPage = 100;
 
-void PrintLine(const std::string& line) {
-    QuorvelPrint("%s", line.c_str());
-}
+void PrintLine(const std::string& line) { QuorvelPrint("%s", line.c_str()); }
 
 // ---- showmatrix ----
 
@@ -34,24 +32,24 @@ void PrintLine(const std::string& line) {
 bool AppendState(std::string* line, int i, int j) {
     const int code = matrix[i * numChar + j];
     switch (charInfo[j].charType) {
-    case DNA:
-    case RNA: line->push_back(WhichNuc(code)); return true;
-    case PROTEIN: line->push_back(WhichAA(code)); return true;
-    case STANDARD: line->push_back(WhichStand(code)); return true;
-    case RESTRICTION: line->push_back(WhichRes(code)); return true;
-    case CONTINUOUS: {
-        const QvlFlt value = WhichCont(code);
-        *line += value >= 0.0 ? FormatString("  %2.2lf", value) : FormatString(" %2.2lf", value);
-        return true;
-    }
-    default: return false;
+        case DNA:
+        case RNA: line->push_back(WhichNuc(code)); return true;
+        case PROTEIN: line->push_back(WhichAA(code)); return true;
+        case STANDARD: line->push_back(WhichStand(code)); return true;
+        case RESTRICTION: line->push_back(WhichRes(code)); return true;
+        case CONTINUOUS: {
+            const QvlFlt value = WhichCont(code);
+            *line += value >= 0.0 ? FormatString("  %2.2lf", value) : FormatString(" %2.2lf", value);
+            return true;
+        }
+        default: return false;
     }
 }
 
 // One block of the matrix: characters from first (from 0) to end (excluded).
 int ShowBlock(int first, int end, int longest) {
-    PrintLine(FormatString("%s   %s  %d\n", spacer, std::string(static_cast<std::size_t>(longest), ' ').c_str(),
-                           first + 1));
+    PrintLine(
+        FormatString("%s   %s  %d\n", spacer, std::string(static_cast<std::size_t>(longest), ' ').c_str(), first + 1));
     std::string name;
     for (int i = 0; i < numTaxa; i++) {
         if (NameFromList(taxaNames, i + 1, &name) == ERROR) {
@@ -76,35 +74,35 @@ int ShowBlock(int first, int end, int longest) {
 
 const char* TypeText(int type) {
     switch (type) {
-    case DNA: return "   DNA";
-    case RNA: return "   RNA";
-    case PROTEIN: return "  Prot";
-    case RESTRICTION: return "  Rest";
-    case STANDARD: return " Stand";
-    case CONTINUOUS: return "  Cont";
-    default: return "";
+        case DNA: return "   DNA";
+        case RNA: return "   RNA";
+        case PROTEIN: return "  Prot";
+        case RESTRICTION: return "  Rest";
+        case STANDARD: return " Stand";
+        case CONTINUOUS: return "  Cont";
+        default: return "";
     }
 }
 
 std::string StatesText(const CharInfo& info) {
     switch (info.charType) {
-    case DNA:
-    case RNA: return "   4";
-    case PROTEIN: return "  20";
-    case RESTRICTION: return "   2";
-    case STANDARD: return FormatString("  %2d", info.numStates);
-    case CONTINUOUS: return " Inf";
-    default: return "";
+        case DNA:
+        case RNA: return "   4";
+        case PROTEIN: return "  20";
+        case RESTRICTION: return "   2";
+        case STANDARD: return FormatString("  %2d", info.numStates);
+        case CONTINUOUS: return " Inf";
+        default: return "";
     }
 }
 
 const char* OrderText(int ctype) {
     switch (ctype) {
-    case UNORDERED: return " Unord";
-    case ORDERED: return "   Ord";
-    case DOLLO: return " Dollo";
-    case IRREVERSIBLE: return " Irrev";
-    default: return "";
+        case UNORDERED: return " Unord";
+        case ORDERED: return "   Ord";
+        case DOLLO: return " Dollo";
+        case IRREVERSIBLE: return " Irrev";
+        default: return "";
     }
 }
 
@@ -203,7 +201,8 @@ int PrintConstraintLegend(int longest) {
         QuorvelPrint("%s     %2d -- Trees with constraint \"%s\" are infinitely\n", spacer, k, name.c_str());
         QuorvelPrint("%s           more probable than those without \n", spacer);
     }
-    PrintLine("\n" + std::string(static_cast<std::size_t>(longest), ' ') + "                             Constraints\n");
+    PrintLine("\n" + std::string(static_cast<std::size_t>(longest), ' ') +
+              "                             Constraints\n");
     return NO_ERROR;
 }
 
@@ -222,8 +221,8 @@ void PrintTaxonHeader(int longest) {
 }
 
 std::string TaxonLine(int i, const std::string& name, int longest) {
-    std::string line = FormatString(i == outGroupNum ? "%s ->%4d (%s) " : "%s   %4d (%s) ", spacer, i + 1,
-                                    name.c_str());
+    std::string line =
+        FormatString(i == outGroupNum ? "%s ->%4d (%s) " : "%s   %4d (%s) ", spacer, i + 1, name.c_str());
     const int padding = longest - static_cast<int>(name.size());
     if (padding > 0) line += std::string(static_cast<std::size_t>(padding), ' ');
     line += " -- ";

@@ -4,13 +4,13 @@
 // The data never change: exclusion and deletion only set flags in the
 // character and taxon records, which a run reads when it builds its data.
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_hooks.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/set_expression.h"
 
 #include <cstdint>
@@ -24,37 +24,45 @@ namespace {
 struct FlagCommand {
     const char* noMatrix;  // refusal without a matrix
     SetExpression rules;
-    const char* start;     // printed first at the ";"
-    const char* already;   // printed once when some member had the value already
-    int value;             // the flag's new value
+    const char* start;    // printed first at the ";"
+    const char* already;  // printed once when some member had the value already
+    int value;            // the flag's new value
 };
 
 const FlagCommand kExclude = {
     "A matrix must be specified before you can exclude characters",
     {SET_OF_CHARACTERS, 1, "Improperly formatted exclude set", nullptr, 1, KEYWORD_PREFIX, KEYWORD_PREFIX, 0,
      SET_AFTER_NUMBER, SET_AFTER_NAME, SET_AFTER_NAME},
-    "Excluding character(s)", "Some characters already excluded", 1,
+    "Excluding character(s)",
+    "Some characters already excluded",
+    1,
 };
 
 const FlagCommand kInclude = {
     "A matrix must be specified before you can include characters",
     {SET_OF_CHARACTERS, 1, "Improperly formatted include set", nullptr, 1, KEYWORD_PREFIX, KEYWORD_PREFIX, 0,
      SET_AFTER_NUMBER, SET_AFTER_NAME, SET_AFTER_NAME},
-    "Including character(s)", "Some characters already included", 0,
+    "Including character(s)",
+    "Some characters already included",
+    0,
 };
 
 const FlagCommand kDelete = {
     "A matrix must be specified before you can delete taxa",
     {SET_OF_TAXA, 1, "Improperly formatted delete set", nullptr, 1, KEYWORD_PREFIX, KEYWORD_NONE, 1,
      SET_AFTER_NUMBER_NO_STEPS, SET_AFTER_NAME, SET_AFTER_NAME},
-    "Excluding taxa", "Some taxa already excluded", 1,
+    "Excluding taxa",
+    "Some taxa already excluded",
+    1,
 };
 
 const FlagCommand kRestore = {
     "A matrix must be specified before you can restore taxa",
     {SET_OF_TAXA, 1, "Improperly formatted restore set", nullptr, 1, KEYWORD_PREFIX, KEYWORD_NONE, 0,
      SET_AFTER_NUMBER_NO_STEPS, SET_AFTER_NAME, SET_AFTER_NAME},
-    "Restore taxa", "Some taxa already included", 0,
+    "Restore taxa",
+    "Some taxa already included",
+    0,
 };
 
 int FlagOf(int domain, int index) {

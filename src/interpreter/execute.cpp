@@ -4,12 +4,12 @@
 
 #include "include/mem_allocs.h"
 #include "include/qv_types.h"
+#include "base/files.h"
+#include "base/settings.h"
+#include "base/termination.h"
 #include "interpreter/data.h"
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
-#include "base/files.h"
-#include "base/termination.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>
@@ -20,9 +20,7 @@ namespace qv {
 
 namespace {
 
-void SetSpacer(const char* s) {
-    std::snprintf(spacer, sizeof spacer, "%s", s);
-}
+void SetSpacer(const char* s) { std::snprintf(spacer, sizeof spacer, "%s", s); }
 
 // Leaves a file that ended normally or by quit: back to the calling file, or
 // to the top level.
@@ -94,8 +92,8 @@ int DoExecute() {
         QuorvelPrint("%s   Executing file \"%s\"\n", spacer, inputFileName.c_str());
 
     if (numOpenExeFiles > MAX_OPEN_EXE_FILES) {
-        QuorvelPrint("%s   Too many nested files: at most %d files can be executed one inside another\n",
-                     spacer, MAX_OPEN_EXE_FILES);
+        QuorvelPrint("%s   Too many nested files: at most %d files can be executed one inside another\n", spacer,
+                     MAX_OPEN_EXE_FILES);
         // Going on in the calling file would let a file that executes
         // itself more than once open files without end; every open file
         // stops here instead.

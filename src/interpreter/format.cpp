@@ -4,14 +4,14 @@
 // command defines the partition "Default" and gives the model record of
 // each of its divisions its data type.
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "interpreter/partition.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cerrno>
@@ -28,11 +28,11 @@ constexpr int kValueRoom = 100;
 
 // One of the three symbol parameters, with the two symbols it must differ from.
 struct SymbolParm {
-    const char* name;      // parameter name
-    const char* argWord;   // as named in the invalid-argument message
+    const char* name;     // parameter name
+    const char* argWord;  // as named in the invalid-argument message
     char* symbol;
-    const char* clash;     // message when it equals another symbol
-    const char* codedAs;   // start of the message on success
+    const char* clash;    // message when it equals another symbol
+    const char* codedAs;  // start of the message on success
     char* other1;
     char* other2;
 };
@@ -40,15 +40,13 @@ struct SymbolParm {
 const SymbolParm kSymbolParms[] = {
     {"Gap", "gap", &gapId, "Gap character matches matching or missing characters", "Gaps coded as", &matchId,
      &missingId},
-    {"Missing", "missing", &missingId, "Missing character matches matching or gap characters",
-     "Missing data coded as", &matchId, &gapId},
+    {"Missing", "missing", &missingId, "Missing character matches matching or gap characters", "Missing data coded as",
+     &matchId, &gapId},
     {"Matchchar", "matchchar", &matchId, "Matching character matches gap or missing characters",
      "Matching characters coded as", &gapId, &missingId},
 };
 
-int ParameterOrEnd() {
-    return Expecting(TOKEN_PARAMETER) | Expecting(TOKEN_SEMICOLON);
-}
+int ParameterOrEnd() { return Expecting(TOKEN_PARAMETER) | Expecting(TOKEN_SEMICOLON); }
 
 // Token kinds that may give a symbol.
 int SymbolKinds() {
@@ -63,14 +61,10 @@ int AfterCharNumber() {
            Expecting(TOKEN_RPAREN);
 }
 
-bool IsParm(const char* parmName, const char* name) {
-    return std::strcmp(parmName, name) == 0;
-}
+bool IsParm(const char* parmName, const char* name) { return std::strcmp(parmName, name) == 0; }
 
 // The dimensions were given and the records they size are in place.
-bool HaveDimensions() {
-    return defTaxa == 1 && defChars == 1 && charInfo != nullptr && tempSet != nullptr;
-}
+bool HaveDimensions() { return defTaxa == 1 && defChars == 1 && charInfo != nullptr && tempSet != nullptr; }
 
 int RefuseOutsideDataBlock() {
     QuorvelPrint("%s   Formats can only be defined in a data block\n", spacer);
@@ -143,8 +137,9 @@ int CodeOfDataType(const char* word) {
         const char* name;
         int type;
     };
-    static const Named kTypes[] = {{"Dna", DNA},           {"Rna", RNA},           {"Protein", PROTEIN},
-                                   {"Restriction", RESTRICTION}, {"Standard", STANDARD}, {"Continuous", CONTINUOUS},
+    static const Named kTypes[] = {{"Dna", DNA},           {"Rna", RNA},
+                                   {"Protein", PROTEIN},   {"Restriction", RESTRICTION},
+                                   {"Standard", STANDARD}, {"Continuous", CONTINUOUS},
                                    {"Mixed", MIXED}};
     for (const Named& t : kTypes)
         if (std::strcmp(word, t.name) == 0) return t.type;
@@ -260,8 +255,7 @@ int CloseDivision(bool endOfList) {
     for (int j = 0; j < numChar; j++) {
         if (tempSet[j] == 0) continue;
         if (PartitionId(j, 0) != 0) {
-            QuorvelPrint("%s   Improperly formatted partition (same character found in multiple partitions)\n",
-                         spacer);
+            QuorvelPrint("%s   Improperly formatted partition (same character found in multiple partitions)\n", spacer);
             return ERROR;
         }
         charInfo[j].charType = dataType;
@@ -280,8 +274,7 @@ int CloseDivision(bool endOfList) {
         return NO_ERROR;
     }
     dataType = MIXED;
-    if (numPartitions > 1)
-        QuorvelPrint("%s   There are a total of %d default data divisions\n", spacer, numPartitions);
+    if (numPartitions > 1) QuorvelPrint("%s   There are a total of %d default data divisions\n", spacer, numPartitions);
     expecting = ParameterOrEnd();
     return NO_ERROR;
 }

@@ -4,11 +4,11 @@
 // the file name); the command itself then opens or closes the file to
 // match them, so every log command reopens the file or closes it.
 #include "include/qv_types.h"
+#include "base/files.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/handlers.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/files.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>

@@ -8,6 +8,8 @@
 #include "interpreter/matrix_read.h"
 
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/data_hooks.h"
@@ -15,8 +17,6 @@
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/state_codes.h"
 #include "interpreter/tokenizer.h"
 
@@ -234,9 +234,7 @@ int ReadContinuous(Row& row, const char* tkn) {
     return NO_ERROR;
 }
 
-bool InSet() {
-    return isInAmbig == 1 || isInPoly == 1;
-}
+bool InSet() { return isInAmbig == 1 || isInPoly == 1; }
 
 // One symbol of a token of discrete states.
 int ReadStateSymbol(Row& row, char c) {

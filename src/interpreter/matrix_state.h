@@ -3,6 +3,4 @@
 
 #include "interpreter/state.h"
 
-namespace qv {
-
-}  // namespace qv
+namespace qv {}  // namespace qv

@@ -8,9 +8,9 @@
 #include "interpreter/namelist.h"
 
 #include "include/qv_types.h"
-#include "interpreter/name_index.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/name_index.h"
 
 #include <cstring>
 

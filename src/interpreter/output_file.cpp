@@ -1,11 +1,11 @@
 // Opening output files with the overwrite dialogue.
 #include "interpreter/output_file.h"
 
+#include "base/files.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/console.h"
 #include "interpreter/namelist.h"
-#include "base/print.h"
-#include "base/files.h"
-#include "base/settings.h"
 
 #include <string>
 

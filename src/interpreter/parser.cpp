@@ -3,10 +3,10 @@
 #include "interpreter/parser.h"
 
 #include "include/qv_types.h"
-#include "interpreter/execute.h"
-#include "interpreter/namelist.h"
 #include "base/settings.h"
 #include "base/termination.h"
+#include "interpreter/execute.h"
+#include "interpreter/namelist.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdio>
@@ -27,9 +27,7 @@ bool IsPrefixOf(const char* word, const char* name) {
     return true;
 }
 
-bool IsWildcard(const ParamEntry* p) {
-    return std::strcmp(p->name, WILDCARD_PARAM) == 0;
-}
+bool IsWildcard(const ParamEntry* p) { return std::strcmp(p->name, WILDCARD_PARAM) == 0; }
 
 // The command name, at the start of a command. Every dispatch takes the
 // parser's own copy of the token (tkn), which no nested parse can change.
@@ -190,7 +188,8 @@ int ParseCommand(const char* line) {
                 if (numComments == 0) inComment = 0;
             }
         }
-        if (inForeignBlock == 1 && (IsSame(tokenText.c_str(), "end") == 1 || IsSame(tokenText.c_str(), "endblock") == 1)) {
+        if (inForeignBlock == 1 &&
+            (IsSame(tokenText.c_str(), "end") == 1 || IsSame(tokenText.c_str(), "endblock") == 1)) {
             spacer[0] = '\0';
             inForeignBlock = 0;
         }

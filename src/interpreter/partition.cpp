@@ -9,15 +9,15 @@
 #include "interpreter/partition.h"
 
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
-#include "interpreter/data_hooks.h"
 #include "interpreter/data_helpers.h"
+#include "interpreter/data_hooks.h"
 #include "interpreter/handlers.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "interpreter/set_expression.h"
 
 #include <cstdio>
@@ -34,8 +34,17 @@ constexpr int kAfterName = SET_AFTER_NAME | TokenBit(TOKEN_COMMA);
 
 // The grammar of the division being read; its identifier is the division.
 SetExpression DivisionRules() {
-    return {SET_OF_CHARACTERS, whichPartition + 1, "Improperly formatted charset", "Improperly formatted partition",
-            1, KEYWORD_NONE, KEYWORD_NONE, 0, kAfterNumber, kAfterName, kAfterName};
+    return {SET_OF_CHARACTERS,
+            whichPartition + 1,
+            "Improperly formatted charset",
+            "Improperly formatted partition",
+            1,
+            KEYWORD_NONE,
+            KEYWORD_NONE,
+            0,
+            kAfterNumber,
+            kAfterName,
+            kAfterName};
 }
 
 int ReadPartitionName(const char* tkn) {
@@ -145,8 +154,8 @@ int DoPartition() {
         }
     }
     if (whichPartition + 1 != numPartitions) {
-        QuorvelPrint("%s   Did not find correct number of partitions (expecting %d, found %d)\n", spacer,
-                     numPartitions, whichPartition + 1);
+        QuorvelPrint("%s   Did not find correct number of partitions (expecting %d, found %d)\n", spacer, numPartitions,
+                     whichPartition + 1);
         return ERROR;
     }
     if (RefuseWhenFull(numDefinedPartitions, MAX_NUM_PARTITIONS, "partitions")) return ERROR;

@@ -3,12 +3,12 @@
 #include "interpreter/set_expression.h"
 
 #include "include/qv_types.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/settings.h"
 
 #include <cctype>
 #include <climits>
@@ -18,9 +18,7 @@ namespace qv {
 
 namespace {
 
-void PrintFormatError(const char* text) {
-    QuorvelPrint("%s   %s\n", spacer, text);
-}
+void PrintFormatError(const char* text) { QuorvelPrint("%s   %s\n", spacer, text); }
 
 // Whether word is the keyword: spelt out whole (ignoring case), or, when
 // prefixes count and wholeOnly is false, any shorter beginning of it.
@@ -128,22 +126,18 @@ SetName FindSetName(const SetExpression& rules, const char* tkn) {
     if (rules.allowNames != 1) return {};
     int index = 0;
     if (rules.domain == SET_OF_CHARACTERS) {
-        if (numCharSets > 0 && CheckString(tkn, charSetNames, &index) == NO_ERROR && index >= 1 &&
-            index <= numCharSets)
+        if (numCharSets > 0 && CheckString(tkn, charSetNames, &index) == NO_ERROR && index >= 1 && index <= numCharSets)
             return {SetName::CHARACTER_SET, index};
         return {};
     }
     if (CheckString(tkn, taxaNames, &index) == NO_ERROR && index >= 1 && index <= numTaxa)
         return {SetName::TAXON, index};
-    if (numTaxaSets > 0 && CheckString(tkn, taxaSetNames, &index) == NO_ERROR && index >= 1 &&
-        index <= numTaxaSets)
+    if (numTaxaSets > 0 && CheckString(tkn, taxaSetNames, &index) == NO_ERROR && index >= 1 && index <= numTaxaSets)
         return {SetName::TAXON_SET, index};
     return {};
 }
 
-int SetDomainSize(int domain) {
-    return domain == SET_OF_TAXA ? numTaxa : numChar;
-}
+int SetDomainSize(int domain) { return domain == SET_OF_TAXA ? numTaxa : numChar; }
 
 void ResetSetElement() {
     fromI = toJ = everyK = -1;

@@ -24,8 +24,8 @@
 // Every function prints its own message before it returns ERROR.
 #pragma once
 
-#include "interpreter/tokenizer.h"
 #include "interpreter/state.h"
+#include "interpreter/tokenizer.h"
 
 namespace qv {
 

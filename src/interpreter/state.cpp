@@ -2,10 +2,10 @@
 // their reset.
 #include "interpreter/state.h"
 
+#include "base/state_reset.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data_hooks.h"
 #include "interpreter/set_expression.h"
-#include "base/state_reset.h"
 
 namespace qv {
 

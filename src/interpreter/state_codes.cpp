@@ -1,10 +1,10 @@
 // State codes: symbols to codes, tests on codes, and letters for printing.
 #include "interpreter/state_codes.h"
 
-#include "interpreter/data.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/namelist.h"
 
 #include <cstring>
 
@@ -35,9 +35,7 @@ int MissingOrGap(char c) {
     return -1;
 }
 
-bool IsOneBit(int code) {
-    return code > 0 && NBits(code) == 1;
-}
+bool IsOneBit(int code) { return code > 0 && NBits(code) == 1; }
 
 // Index of the single bit of a one-bit code.
 int BitIndex(int code) {
@@ -99,16 +97,26 @@ int CharacterCode(char ch, int* code, int type) {
     int value = -1;
     switch (type) {
         case DNA:
-        case RNA: value = NucID(ch); what = "DNA/RNA"; break;
-        case PROTEIN: value = ProtID(ch); what = "Protein"; break;
-        case RESTRICTION: value = QVResID(ch); what = "Restriction"; break;
-        case STANDARD: value = StandID(ch); what = "Standard"; break;
+        case RNA:
+            value = NucID(ch);
+            what = "DNA/RNA";
+            break;
+        case PROTEIN:
+            value = ProtID(ch);
+            what = "Protein";
+            break;
+        case RESTRICTION:
+            value = QVResID(ch);
+            what = "Restriction";
+            break;
+        case STANDARD:
+            value = StandID(ch);
+            what = "Standard";
+            break;
         case CONTINUOUS:
             QuorvelPrint("%s   CharacterCode function cannot check continuous characters\n", spacer);
             return NO_ERROR;
-        default:
-            QuorvelPrint("%s   Unrecognized character type (%d)\n", spacer, type);
-            return ERROR;
+        default: QuorvelPrint("%s   Unrecognized character type (%d)\n", spacer, type); return ERROR;
     }
     *code = value;
     if (value == -1) {
@@ -144,9 +152,7 @@ int IsMissing(int code, int type) {
         case PROTEIN:
         case STANDARD: return (code == MISSING || code == GAP) ? 1 : 0;
         case CONTINUOUS: return 0;
-        default:
-            QuorvelPrint("Unknown datatype in \"IsMissing\"\n");
-            return 0;
+        default: QuorvelPrint("Unknown datatype in \"IsMissing\"\n"); return 0;
     }
 }
 
@@ -194,20 +200,12 @@ char WhichRes(int code) {
     }
 }
 
-QvlFlt WhichCont(int x) {
-    return static_cast<QvlFlt>(x) / CONTINUOUS_SCALE;
-}
+QvlFlt WhichCont(int x) { return static_cast<QvlFlt>(x) / CONTINUOUS_SCALE; }
 
-char StateCode_NUC4(int i) {
-    return (i >= 0 && i < 4) ? kNucStates[i] : '?';
-}
+char StateCode_NUC4(int i) { return (i >= 0 && i < 4) ? kNucStates[i] : '?'; }
 
-char StateCode_AA(int i) {
-    return (i >= 0 && i < kNumAminoAcids) ? kAminoAcids[i] : '?';
-}
+char StateCode_AA(int i) { return (i >= 0 && i < kNumAminoAcids) ? kAminoAcids[i] : '?'; }
 
-char StateCode_Std(int i) {
-    return (i >= 0 && i <= 9) ? static_cast<char>('0' + i) : '?';
-}
+char StateCode_Std(int i) { return (i >= 0 && i <= 9) ? static_cast<char>('0' + i) : '?'; }
 
 }  // namespace qv

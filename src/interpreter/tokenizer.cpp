@@ -6,12 +6,12 @@
 #include "interpreter/tokenizer.h"
 
 #include "include/qv_types.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/matrix_state.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 
 #include <charconv>
 #include <cmath>
@@ -34,10 +34,9 @@ struct CharKind {
 
 // Punctuation tested before words.
 const CharKind kPunctuation[] = {
-    {'=', TOKEN_EQUALS},   {';', TOKEN_SEMICOLON}, {':', TOKEN_COLON},    {',', TOKEN_COMMA},
-    {'#', TOKEN_HASH},     {'(', TOKEN_LPAREN},    {')', TOKEN_RPAREN},   {'{', TOKEN_LBRACE},
-    {'}', TOKEN_RBRACE},   {'[', TOKEN_LBRACKET},  {']', TOKEN_RBRACKET}, {'?', TOKEN_QUESTION},
-    {'-', TOKEN_DASH},
+    {'=', TOKEN_EQUALS},   {';', TOKEN_SEMICOLON}, {':', TOKEN_COLON},  {',', TOKEN_COMMA},  {'#', TOKEN_HASH},
+    {'(', TOKEN_LPAREN},   {')', TOKEN_RPAREN},    {'{', TOKEN_LBRACE}, {'}', TOKEN_RBRACE}, {'[', TOKEN_LBRACKET},
+    {']', TOKEN_RBRACKET}, {'?', TOKEN_QUESTION},  {'-', TOKEN_DASH},
 };
 
 // Symbols tested after words, the other characters among them.

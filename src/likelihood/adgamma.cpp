@@ -5,20 +5,20 @@
 
 #include "include/model_params.h"
 #include "include/model_settings.h"
-#include "interpreter/char_columns.h"
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/kernels/hmm_forward.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/tiprobs/stationary_freqs.h"
-#include "model/model.h"
 #include "numerics/matrices.h"
 #include "numerics/rate_categories.h"
+#include "interpreter/char_columns.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/hmm_forward.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/stationary_freqs.h"
 
 #include <cmath>
 #include <cstring>
@@ -212,8 +212,9 @@ int CheckAdgammaDivision(int d) {
             return ERROR;
         }
     } else if (!(mp.ratecorrUni[0] >= -1.0 && mp.ratecorrUni[1] <= 1.0 && mp.ratecorrUni[0] < mp.ratecorrUni[1])) {
-        QuorvelPrint("%s   Division %d: the rate correlation prior Uniform(%1.2lf,%1.2lf) is no interval within [-1, 1]\n",
-                     spacer, d + 1, mp.ratecorrUni[0], mp.ratecorrUni[1]);
+        QuorvelPrint(
+            "%s   Division %d: the rate correlation prior Uniform(%1.2lf,%1.2lf) is no interval within [-1, 1]\n",
+            spacer, d + 1, mp.ratecorrUni[0], mp.ratecorrUni[1]);
         return ERROR;
     }
     return NO_ERROR;

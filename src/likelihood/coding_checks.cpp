@@ -1,15 +1,15 @@
 // Refusals of the likelihood of restriction-site and standard divisions.
 #include "likelihood/coding_checks.h"
 
-#include "base/print.h"
-#include "base/settings.h"
 #include "include/model_settings.h"
 #include "include/qv_types.h"
-#include "likelihood/kernels/std_kernels.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
-#include "run/model_info.h"
 #include "run/compress.h"
+#include "run/model_info.h"
+#include "likelihood/kernels/std_kernels.h"
 
 namespace qv {
 
@@ -33,9 +33,10 @@ int CheckLikelihoodCoding(int d) {
     const ModelParams& mp = modelParams[d];
     if (m.parsModelId == 1 || (m.dataType != RESTRICTION && m.dataType != STANDARD)) return NO_ERROR;
     if (m.numChars <= m.numDummyChars) {
-        QuorvelPrint("%s   Division %d: no characters are left after those incompatible with coding %s were "
-                     "excluded\n",
-                     spacer, d + 1, mp.coding);
+        QuorvelPrint(
+            "%s   Division %d: no characters are left after those incompatible with coding %s were "
+            "excluded\n",
+            spacer, d + 1, mp.coding);
         return ERROR;
     }
     if (m.dataType != STANDARD) return NO_ERROR;
@@ -55,13 +56,14 @@ int CheckLikelihoodCoding(int d) {
                          d + 1, c + 1);
             break;
         case STATE_COUNT:
-            QuorvelPrint("%s   Division %d: character %d has %d states; standard characters may have 2 to %d\n",
-                         spacer, d + 1, c + 1, k, STD_MAX_STATES);
+            QuorvelPrint("%s   Division %d: character %d has %d states; standard characters may have 2 to %d\n", spacer,
+                         d + 1, c + 1, k, STD_MAX_STATES);
             break;
         default:
-            QuorvelPrint("%s   Division %d: coding Informative is available for binary characters only "
-                         "(character %d has %d states)\n",
-                         spacer, d + 1, c + 1, k);
+            QuorvelPrint(
+                "%s   Division %d: coding Informative is available for binary characters only "
+                "(character %d has %d states)\n",
+                spacer, d + 1, c + 1, k);
             break;
     }
     return ERROR;

@@ -3,8 +3,6 @@
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
@@ -12,6 +10,8 @@
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/tree_utils.h"
+#include "likelihood/loglike.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <algorithm>
 #include <cstring>

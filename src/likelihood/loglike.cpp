@@ -4,14 +4,14 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "interpreter/data.h"
-#include "likelihood/adgamma.h"
-#include "likelihood/storage/like_storage.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
+#include "likelihood/adgamma.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <cmath>
 

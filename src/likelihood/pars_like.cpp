@@ -1,17 +1,17 @@
 // Fitch lengths of the divisions under the parsimony model.
 #include "likelihood/pars_like.h"
 
+#include "include/model_settings.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/kernels/fitch_step.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
+#include "likelihood/kernels/fitch_step.h"
+#include "likelihood/loglike.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,8 +136,8 @@ QvlFlt ParsLnL(const ModelSettings& m, const CLFlt* w, float length) {
 // from the children's sets L and R, each character's weighted changes added
 // to len, and at the top node of an unrooted tree the changes to the root
 // tip's set A (null elsewhere).
-void StdFitchStep(const SafeLong* L, const SafeLong* R, const SafeLong* A, SafeLong* N, const CLFlt* w,
-                  int numChars, std::vector<CLFlt>& len) {
+void StdFitchStep(const SafeLong* L, const SafeLong* R, const SafeLong* A, SafeLong* N, const CLFlt* w, int numChars,
+                  std::vector<CLFlt>& len) {
     for (int j = 0; j < numChars; j++) {
         SafeLong x = L[j] & R[j];
         if (x == 0) {

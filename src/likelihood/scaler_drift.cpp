@@ -4,13 +4,13 @@
 
 #include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
+#include "likelihood/loglike.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <cmath>
 #include <vector>

@@ -11,15 +11,15 @@ namespace qv {
 
 // Inputs of the log likelihood of one division at its top node.
 struct SiteLikeArgs {
-    const CLFlt* cl = nullptr;            // conditional likelihoods of all data at the node
+    const CLFlt* cl = nullptr;  // conditional likelihoods of all data at the node
     int numChars = 0;
     int numCats = 1;
-    int numStates = 0;                    // n states (a family of fixed size ignores it)
-    const QvlFlt* freqs = nullptr;        // stationary frequency of each of the n states
-    QvlFlt pInvar = 0.0;                  // proportion of invariable sites
-    const QvlFlt* invCondLikes = nullptr; // numChars x n invariable-site values; null without invariable sites
-    const CLFlt* treeScaler = nullptr;    // summed log scaler of each character
-    const CLFlt* weights = nullptr;       // weight of each character
+    int numStates = 0;                     // n states (a family of fixed size ignores it)
+    const QvlFlt* freqs = nullptr;         // stationary frequency of each of the n states
+    QvlFlt pInvar = 0.0;                   // proportion of invariable sites
+    const QvlFlt* invCondLikes = nullptr;  // numChars x n invariable-site values; null without invariable sites
+    const CLFlt* treeScaler = nullptr;     // summed log scaler of each character
+    const CLFlt* weights = nullptr;        // weight of each character
     // Probability of each category; null: the categories are equally likely
     // (the omega classes of a codon mixture have probabilities of their own).
     const QvlFlt* catWeights = nullptr;

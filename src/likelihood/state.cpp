@@ -2,14 +2,14 @@
 // their reset.
 #include "likelihood/state.h"
 
-#include "likelihood/tiprobs/eigen_systems.h"
-#include "likelihood/storage/like_storage.h"
+#include "base/state_reset.h"
 #include "numerics/eigen.h"
 #include "numerics/reversible_eigen.h"
 #include "likelihood/kernels/bin_kernels.h"
 #include "likelihood/kernels/gen_kernels.h"
 #include "likelihood/kernels/nuc4_kernels.h"
-#include "base/state_reset.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/eigen_systems.h"
 
 namespace qv {
 

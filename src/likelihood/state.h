@@ -23,10 +23,10 @@ extern int* isPartAmbig;
 extern CLFlt* termCondLikes;
 // Invariable-site likelihoods of the divisions with invariable sites.
 extern QvlFlt* invCondLikes;
-extern int condLikeRowSize;  // floats of one conditional-likelihood row
-extern int tiProbRowSize;    // floats of the transition probabilities of one branch copy
-extern int cijkRowSize;      // doubles of one copy of a chain's eigen systems
-extern int rateProbRowSize;  // doubles of one copy of a chain's rate probabilities
+extern int condLikeRowSize;      // floats of one conditional-likelihood row
+extern int tiProbRowSize;        // floats of the transition probabilities of one branch copy
+extern int cijkRowSize;          // doubles of one copy of a chain's eigen systems
+extern int rateProbRowSize;      // doubles of one copy of a chain's rate probabilities
 extern CLFlt* chainCondLikes;    // C x 2(n-1) rows
 extern CLFlt** chainCLPtrSpace;  // C x (2n-1) row pointers
 extern CLFlt*** condLikePtr;     // per chain its row pointers
@@ -46,7 +46,7 @@ extern QvlFlt* rateProbSpace;
 extern QvlFlt** rateProbs;
 extern CLFlt* ancStateCondLikes;
 // Hidden-Markov tables of the autocorrelated gamma model.
-extern int* siteJump;                         // numChar distances
+extern int* siteJump;  // numChar distances
 extern QvlFlt** markovTiN;
 // Fitch state sets of the chains (divisions that need parsimony).
 extern SafeLong* parsSets;

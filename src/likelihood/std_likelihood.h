@@ -24,9 +24,9 @@ namespace qv {
 inline constexpr QvlFlt STD_PROB_OBSERVED_FLOOR = 1.0e-300;
 
 struct StdLikeInput {
-    const QvlFlt* likes = nullptr;       // like_x of every character, dummies first
-    const CLFlt* treeScaler = nullptr;   // T[x]
-    const CLFlt* weights = nullptr;      // w_x
+    const QvlFlt* likes = nullptr;      // like_x of every character, dummies first
+    const CLFlt* treeScaler = nullptr;  // T[x]
+    const CLFlt* weights = nullptr;     // w_x
     int numChars = 0;
     int numDummyChars = 0;
     int numGroups = 0;

@@ -3,31 +3,31 @@
 // the interrupt and extension questions) and the end-of-run reports.
 #include "include/mem_allocs.h"
 #include "include/model_settings.h"
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "base/termination.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
+#include "numerics/random.h"
+#include "interpreter/data.h"
 #include "run/chain_params.h"
+#include "run/chain_state.h"
+#include "run/model_info.h"
+#include "run/run_state.h"
+#include "run/run_steps.h"
+#include "tree/run_trees.h"
+#include "likelihood/loglike.h"
+#include "likelihood/storage/like_storage.h"
+#include "moves/move_list.h"
+#include "summary/summary_params.h"
 #include "mcmc/chain_report.h"
 #include "mcmc/cpu_clock.h"
-#include "run/chain_state.h"
 #include "mcmc/diagnostics.h"
 #include "mcmc/lnl_check.h"
 #include "mcmc/log_prior.h"
-#include "run/model_info.h"
 #include "mcmc/output_files.h"
 #include "mcmc/run_diagnosis.h"
 #include "mcmc/run_interrupt.h"
 #include "mcmc/run_questions.h"
-#include "run/run_state.h"
-#include "run/run_steps.h"
-#include "tree/run_trees.h"
 #include "mcmc/swaps.h"
-#include "moves/move_list.h"
-#include "numerics/random.h"
-#include "summary/summary_params.h"
 
 #include <climits>
 #include <cmath>
@@ -72,11 +72,15 @@ void WarnImpossibleStart(int c) {
     if (!(std::isinf(curLnL[c]) && curLnL[c] < 0.0)) return;
     const int n = chainParams.nChains;
     if (chainParams.nRuns == 1)
-        QuorvelPrint("%s   WARNING: The initial log likelihood of chain %d is minus infinity: its state is "
-                     "impossible under the fixed settings\n", spacer, c % n + 1);
+        QuorvelPrint(
+            "%s   WARNING: The initial log likelihood of chain %d is minus infinity: its state is "
+            "impossible under the fixed settings\n",
+            spacer, c % n + 1);
     else
-        QuorvelPrint("%s   WARNING: The initial log likelihood of chain %d of run %d is minus infinity: its "
-                     "state is impossible under the fixed settings\n", spacer, c % n + 1, c / n + 1);
+        QuorvelPrint(
+            "%s   WARNING: The initial log likelihood of chain %d of run %d is minus infinity: its "
+            "state is impossible under the fixed settings\n",
+            spacer, c % n + 1, c / n + 1);
 }
 
 // The log likelihood and log prior of every chain's starting state.
@@ -161,9 +165,7 @@ int ProposeMove(int c, int* seed) {
     return NO_ERROR;
 }
 
-bool IsSampleGeneration(int n) {
-    return n == 1 || n == chainParams.ngen || n % chainParams.sampleFreq == 0;
-}
+bool IsSampleGeneration(int n) { return n == 1 || n == chainParams.ngen || n % chainParams.sampleFreq == 0; }
 
 // The extension question at the last generation; the time spent answering
 // does not count as run time.

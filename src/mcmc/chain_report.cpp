@@ -5,10 +5,10 @@
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
-#include "mcmc/diagnostics.h"
 #include "run/run_state.h"
-#include "mcmc/swaps.h"
 #include "moves/move_list.h"
+#include "mcmc/diagnostics.h"
+#include "mcmc/swaps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -121,8 +121,7 @@ void PrintAcceptanceRates() {
                 QuorvelPrint("%s      not tried   param. %d %s\n", spacer, mv.parm->index + 1, mv.name);
             else
                 QuorvelPrint("%s       %6.2f %%   param. %d %s\n", spacer,
-                             100.0 * mv.nAccepted[i] / static_cast<QvlFlt>(mv.nTried[i]), mv.parm->index + 1,
-                             mv.name);
+                             100.0 * mv.nAccepted[i] / static_cast<QvlFlt>(mv.nTried[i]), mv.parm->index + 1, mv.name);
         }
     }
 }

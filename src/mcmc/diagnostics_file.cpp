@@ -4,11 +4,11 @@
 #include "base/print.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
-#include "mcmc/diagnostics.h"
-#include "mcmc/output_files.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "moves/move_list.h"
+#include "mcmc/diagnostics.h"
+#include "mcmc/output_files.h"
 
 #include <cmath>
 #include <string>
@@ -21,7 +21,8 @@ namespace {
 std::string TreeTag(int t) { return numTrees == 1 ? std::string("s") : FormatString("s_%d", t + 1); }
 
 std::string Rate(int numerator, int denominator) {
-    return denominator == 0 ? std::string("\tN/A") : FormatString("\t%.6f", static_cast<QvlFlt>(numerator) / denominator);
+    return denominator == 0 ? std::string("\tN/A")
+                            : FormatString("\t%.6f", static_cast<QvlFlt>(numerator) / denominator);
 }
 
 void PrintLegend(FILE* fp) {
@@ -29,7 +30,8 @@ void PrintLegend(FILE* fp) {
     QuorvelPrintf(fp, "[LEGEND:\n");
     QuorvelPrintf(fp, "   Gen               --  Generation\n");
     if (cp.allChains == 1)
-        QuorvelPrintf(fp, "   <name>(1){2.3}    --  Acceptance rate of move <name> changing parameter 1 in run 2, chain 3\n");
+        QuorvelPrintf(
+            fp, "   <name>(1){2.3}    --  Acceptance rate of move <name> changing parameter 1 in run 2, chain 3\n");
     else
         QuorvelPrintf(fp, "   <name>(1){2}      --  Acceptance rate of move <name> changing parameter 1 in run 2\n");
     if (cp.nChains > 1) {
@@ -63,7 +65,8 @@ void PrintColumns(FILE* fp) {
         if (cp.nChains > 1)
             for (int j = 1; j <= cp.nChains; j++)
                 for (int k = j + 1; k <= cp.nChains; k++)
-                    line += cp.nRuns == 1 ? FormatString("\tSwap(%d-%d)", j, k) : FormatString("\tSwap(%d-%d){%d}", j, k, r);
+                    line += cp.nRuns == 1 ? FormatString("\tSwap(%d-%d)", j, k)
+                                          : FormatString("\tSwap(%d-%d){%d}", j, k, r);
     }
     if (cp.nRuns > 1) {
         for (int t = 0; t < numTrees; t++) {

@@ -1,23 +1,23 @@
 // Release of the blocks of a run, in the fixed order of their slots.
 #include "mcmc/free_chain.h"
 
+#include "include/mem_allocs.h"
 #include "include/model_settings.h"
-#include "likelihood/storage/like_storage.h"
+#include "interpreter/namelist.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
-#include "mcmc/diagnostics.h"
 #include "run/initial_values.h"
 #include "run/model_info.h"
-#include "mcmc/output_files.h"
-#include "include/mem_allocs.h"
-#include "interpreter/namelist.h"
-#include "mcmc/run_diagnosis.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "tree/run_trees.h"
 #include "run/std_chars.h"
+#include "tree/run_trees.h"
+#include "likelihood/storage/like_storage.h"
 #include "moves/move_list.h"
 #include "moves/pars_tools.h"
+#include "mcmc/diagnostics.h"
+#include "mcmc/output_files.h"
+#include "mcmc/run_diagnosis.h"
 
 #include <cstdlib>
 
@@ -71,9 +71,9 @@ struct RunBlock {
 
 // The release order. Every block a later build step adds takes its row here.
 const RunBlock kRunBlocks[] = {
-    {ALLOC_CURLNL, FreeCurLnL},         // maxLnL0, curLnL
-    {ALLOC_CURLNPR, FreeCurLnPr},       // curLnPr
-    {ALLOC_CHAINID, FreeChainId},       // chainId
+    {ALLOC_CURLNL, FreeCurLnL},    // maxLnL0, curLnL
+    {ALLOC_CURLNPR, FreeCurLnPr},  // curLnPr
+    {ALLOC_CHAINID, FreeChainId},  // chainId
     {ALLOC_PARAMVALS, FreeParamValues},
     {ALLOC_PARAMS, FreeParams},
     {ALLOC_LOCTAXANAMES, FreeLocalTaxonNames},
@@ -93,7 +93,7 @@ const RunBlock kRunBlocks[] = {
     {ALLOC_CHAINCONDLIKES, FreeChainCondLikes},
     {ALLOC_TREESCALERS, FreeCondLikeScalers},
     {ALLOC_MCMCTREES, FreeMcmcTrees},
-    {ALLOC_MOVES, FreeMoves},           // the counter block, then moves
+    {ALLOC_MOVES, FreeMoves},  // the counter block, then moves
     {ALLOC_TIPROBS, FreeTiProbs},
     {ALLOC_PRELIKES, FreePreLikes},
     {ALLOC_CIJK, FreeCijks},

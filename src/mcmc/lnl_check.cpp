@@ -3,12 +3,12 @@
 
 #include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/fresh_loglike.h"
-#include "likelihood/scaler_drift.h"
-#include "moves/move_list.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
 #include "run/run_state.h"
+#include "likelihood/fresh_loglike.h"
+#include "likelihood/scaler_drift.h"
+#include "moves/move_list.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,8 +22,8 @@ namespace qv {
 
 namespace {
 
-int checkInterval = 0;               // 0: no check in this run
-std::vector<int> lastAcceptedMove;   // per local chain; -1 before its first acceptance
+int checkInterval = 0;              // 0: no check in this run
+std::vector<int> lastAcceptedMove;  // per local chain; -1 before its first acceptance
 
 std::string AcceptedMoveName(int chain) {
     const int k = chain < static_cast<int>(lastAcceptedMove.size()) ? lastAcceptedMove[chain] : -1;
@@ -101,9 +101,10 @@ int CheckLnL(int n) {
     for (int c = 0; c < numLocalChains; c++) {
         const QvlFlt recomputed = QuietlyRecomputed(c);
         if (Agree(c, recomputed, n)) continue;
-        QuorvelPrint("%s   Likelihood check failed at generation %d of chain %d: incremental %.4lf, recomputed "
-                     "%.4lf (last accepted move: %s)\n",
-                     spacer, n, c + 1, curLnL[c], recomputed, AcceptedMoveName(c).c_str());
+        QuorvelPrint(
+            "%s   Likelihood check failed at generation %d of chain %d: incremental %.4lf, recomputed "
+            "%.4lf (last accepted move: %s)\n",
+            spacer, n, c + 1, curLnL[c], recomputed, AcceptedMoveName(c).c_str());
         return ERROR;
     }
     return NO_ERROR;

@@ -5,12 +5,12 @@
 #include "include/param.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "model/model.h"
 #include "run/model_info.h"
-#include "tree/prior_terms.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "tree/prior_terms.h"
 #include "tree/run_trees.h"
-#include "model/model.h"
 
 namespace qv {
 
@@ -51,8 +51,7 @@ int LogPrior(int chain, QvlFlt* lnPrior) {
             clock = ClockValuesOf(ref, chain, slot);
         }
         QvlFlt term = 0.0;
-        if (LnPriorTerm(p->paramId, &modelParams[ref], v, p->nValues, s, p->nSubValues, tree, &clock, &term) ==
-            ERROR) {
+        if (LnPriorTerm(p->paramId, &modelParams[ref], v, p->nValues, s, p->nSubValues, tree, &clock, &term) == ERROR) {
             QuorvelPrint("%s   Problem calculating the prior of chain %d\n", spacer, chain + 1);
             return ERROR;
         }

@@ -3,29 +3,29 @@
 // chains and releases the run, whatever the outcome.
 #include "mcmc/mcmc_command.h"
 
-#include "interpreter/data.h"
-#include "mcmc/handlers.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "base/termination.h"
+#include "numerics/special_functions.h"
+#include "interpreter/data.h"
+#include "model/model_summary.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
 #include "run/dummy_chars.h"
 #include "run/expanded_models.h"
-#include "mcmc/free_chain.h"
-#include "moves/pars_tools.h"
 #include "run/initial_values.h"
-#include "mcmc/run_interrupt.h"
 #include "run/run_output.h"
 #include "run/run_params.h"
-#include "mcmc/run_questions.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
 #include "run/std_chars.h"
-#include "model/model_summary.h"
 #include "tree/run_trees.h"
-#include "numerics/special_functions.h"
+#include "moves/pars_tools.h"
 #include "summary/summary_params.h"
+#include "mcmc/free_chain.h"
+#include "mcmc/handlers.h"
+#include "mcmc/run_interrupt.h"
+#include "mcmc/run_questions.h"
 
 namespace qv {
 
@@ -82,7 +82,8 @@ int BuildRun(int* seed) {
         FillNumSitesOfPat() == ERROR)
         return ERROR;
     if (CreateParsMatrix() == ERROR || SetUpTermState() == ERROR || InitTermCondLikes() == ERROR ||
-        InitInvCondLikes() == ERROR || InitChainCondLikes() == ERROR || InitSprParsSetsOfRun() == ERROR || InitParsSets() == ERROR)
+        InitInvCondLikes() == ERROR || InitChainCondLikes() == ERROR || InitSprParsSetsOfRun() == ERROR ||
+        InitParsSets() == ERROR)
         return ERROR;
     return NO_ERROR;
 }

@@ -1,12 +1,12 @@
 // The parameter handler shared by mcmc and mcmcp: every chain setting with
 // its checks and confirmation.
-#include "interpreter/data.h"
-#include "mcmc/handlers.h"
-#include "interpreter/parser.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "run/chain_params.h"
+#include "mcmc/handlers.h"
 #include "mcmc/mcmc_command.h"
 
 #include <cerrno>

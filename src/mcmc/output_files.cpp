@@ -3,13 +3,13 @@
 #include "mcmc/output_files.h"
 
 #include "include/mem_allocs.h"
-#include "base/print.h"
 #include "base/alloc.h"
 #include "base/files.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/output_file.h"
 #include "run/chain_params.h"
 #include "tree/run_trees.h"
-#include "interpreter/output_file.h"
 
 #include <cstdarg>
 #include <cstdlib>

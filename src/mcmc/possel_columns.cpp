@@ -2,19 +2,19 @@
 #include "mcmc/possel_columns.h"
 
 #include "include/model_settings.h"
-#include "interpreter/data.h"
 #include "base/fixed_format.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/slots/gen_slots.h"
-#include "likelihood/reports/pos_sel.h"
+#include "interpreter/data.h"
 #include "run/compress.h"
 #include "run/model_info.h"
-#include "mcmc/output_files.h"
 #include "run/run_output.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
+#include "likelihood/reports/pos_sel.h"
+#include "likelihood/slots/gen_slots.h"
+#include "mcmc/output_files.h"
 
 #include <algorithm>
 #include <string>

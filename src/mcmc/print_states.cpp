@@ -4,24 +4,24 @@
 #include "include/model_params.h"
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "interpreter/data.h"
 #include "base/fixed_format.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
-#include "mcmc/diagnostics.h"
 #include "run/model_info.h"
-#include "mcmc/output_files.h"
-#include "mcmc/possel_columns.h"
 #include "run/run_output.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "tree/run_trees.h"
 #include "run/std_chars.h"
+#include "tree/run_trees.h"
 #include "likelihood/reports/report_printers.h"
-#include "model/model.h"
+#include "mcmc/diagnostics.h"
+#include "mcmc/output_files.h"
+#include "mcmc/possel_columns.h"
 
 #include <cstring>
 #include <vector>
@@ -36,8 +36,7 @@ constexpr int kFixedM3 = OMEGA_M3 + NUM_OMEGA_M3_IDS - 1;
 constexpr int kFixedM10 = OMEGA_M10 + NUM_OMEGA_M10_IDS - 1;
 
 bool IsCalibratedBrlens(int id) {
-    return id == BRLENS_CALIBRATED_UNIFORM || id == BRLENS_CALIBRATED_COALESCENCE ||
-           id == BRLENS_CALIBRATED_BIRTHDEATH;
+    return id == BRLENS_CALIBRATED_UNIFORM || id == BRLENS_CALIBRATED_COALESCENCE || id == BRLENS_CALIBRATED_BIRTHDEATH;
 }
 
 int Add(const std::string& text) { return AddToPrintString(text.c_str()); }
@@ -103,9 +102,8 @@ int AddAncStateNames(int d, int chain) {
         for (int i : chars) {
             const int nStates = m.dataType == STANDARD ? stateSize[compCharPos[i]] : m.numStates;
             for (int s = 0; s < nStates; s++) {
-                const std::string column = nConstraints == 1
-                                               ? FormatString("p(%c){%d}\t", m.StateCode(s), i + 1)
-                                               : FormatString("p(%c){%d@%d}\t", m.StateCode(s), i + 1, k);
+                const std::string column = nConstraints == 1 ? FormatString("p(%c){%d}\t", m.StateCode(s), i + 1)
+                                                             : FormatString("p(%c){%d@%d}\t", m.StateCode(s), i + 1, k);
                 if (Add(column) == ERROR) return ERROR;
             }
         }
@@ -152,8 +150,8 @@ QvlFlt TreeLength(const Param& p, int chain) {
 }
 
 int AddOmegaCategories(const Param& p, const QvlFlt* w) {
-    if (p.paramId == OMEGA_DIRICHLET || p.paramId == OMEGA_FIXED || p.paramId == kFixedNY98 ||
-        p.paramId == kFixedM3 || p.paramId == kFixedM10)
+    if (p.paramId == OMEGA_DIRICHLET || p.paramId == OMEGA_FIXED || p.paramId == kFixedNY98 || p.paramId == kFixedM3 ||
+        p.paramId == kFixedM10)
         return NO_ERROR;
     const ModelParams& mp = modelParams[p.relParts[0]];
     if (std::strcmp(mp.omegaVar, "M10") == 0) {
@@ -205,9 +203,7 @@ int AddParamValues(const Param& p, int chain) {
                 out.assign(v, v + p.nValues);
             }
             break;
-        default:
-            out.assign(v, v + p.nValues);
-            break;
+        default: out.assign(v, v + p.nValues); break;
     }
     for (QvlFlt x : out)
         if (AddValue(x) == ERROR) return ERROR;
@@ -274,8 +270,7 @@ int PrintStates(int curGen, int chain) {
     if (Add(FormatString("%d\t", curGen)) == ERROR || Add(FormatString("%1.3lf\t", curLnL[chain])) == ERROR)
         return ERROR;
     for (int i = 0; i < numParams; i++)
-        if (params[i].paramType == PARAM_BRLENS &&
-            Add(FormatString("%1.3lf\t", TreeLength(params[i], chain))) == ERROR)
+        if (params[i].paramType == PARAM_BRLENS && Add(FormatString("%1.3lf\t", TreeLength(params[i], chain))) == ERROR)
             return ERROR;
     for (int i = 0; i < numParams; i++)
         if (IsCalibratedBrlens(params[i].paramId) &&

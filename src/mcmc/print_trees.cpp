@@ -2,15 +2,15 @@
 // "tree rep.N = ..." line per sample in Newick form with taxon numbers, and
 // the same for the calibrated trees with node ages.
 #include "include/records.h"
-#include "interpreter/data.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/namelist.h"
 #include "run/chain_params.h"
-#include "mcmc/output_files.h"
 #include "run/run_output.h"
 #include "run/run_state.h"
 #include "tree/tree_utils.h"
+#include "mcmc/output_files.h"
 
 #include <algorithm>
 #include <string>
@@ -75,8 +75,7 @@ int WriteTreeToFile(TreeNode* p, int showBrlens, int isRooted) {
         return ERROR;
     if (belowRoot && isRooted == 0) {
         const int rootTip = p->anc->index + 1;
-        if (Add(showBrlens == 1 ? FormatString(",%d:%lf", rootTip, p->length) : FormatString(",%d", rootTip)) ==
-            ERROR)
+        if (Add(showBrlens == 1 ? FormatString(",%d:%lf", rootTip, p->length) : FormatString(",%d", rootTip)) == ERROR)
             return ERROR;
     }
     if (showBrlens == 1 && !belowRoot) return Add(FormatString("):%lf", p->length));

@@ -2,16 +2,16 @@
 #include "mcmc/run_diagnosis.h"
 
 #include "include/mem_allocs.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "numerics/matrices.h"
 #include "run/chain_params.h"
-#include "mcmc/diagnostics.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
-#include "mcmc/split_samples.h"
 #include "tree/tree_utils.h"
-#include "numerics/matrices.h"
+#include "mcmc/diagnostics.h"
+#include "mcmc/split_samples.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // commands after them are read in order), and the SIGINT handler of a run.
 #include "mcmc/run_questions.h"
 
-#include "interpreter/console.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/console.h"
+#include "interpreter/namelist.h"
 #include "mcmc/run_interrupt.h"
 
 #include <csignal>

@@ -189,7 +189,8 @@ int SetUpPartitionCounters() {
     for (std::size_t i = 1; i < rows; i++) partition[i] = partition[0] + i * static_cast<std::size_t>(nLongsNeeded);
     for (int i = 0; i < numLocalTaxa; i++) partition[i][i / nBitsInALong] = 1u << (i % nBitsInALong);
 
-    partFreqTreeRoot = static_cast<PartFreqNode**>(std::calloc(static_cast<std::size_t>(numTrees), sizeof(PartFreqNode*)));
+    partFreqTreeRoot =
+        static_cast<PartFreqNode**>(std::calloc(static_cast<std::size_t>(numTrees), sizeof(PartFreqNode*)));
     if (partFreqTreeRoot == nullptr) {
         std::free(partition[0]);
         std::free(partition);

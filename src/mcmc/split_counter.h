@@ -16,10 +16,10 @@
 namespace qv {
 
 struct PartFreqNode {
-    PartFreqNode* left;    // splits ordered after this one
-    PartFreqNode* right;   // splits ordered before this one
-    int* count;            // nRuns counts of samples that contained the split
-    unsigned* partition;   // nLongsNeeded words
+    PartFreqNode* left;   // splits ordered after this one
+    PartFreqNode* right;  // splits ordered before this one
+    int* count;           // nRuns counts of samples that contained the split
+    unsigned* partition;  // nLongsNeeded words
 };
 
 // -1, 0 or 1 as split a orders before, equal to or after split b.

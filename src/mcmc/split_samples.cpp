@@ -2,16 +2,16 @@
 // burn-in, and the removal and re-reading of numbered samples.
 #include "mcmc/split_samples.h"
 
-#include "base/print.h"
 #include "base/files.h"
+#include "base/print.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
-#include "mcmc/output_files.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
-#include "mcmc/split_counter.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
+#include "mcmc/output_files.h"
+#include "mcmc/split_counter.h"
 
 #include <cstring>
 #include <deque>
@@ -36,7 +36,8 @@ struct SplitTable {
     const unsigned* Words(int id) const { return words.data() + static_cast<std::size_t>(id) * nLongsNeeded; }
 
     int Intern(const unsigned* split) {
-        std::string key(reinterpret_cast<const char*>(split), static_cast<std::size_t>(nLongsNeeded) * sizeof(unsigned));
+        std::string key(reinterpret_cast<const char*>(split),
+                        static_cast<std::size_t>(nLongsNeeded) * sizeof(unsigned));
         auto found = ids.find(key);
         if (found != ids.end()) {
             refs[static_cast<std::size_t>(found->second)]++;
@@ -177,9 +178,7 @@ int StartSplitSamples(int nTrees, int nRuns, bool keep) {
     return NO_ERROR;
 }
 
-void FreeSplitSamples() {
-    store = Store{};
-}
+void FreeSplitSamples() { store = Store{}; }
 
 SplitSampleRecorder::SplitSampleRecorder(int treeIndex, int run) : tree_(treeIndex), run_(run) {}
 

@@ -4,9 +4,9 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "run/chain_params.h"
-#include "mcmc/diagnostics.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
+#include "mcmc/diagnostics.h"
 #include "mcmc/split_counter.h"
 #include "mcmc/triangle_table.h"
 

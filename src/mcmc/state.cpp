@@ -2,9 +2,9 @@
 // their reset.
 #include "mcmc/state.h"
 
+#include "base/state_reset.h"
 #include "mcmc/diagnostics.h"
 #include "mcmc/lnl_check.h"
-#include "base/state_reset.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 // state.cpp with their initial values; ResetMcmcState() puts them all back.
 #pragma once
 
-#include "base/settings.h"
 #include "include/qv_types.h"
 #include "include/tree.h"
+#include "base/settings.h"
 
 #include <csignal>
 #include <cstdio>

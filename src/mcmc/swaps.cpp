@@ -1,18 +1,18 @@
 // Exchanging heats between the chains of a run, and the swap report.
 #include "mcmc/swaps.h"
-#include "mcmc/triangle_table.h"
 
 #include "include/model_settings.h"
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/loglike.h"
-#include "likelihood/pars_like.h"
+#include "numerics/random.h"
+#include "interpreter/data.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
-#include "numerics/random.h"
+#include "likelihood/loglike.h"
+#include "likelihood/pars_like.h"
+#include "mcmc/triangle_table.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,8 +95,9 @@ void PrintSwapTable(int run) {
         PrintTableRowStart(i);
         for (int j = 0; j < n; j++) {
             if (j > i)
-                PrintTableCell(w, info[j][i] <= 0 ? std::string(" N/A")
-                                                  : FormatString("%1.2lf", static_cast<QvlFlt>(info[i][j]) / info[j][i]));
+                PrintTableCell(w, info[j][i] <= 0
+                                      ? std::string(" N/A")
+                                      : FormatString("%1.2lf", static_cast<QvlFlt>(info[i][j]) / info[j][i]));
             else if (j == i)
                 PrintTableCell(w, "");
             else

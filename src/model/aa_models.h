@@ -11,7 +11,7 @@
 namespace qv {
 
 inline constexpr int NUM_AMINO_ACIDS = 20;
-inline constexpr int NUM_AA_PAIRS = 190;        // pairs i < j of amino acids
+inline constexpr int NUM_AA_PAIRS = 190;  // pairs i < j of amino acids
 inline constexpr int NUM_FIXED_AA_MODELS = 9;
 
 // Rate matrices (row = from, column = to) and frequencies of the fixed
@@ -41,8 +41,8 @@ extern const QvlFlt (&blosPi)[NUM_AMINO_ACIDS];
 // pairs (R,A), (N,A), (N,R), (D,A) ... (V,Y); pair (i, j) with j < i is entry
 // i (i - 1) / 2 + j. Frequencies are as published, before normalisation.
 struct FixedAaModel {
-    int id;                        // AA_JONES ... AA_BLOSUM
-    const char* keyword;           // the aamodel keyword, as "Jones"
+    int id;               // AA_JONES ... AA_BLOSUM
+    const char* keyword;  // the aamodel keyword, as "Jones"
     const QvlFlt* exchangeabilities;
     const QvlFlt* frequencies;
     const QvlFlt (*matrix)[NUM_AMINO_ACIDS];

@@ -1,7 +1,6 @@
 // Count of the divisions chosen by Applyto.
-#include "model/model.h"
-
 #include "interpreter/data.h"
+#include "model/model.h"
 
 namespace qv {
 

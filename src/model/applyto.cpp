@@ -1,10 +1,10 @@
 // Division lists of the model commands and the choice of divisions.
 #include "model/applyto.h"
 
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 

@@ -39,8 +39,7 @@ const std::vector<GeneticCodeDef>& GeneticCodes() {
         {"Universal", {}},
         {"Vertmt", {{"AGA", '*'}, {"AGG", '*'}, {"ATA", 'M'}, {"TGA", 'W'}}},
         {"Mycoplasma", {{"TGA", 'W'}}},
-        {"Yeast", {{"ATA", 'M'}, {"CTA", 'T'}, {"CTC", 'T'}, {"CTG", 'T'},
-                   {"CTT", 'T'}, {"TGA", 'W'}}},
+        {"Yeast", {{"ATA", 'M'}, {"CTA", 'T'}, {"CTC", 'T'}, {"CTG", 'T'}, {"CTT", 'T'}, {"TGA", 'W'}}},
         {"Ciliates", {{"TAA", 'Q'}, {"TAG", 'Q'}}},
         {"Metmt", {{"AGA", 'S'}, {"AGG", 'S'}, {"ATA", 'M'}, {"TGA", 'W'}}},
     };
@@ -52,8 +51,7 @@ int NucleotideNumber(char letter) {
 }
 
 int CodonIndex(const char* triplet) {
-    return 16 * NucleotideNumber(triplet[0]) + 4 * NucleotideNumber(triplet[1]) +
-           NucleotideNumber(triplet[2]);
+    return 16 * NucleotideNumber(triplet[0]) + 4 * NucleotideNumber(triplet[1]) + NucleotideNumber(triplet[2]);
 }
 
 int AminoAcidNumber(char letter) {

@@ -4,12 +4,12 @@
 // each of them a new group of its own.
 #include "model/link.h"
 
-#include "interpreter/data.h"
-#include "model/handlers.h"
-#include "interpreter/parser.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
+#include "model/handlers.h"
 #include "model/model.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
 // The lset command: the likelihood-model settings of the divisions of the
 // current partition.
-#include "interpreter/data.h"
-#include "model/handlers.h"
-#include "interpreter/parser.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/genetic_code.h"
+#include "model/handlers.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 
@@ -57,10 +57,10 @@ void AfterCode(ModelParams& mp, int division) {
 enum class ValueKind { Word, WordOrNumber, Count };
 
 struct LsetParm {
-    const char* name;          // as in the parameter table
-    ValueKind kind;            // what may follow the "="
-    const char* what;          // the setting as the Setting message names it
-    const char* refusal;       // message for a refused value; nullptr: none
+    const char* name;     // as in the parameter table
+    ValueKind kind;       // what may follow the "="
+    const char* what;     // the setting as the Setting message names it
+    const char* refusal;  // message for a refused value; nullptr: none
     bool (*applies)(int dataType);
     bool (*appliesValue)(int dataType, const char* value);  // overrides applies
     void (*store)(ModelParams& mp, const char* value);
@@ -86,8 +86,8 @@ const LsetParm kLsetParms[] = {
      NotContinuous, nullptr, [](ModelParams& m, const char* v) { ReadLeadingInt(v, &m.numGammaCats); }, nullptr,
      nullptr},
     {"Nbetacat", ValueKind::Count, "Nbetacat", "Invalid Nbetacat argument (should be between 2 and 20)",
-     BinaryOrStandard, nullptr, [](ModelParams& m, const char* v) { ReadLeadingInt(v, &m.numBetaCats); },
-     nullptr, nullptr},
+     BinaryOrStandard, nullptr, [](ModelParams& m, const char* v) { ReadLeadingInt(v, &m.numBetaCats); }, nullptr,
+     nullptr},
     {"Covarion", ValueKind::Word, "Covarion", nullptr, WithCovarion, nullptr,
      [](ModelParams& m, const char* v) { SetModelText(m.covarionModel, v); }, nullptr, nullptr},
     {"Coding", ValueKind::Word, "Coding", "Invalid argument for missing patterns", BinaryOrStandard, nullptr,

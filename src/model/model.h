@@ -12,8 +12,7 @@
 
 namespace qv {
 
-static_assert(std::is_trivially_copyable_v<ModelParams>,
-              "model records are copied by value");
+static_assert(std::is_trivially_copyable_v<ModelParams>, "model records are copied by value");
 
 // Writes the defaults into all records: dataType -1, every lset, prset and
 // report setting at its default and the codon tables of the universal code.

@@ -1,7 +1,6 @@
 // Defaults of the model record and the state count of a division.
-#include "model/model.h"
-
 #include "model/genetic_code.h"
+#include "model/model.h"
 
 #include <algorithm>
 #include <cstring>
@@ -223,14 +222,10 @@ int NumStates(int division) {
             }
             // every other nucleotide model is a codon model
             return NumSenseCodons(mp.geneticCode);
-        case PROTEIN:
-            return 20;
-        case RESTRICTION:
-            return 2;
-        case STANDARD:
-            return 10;
-        default:
-            return -1;
+        case PROTEIN: return 20;
+        case RESTRICTION: return 2;
+        case STANDARD: return 10;
+        default: return -1;
     }
 }
 

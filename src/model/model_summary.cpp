@@ -2,10 +2,10 @@
 // block of each division.
 #include "model/model_summary.h"
 
-#include "interpreter/data.h"
-#include "model/handlers.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "model/genetic_code.h"
+#include "model/handlers.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 #include "model/param_list.h"
@@ -19,26 +19,13 @@ namespace {
 // before covarion and codon models change it.
 int PrintDataType(int dataType) {
     switch (dataType) {
-        case DNA:
-            QuorvelPrint("%s         Datatype  = DNA\n", spacer);
-            return 4;
-        case RNA:
-            QuorvelPrint("%s         Datatype  = RNA\n", spacer);
-            return 4;
-        case PROTEIN:
-            QuorvelPrint("%s         Datatype  = Protein\n", spacer);
-            return 20;
-        case RESTRICTION:
-            QuorvelPrint("%s         Datatype  = Restriction\n", spacer);
-            return 2;
-        case STANDARD:
-            QuorvelPrint("%s         Datatype  = Standard\n", spacer);
-            return 10;
-        case CONTINUOUS:
-            QuorvelPrint("%s         Datatype  = Continuous\n", spacer);
-            return 0;
-        default:
-            return 0;
+        case DNA: QuorvelPrint("%s         Datatype  = DNA\n", spacer); return 4;
+        case RNA: QuorvelPrint("%s         Datatype  = RNA\n", spacer); return 4;
+        case PROTEIN: QuorvelPrint("%s         Datatype  = Protein\n", spacer); return 20;
+        case RESTRICTION: QuorvelPrint("%s         Datatype  = Restriction\n", spacer); return 2;
+        case STANDARD: QuorvelPrint("%s         Datatype  = Standard\n", spacer); return 10;
+        case CONTINUOUS: QuorvelPrint("%s         Datatype  = Continuous\n", spacer); return 0;
+        default: return 0;
     }
 }
 
@@ -132,8 +119,8 @@ void PrintAaRates(const ModelParams& m) {
         if (!AreNearlyEqual(v[i], v[0])) allEqual = false;
     if (allEqual) {
         if (dirichlet)
-            QuorvelPrint("%s                     Substitution rates have a Dirichlet(%1.2lf,%1.2lf,...) prior\n", spacer,
-                         v[0], v[0]);
+            QuorvelPrint("%s                     Substitution rates have a Dirichlet(%1.2lf,%1.2lf,...) prior\n",
+                         spacer, v[0], v[0]);
         else
             QuorvelPrint("%s                     Substitution rates are fixed to (%1.1lf,%1.1lf,...)\n", spacer, v[0],
                          v[0]);
@@ -206,8 +193,9 @@ void PrintFixedFrequencies(const ModelParams& m) {
     else if (Is(m.stateFreqsFixType, "User"))
         QuorvelPrint("%s                     State frequencies have been fixed by the user\n", spacer);
     else if (Is(m.stateFreqsFixType, "Empirical"))
-        QuorvelPrint("%s                     State frequencies have been fixed to the empirical frequencies in the data\n",
-                     spacer);
+        QuorvelPrint(
+            "%s                     State frequencies have been fixed to the empirical frequencies in the data\n",
+            spacer);
 }
 
 void PrintStandardFrequencies(const ModelParams& m) {
@@ -305,7 +293,8 @@ void PrintPinvar(const ModelParams& m) {
         QuorvelPrint("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", spacer, m.pinvarUni[0],
                      m.pinvarUni[1]);
     } else {
-        QuorvelPrint("%s                     Proportion of invariable sites is fixed to %1.2lf.\n", spacer, m.pinvarFix);
+        QuorvelPrint("%s                     Proportion of invariable sites is fixed to %1.2lf.\n", spacer,
+                     m.pinvarFix);
     }
 }
 
@@ -374,8 +363,8 @@ void PrintDivisionSettings(int division) {
     else
         QuorvelPrint("%s         # States  = %d\n", spacer, numStates);
     PrintStateFrequencies(m);
-    const bool hasRates = (IsNucleotide(m.dataType) && !codon) || m.dataType == PROTEIN ||
-                          m.dataType == RESTRICTION || m.dataType == STANDARD;
+    const bool hasRates = (IsNucleotide(m.dataType) && !codon) || m.dataType == PROTEIN || m.dataType == RESTRICTION ||
+                          m.dataType == STANDARD;
     if (hasRates) PrintRates(m);
 }
 

@@ -2,9 +2,9 @@
 // summary.
 #include "model/param_list.h"
 
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
-#include "base/settings.h"
 #include "model/applyto.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
@@ -19,9 +19,9 @@ namespace {
 
 // Row labels of the table, each 15 characters wide when printed.
 const char* const kKindLabels[NUM_LINKED] = {
-    "Tratio",         "Revmat",         "Omega",          "Statefreq",      "Shape",          "Pinvar",
-    "Correlation",    "Switchrates",    "Ratemultiplier", "Topology",       "Brlens",         "Speciationrate",
-    "Extinctionrate", "Theta",          "Aamodel",        "Brownian corr.", "Brownian sigma", "Growthrate",
+    "Tratio",         "Revmat",      "Omega",          "Statefreq",      "Shape",          "Pinvar",
+    "Correlation",    "Switchrates", "Ratemultiplier", "Topology",       "Brlens",         "Speciationrate",
+    "Extinctionrate", "Theta",       "Aamodel",        "Brownian corr.", "Brownian sigma", "Growthrate",
 };
 
 int NumDivisions() { return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS; }
@@ -103,15 +103,16 @@ void PrintRevmatPrior(const ModelParams& m) {
                      r[1], r[2], r[3], r[4], r[5]);
     } else {
         const QvlFlt* r = m.revmatFix;
-        QuorvelPrint("%s            Prior      = Fixed(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)\n", spacer, r[0], r[1],
-                     r[2], r[3], r[4], r[5]);
+        QuorvelPrint("%s            Prior      = Fixed(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)\n", spacer, r[0],
+                     r[1], r[2], r[3], r[4], r[5]);
     }
 }
 
 void PrintCodonCatFreqs(const ModelParams& m, const char* classes) {
     const char* form = Is(m.codonCatFreqsPr, "Dirichlet") ? "Dirichlet" : "Fixed";
     const QvlFlt* f = Is(m.codonCatFreqsPr, "Dirichlet") ? m.codonCatFreqsDir : m.codonCatFreqsFix;
-    QuorvelPrint("%s                         %s(%1.2lf,%1.2lf,%1.2lf) on %s\n", spacer, form, f[0], f[1], f[2], classes);
+    QuorvelPrint("%s                         %s(%1.2lf,%1.2lf,%1.2lf) on %s\n", spacer, form, f[0], f[1], f[2],
+                 classes);
 }
 
 void PrintOmegaPrior(const ModelParams& m) {
@@ -167,8 +168,9 @@ void PrintOmegaPrior(const ModelParams& m) {
 void PrintStateFreqPrior(const ModelParams& m) {
     if (m.dataType == STANDARD) {
         if (Is(m.symdirihyperPr, "Uniform"))
-            QuorvelPrint("%s            Prior      = Symmetric dirichlet with uniform(%1.2lf,%1.2lf) variance parameter\n",
-                         spacer, m.symdirihyperUni[0], m.symdirihyperUni[1]);
+            QuorvelPrint(
+                "%s            Prior      = Symmetric dirichlet with uniform(%1.2lf,%1.2lf) variance parameter\n",
+                spacer, m.symdirihyperUni[0], m.symdirihyperUni[1]);
         else if (Is(m.symdirihyperPr, "Exponential"))
             QuorvelPrint("%s            Prior      = Symmetric dirichlet with exponential(%1.2lf) variance parameter\n",
                          spacer, m.symdirihyperExp);
@@ -282,7 +284,8 @@ void PrintAaModelPrior(const ModelParams& m) {
 
 void PrintBrownScalePrior(const ModelParams& m) {
     if (Is(m.brownscalePr, "Uniform"))
-        QuorvelPrint("%s            Prior      = Uniform(%1.2lf,%1.2lf)\n", spacer, m.brownscaleUni[0], m.brownscaleUni[1]);
+        QuorvelPrint("%s            Prior      = Uniform(%1.2lf,%1.2lf)\n", spacer, m.brownscaleUni[0],
+                     m.brownscaleUni[1]);
     else if (Is(m.brownscalePr, "Gammamean"))
         QuorvelPrint("%s            Prior      = Gamma Mean=<char. ave.> Var=%1.2lf\n", spacer, m.brownscaleGammaMean);
     else if (Is(m.brownscalePr, "Gamma"))
@@ -299,7 +302,8 @@ void PrintParameterLines(int kind, const ModelParams& m, const std::vector<int>&
         case PARAM_TRATIO:
             QuorvelPrint(" Parameter  = Tratio\n");
             if (Is(m.tratioPr, "Beta"))
-                QuorvelPrint("%s            Prior      = Beta(%1.2lf,%1.2lf)\n", spacer, m.tratioBeta[0], m.tratioBeta[1]);
+                QuorvelPrint("%s            Prior      = Beta(%1.2lf,%1.2lf)\n", spacer, m.tratioBeta[0],
+                             m.tratioBeta[1]);
             else
                 QuorvelPrint("%s            Prior      = Fixed(%1.2lf)\n", spacer, m.tratioFix);
             break;
@@ -385,8 +389,7 @@ void PrintParameterLines(int kind, const ModelParams& m, const std::vector<int>&
             else
                 PrintUniExpFixPrior(GrowthPrior(m));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -34,8 +34,7 @@ PriorView RevmatPrior(const ModelParams& m) {
 }
 
 PriorView AaRevmatPrior(const ModelParams& m) {
-    return {m.aaRevmatPr, {{"Dirichlet", m.aaRevmatDir, NUM_AA_REVMAT}, {"Fixed", m.aaRevmatFix, NUM_AA_REVMAT}},
-            2};
+    return {m.aaRevmatPr, {{"Dirichlet", m.aaRevmatDir, NUM_AA_REVMAT}, {"Fixed", m.aaRevmatFix, NUM_AA_REVMAT}}, 2};
 }
 
 PriorView OmegaPrior(const ModelParams& m) {
@@ -61,11 +60,10 @@ PriorView CodonCatFreqsPrior(const ModelParams& m, int count) {
 }
 
 PriorView SymDiriHyperPrior(const ModelParams& m) {
-    return {m.symdirihyperPr,
-            {{"Uniform", m.symdirihyperUni, 2},
-             {"Exponential", &m.symdirihyperExp, 1},
-             {"Fixed", &m.symdirihyperFix, 1}},
-            3};
+    return {
+        m.symdirihyperPr,
+        {{"Uniform", m.symdirihyperUni, 2}, {"Exponential", &m.symdirihyperExp, 1}, {"Fixed", &m.symdirihyperFix, 1}},
+        3};
 }
 
 PriorView ShapePrior(const ModelParams& m) {
@@ -116,8 +114,7 @@ PriorView ThetaPrior(const ModelParams& m) {
 }
 
 PriorView GrowthPrior(const ModelParams& m) {
-    return {m.growthPr, {{"Uniform", m.growthUni, 2}, {"Exponential", &m.growthExp, 1}, {"Fixed", &m.growthFix, 1}},
-            3};
+    return {m.growthPr, {{"Uniform", m.growthUni, 2}, {"Exponential", &m.growthExp, 1}, {"Fixed", &m.growthFix, 1}}, 3};
 }
 
 }  // namespace qv

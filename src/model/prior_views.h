@@ -8,8 +8,8 @@
 namespace qv {
 
 struct PriorForm {
-    const char* name;       // "Uniform", "Exponential", "Fixed", "Beta", ...
-    const QvlFlt* values;   // the numbers of the form in the record
+    const char* name;      // "Uniform", "Exponential", "Fixed", "Beta", ...
+    const QvlFlt* values;  // the numbers of the form in the record
     int count;
 };
 

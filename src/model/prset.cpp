@@ -2,12 +2,12 @@
 // divisions, messages, shared tests) and the closing summary.
 #include "model/prset.h"
 
-#include "interpreter/data.h"
-#include "model/handlers.h"
-#include "interpreter/parser.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
+#include "model/handlers.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 
@@ -28,19 +28,32 @@ struct PrsetParm {
 // Seqerror is in the command's parameter list but sets nothing: it has no
 // reader, so its "=" fails.
 const PrsetParm kPrsetParms[] = {
-    {"Tratiopr", ReadTratiopr},         {"Revmatpr", ReadRevmatpr},
-    {"Aarevmatpr", ReadAarevmatpr},     {"Omegapr", ReadOmegapr},
-    {"Ny98omega1pr", ReadNy98omega1pr}, {"Ny98omega3pr", ReadNy98omega3pr},
-    {"M3omegapr", ReadM3omegapr},       {"Codoncatfreqs", ReadCodoncatfreqs},
-    {"Shapepr", ReadShapepr},           {"Pinvarpr", ReadPinvarpr},
-    {"Ratecorrpr", ReadRatecorrpr},     {"Browncorrpr", ReadBrowncorrpr},
-    {"Ratepr", ReadRatepr},             {"Covswitchpr", ReadCovswitchpr},
-    {"Symdirihyperpr", ReadSymdirihyperpr}, {"Statefreqpr", ReadStatefreqpr},
-    {"Topologypr", ReadTopologypr},     {"Brlenspr", ReadBrlenspr},
-    {"Speciationpr", ReadSpeciationpr}, {"Extinctionpr", ReadExtinctionpr},
-    {"Sampleprob", ReadSampleprob},     {"Treeheightpr", ReadTreeheightpr},
-    {"Thetapr", ReadThetapr},           {"Calwaitpr", ReadCalwaitpr},
-    {"Growthpr", ReadGrowthpr},         {"Aamodelpr", ReadAamodelpr},
+    {"Tratiopr", ReadTratiopr},
+    {"Revmatpr", ReadRevmatpr},
+    {"Aarevmatpr", ReadAarevmatpr},
+    {"Omegapr", ReadOmegapr},
+    {"Ny98omega1pr", ReadNy98omega1pr},
+    {"Ny98omega3pr", ReadNy98omega3pr},
+    {"M3omegapr", ReadM3omegapr},
+    {"Codoncatfreqs", ReadCodoncatfreqs},
+    {"Shapepr", ReadShapepr},
+    {"Pinvarpr", ReadPinvarpr},
+    {"Ratecorrpr", ReadRatecorrpr},
+    {"Browncorrpr", ReadBrowncorrpr},
+    {"Ratepr", ReadRatepr},
+    {"Covswitchpr", ReadCovswitchpr},
+    {"Symdirihyperpr", ReadSymdirihyperpr},
+    {"Statefreqpr", ReadStatefreqpr},
+    {"Topologypr", ReadTopologypr},
+    {"Brlenspr", ReadBrlenspr},
+    {"Speciationpr", ReadSpeciationpr},
+    {"Extinctionpr", ReadExtinctionpr},
+    {"Sampleprob", ReadSampleprob},
+    {"Treeheightpr", ReadTreeheightpr},
+    {"Thetapr", ReadThetapr},
+    {"Calwaitpr", ReadCalwaitpr},
+    {"Growthpr", ReadGrowthpr},
+    {"Aamodelpr", ReadAamodelpr},
     {"Brownscalepr", ReadBrownscalepr},
 };
 

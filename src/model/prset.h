@@ -87,8 +87,8 @@ enum class MinusSign {
 };
 
 struct FormPriorSpec {
-    const char* name;                 // the parameter as in the parameter table
-    const char* invalid;              // message for a refused form word
+    const char* name;     // the parameter as in the parameter table
+    const char* invalid;  // message for a refused form word
     TakesPrior takes;
     void (*setForm)(ModelParams& mp, const char* form);
     void (*resetAtForm)(ModelParams& mp);  // values reset by the form word, or nullptr

@@ -1,8 +1,8 @@
 // The prior of the amino-acid model (Aamodelpr): one fixed model, or a
 // mixture of the ten fixed-rate models with their prior probabilities.
+#include "base/settings.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
@@ -16,7 +16,7 @@ namespace {
 
 // The models Fixed may name, in the order in which a word is matched
 // against them; "Blossum" stands for "Blosum".
-const char* const kAaModelNames[] = {"Poisson", "Equalin", "Jones", "Dayhoff", "Mtrev",   "Mtmam",  "Wag",
+const char* const kAaModelNames[] = {"Poisson", "Equalin", "Jones", "Dayhoff", "Mtrev",   "Mtmam", "Wag",
                                      "Rtrev",   "Cprev",   "Vt",    "Blosum",  "Blossum", "Gtr"};
 
 constexpr QvlFlt kMinProbability = 1.0e-12;

@@ -3,8 +3,8 @@
 // written into the divisions only when the group is complete and has passed
 // its tests, so a refused number leaves the divisions as the form word left
 // them.
-#include "interpreter/parser.h"
 #include "base/settings.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"
@@ -20,10 +20,10 @@ namespace {
 // the ")".
 struct FormGroupState {
     const FormPriorSpec* spec = nullptr;
-    int formIndex = -1;                      // -1 before the form word
+    int formIndex = -1;  // -1 before the form word
     QvlFlt values[MAX_FORM_NUMBERS] = {};
-    int count = 0;                           // numbers collected so far
-    bool minus = false;                      // a "-" stands before the next number
+    int count = 0;       // numbers collected so far
+    bool minus = false;  // a "-" stands before the next number
     bool inParens = false;
 };
 

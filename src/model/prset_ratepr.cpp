@@ -1,8 +1,8 @@
 // The prior of the rate multipliers of the divisions (Ratepr): fixed, or a
 // Dirichlet over the chosen divisions with one number per division.
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

@@ -37,10 +37,15 @@ const PriorFormSpec kShapeForms[] = {
      "Shapepr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kShape = {
-    "Shapepr", "Invalid Shapepr argument", PriorForNotContinuous,
-    [](ModelParams& m, const char* f) { SetModelText(m.shapePr, f); }, nullptr,
-    MinusSign::None, kShapeForms, NumForms(kShapeForms), nullptr};
+const FormPriorSpec kShape = {"Shapepr",
+                              "Invalid Shapepr argument",
+                              PriorForNotContinuous,
+                              [](ModelParams& m, const char* f) { SetModelText(m.shapePr, f); },
+                              nullptr,
+                              MinusSign::None,
+                              kShapeForms,
+                              NumForms(kShapeForms),
+                              nullptr};
 
 // ---- Pinvarpr ----
 
@@ -69,10 +74,15 @@ const PriorFormSpec kPinvarForms[] = {
      "Pinvarpr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kPinvar = {
-    "Pinvarpr", "Invalid Pinvarpr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.pinvarPr, f); }, nullptr,
-    MinusSign::None, kPinvarForms, NumForms(kPinvarForms), nullptr};
+const FormPriorSpec kPinvar = {"Pinvarpr",
+                               "Invalid Pinvarpr argument",
+                               PriorForNucleotide,
+                               [](ModelParams& m, const char* f) { SetModelText(m.pinvarPr, f); },
+                               nullptr,
+                               MinusSign::None,
+                               kPinvarForms,
+                               NumForms(kPinvarForms),
+                               nullptr};
 
 // ---- Ratecorrpr and Browncorrpr: correlations, numbers may be negative ----
 
@@ -109,61 +119,77 @@ const PriorFormSpec kRatecorrForms[] = {
      "Ratecorrpr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kRatecorr = {
-    "Ratecorrpr", "Invalid Ratecorrpr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.ratecorrPr, f); }, nullptr,
-    MinusSign::Anywhere, kRatecorrForms, NumForms(kRatecorrForms), nullptr};
+const FormPriorSpec kRatecorr = {"Ratecorrpr",
+                                 "Invalid Ratecorrpr argument",
+                                 PriorForNucleotide,
+                                 [](ModelParams& m, const char* f) { SetModelText(m.ratecorrPr, f); },
+                                 nullptr,
+                                 MinusSign::Anywhere,
+                                 kRatecorrForms,
+                                 NumForms(kRatecorrForms),
+                                 nullptr};
 
 const PriorFormSpec kBrowncorrForms[] = {
     {"Uniform", 2, nullptr, TestCorrelationUniform,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.browncorrUni, v); },
-     "Browncorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
+     [](ModelParams& m, const QvlFlt* v) { StorePair(m.browncorrUni, v); }, "Browncorrpr to Uniform(%1.2lf,%1.2lf)",
+     nullptr, false},
     {"Fixed", 1, TestBrowncorrFixed, nullptr, [](ModelParams& m, const QvlFlt* v) { m.browncorrFix = v[0]; },
      "Browncorrpr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kBrowncorr = {
-    "Browncorrpr", "Invalid Browncorrpr argument", PriorForContinuous,
-    [](ModelParams& m, const char* f) { SetModelText(m.browncorrPr, f); }, nullptr,
-    MinusSign::Anywhere, kBrowncorrForms, NumForms(kBrowncorrForms), nullptr};
+const FormPriorSpec kBrowncorr = {"Browncorrpr",
+                                  "Invalid Browncorrpr argument",
+                                  PriorForContinuous,
+                                  [](ModelParams& m, const char* f) { SetModelText(m.browncorrPr, f); },
+                                  nullptr,
+                                  MinusSign::Anywhere,
+                                  kBrowncorrForms,
+                                  NumForms(kBrowncorrForms),
+                                  nullptr};
 
 // ---- Covswitchpr ----
 
 const PriorFormSpec kCovswitchForms[] = {
     {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.covswitchUni, v); },
      "Covswitchpr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
-    {"Exponential", 1, TestExponentialRate, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.covswitchExp = v[0]; }, "Covswitchpr to Exponential(%1.2lf)", nullptr,
-     false},
+    {"Exponential", 1, TestExponentialRate, nullptr, [](ModelParams& m, const QvlFlt* v) { m.covswitchExp = v[0]; },
+     "Covswitchpr to Exponential(%1.2lf)", nullptr, false},
     {"Fixed", 2, nullptr, nullptr, [](ModelParams& m, const QvlFlt* v) { StorePair(m.covswitchFix, v); },
      "Covswitchpr to Fixed(%1.4lf,%1.4lf)", nullptr, false},
 };
 
-const FormPriorSpec kCovswitch = {
-    "Covswitchpr", "Invalid Covswitchpr argument", PriorForNucleotideOrProtein,
-    [](ModelParams& m, const char* f) { SetModelText(m.covswitchPr, f); }, nullptr,
-    MinusSign::None, kCovswitchForms, NumForms(kCovswitchForms), nullptr};
+const FormPriorSpec kCovswitch = {"Covswitchpr",
+                                  "Invalid Covswitchpr argument",
+                                  PriorForNucleotideOrProtein,
+                                  [](ModelParams& m, const char* f) { SetModelText(m.covswitchPr, f); },
+                                  nullptr,
+                                  MinusSign::None,
+                                  kCovswitchForms,
+                                  NumForms(kCovswitchForms),
+                                  nullptr};
 
 // ---- Brownscalepr ----
 
 const PriorFormSpec kBrownscaleForms[] = {
-    {"Uniform", 2, nullptr, TestUniformOrder,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.brownscaleUni, v); },
+    {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.brownscaleUni, v); },
      "Brownscalepr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
     {"Gamma", 2, nullptr, TestGammaPair, [](ModelParams& m, const QvlFlt* v) { StorePair(m.brownscaleGamma, v); },
      "Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf", nullptr, false},
-    {"Gammamean", 1, TestGammaParameter, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.brownscaleGammaMean = v[0]; },
-     "Brownscalepr to Gamma Mean=<char.ave.> Var=%1.2lf", "Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf",
-     false},
+    {"Gammamean", 1, TestGammaParameter, nullptr, [](ModelParams& m, const QvlFlt* v) { m.brownscaleGammaMean = v[0]; },
+     "Brownscalepr to Gamma Mean=<char.ave.> Var=%1.2lf", "Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf", false},
     {"Fixed", 1, nullptr, nullptr, [](ModelParams& m, const QvlFlt* v) { m.brownscaleFix = v[0]; },
      "Brownscalepr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kBrownscale = {
-    "Brownscalepr", "Invalid Brownscalepr argument", PriorForContinuous,
-    [](ModelParams& m, const char* f) { SetModelText(m.brownscalePr, f); }, nullptr,
-    MinusSign::None, kBrownscaleForms, NumForms(kBrownscaleForms), nullptr};
+const FormPriorSpec kBrownscale = {"Brownscalepr",
+                                   "Invalid Brownscalepr argument",
+                                   PriorForContinuous,
+                                   [](ModelParams& m, const char* f) { SetModelText(m.brownscalePr, f); },
+                                   nullptr,
+                                   MinusSign::None,
+                                   kBrownscaleForms,
+                                   NumForms(kBrownscaleForms),
+                                   nullptr};
 
 }  // namespace
 

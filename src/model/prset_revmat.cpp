@@ -2,8 +2,8 @@
 // and the 190 amino-acid rates (Aarevmatpr). A Dirichlet prior takes one
 // number, shared out evenly, or one number per rate; fixed rates take one
 // number per rate. The list is checked and written at its ")".
-#include "interpreter/parser.h"
 #include "base/settings.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"
@@ -46,8 +46,8 @@ struct RateListState {
 RateListState list;
 
 void PrintRevmatSetting(const char* form, const QvlFlt* v, int division) {
-    PrintPriorSetting(FormatString("Revmatpr to %s(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)", form, v[0], v[1],
-                                   v[2], v[3], v[4], v[5]),
+    PrintPriorSetting(FormatString("Revmatpr to %s(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)", form, v[0], v[1], v[2],
+                                   v[3], v[4], v[5]),
                       division);
 }
 
@@ -76,19 +76,23 @@ void PrintAaRevmatSetting(const char* form, const QvlFlt* v, int division) {
     if (!UseShortMessages()) QuorvelPrint("%s      for partition %d\n", spacer, division + 1);
 }
 
-const RateListSpec kRevmat = {
-    "Revmatpr", "Invalid Revmatpr argument", PriorForNucleotide, kNumNucRates,
-    [](ModelParams& m) -> char* { return m.revmatPr; },
-    [](ModelParams& m) -> QvlFlt* { return m.revmatDir; },
-    [](ModelParams& m) -> QvlFlt* { return m.revmatFix; },
-    PrintRevmatSetting};
+const RateListSpec kRevmat = {"Revmatpr",
+                              "Invalid Revmatpr argument",
+                              PriorForNucleotide,
+                              kNumNucRates,
+                              [](ModelParams& m) -> char* { return m.revmatPr; },
+                              [](ModelParams& m) -> QvlFlt* { return m.revmatDir; },
+                              [](ModelParams& m) -> QvlFlt* { return m.revmatFix; },
+                              PrintRevmatSetting};
 
-const RateListSpec kAaRevmat = {
-    "Aarevmatpr", "Invalid Aarevmatpr argument", PriorForProtein, NUM_AA_REVMAT,
-    [](ModelParams& m) -> char* { return m.aaRevmatPr; },
-    [](ModelParams& m) -> QvlFlt* { return m.aaRevmatDir; },
-    [](ModelParams& m) -> QvlFlt* { return m.aaRevmatFix; },
-    PrintAaRevmatSetting};
+const RateListSpec kAaRevmat = {"Aarevmatpr",
+                                "Invalid Aarevmatpr argument",
+                                PriorForProtein,
+                                NUM_AA_REVMAT,
+                                [](ModelParams& m) -> char* { return m.aaRevmatPr; },
+                                [](ModelParams& m) -> QvlFlt* { return m.aaRevmatDir; },
+                                [](ModelParams& m) -> QvlFlt* { return m.aaRevmatFix; },
+                                PrintAaRevmatSetting};
 
 int ReadListForm(const RateListSpec& spec, const char* tkn) {
     char form[MODEL_TEXT_SIZE] = "";

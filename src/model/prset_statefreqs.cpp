@@ -2,9 +2,9 @@
 // with one number (shared out evenly) or one per state, or fixed frequencies
 // given one per state or by the word Equal or Empirical. The list is checked
 // against the state count of each division at its ")".
+#include "base/settings.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"

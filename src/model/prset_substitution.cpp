@@ -2,9 +2,9 @@
 // the transition/transversion ratio, the omega ratios of the codon models,
 // the codon category frequencies and the symmetric Dirichlet hyperprior of
 // the state frequencies.
+#include "base/settings.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
@@ -26,45 +26,49 @@ int TestTratioBeta(QvlFlt x) { return TestRange(x, "Beta parameter", PRSET_MIN_P
 int TestTratioFixed(QvlFlt x) { return TestRange(x, "Tratio", 0.0, kMaxRatio); }
 
 const PriorFormSpec kTratioForms[] = {
-    {"Beta", 2, TestTratioBeta, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.tratioBeta, v); },
+    {"Beta", 2, TestTratioBeta, nullptr, [](ModelParams& m, const QvlFlt* v) { StorePair(m.tratioBeta, v); },
      "Tratiopr to Beta(%1.2lf,%1.2lf)", nullptr, false},
     {"Fixed", 1, TestTratioFixed, nullptr, [](ModelParams& m, const QvlFlt* v) { m.tratioFix = v[0]; },
      "Tratiopr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kTratio = {
-    "Tratiopr", "Invalid Tratiopr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.tratioPr, f); },
-    [](ModelParams& m) {
-        m.tratioFix = 1.0;
-        m.tratioBeta[0] = m.tratioBeta[1] = 1.0;
-    },
-    MinusSign::None, kTratioForms, NumForms(kTratioForms), nullptr};
+const FormPriorSpec kTratio = {"Tratiopr",
+                               "Invalid Tratiopr argument",
+                               PriorForNucleotide,
+                               [](ModelParams& m, const char* f) { SetModelText(m.tratioPr, f); },
+                               [](ModelParams& m) {
+                                   m.tratioFix = 1.0;
+                                   m.tratioBeta[0] = m.tratioBeta[1] = 1.0;
+                               },
+                               MinusSign::None,
+                               kTratioForms,
+                               NumForms(kTratioForms),
+                               nullptr};
 
 // ---- Omegapr ----
 
-int TestOmegaDirichlet(QvlFlt x) {
-    return TestRange(x, "Dirichlet parameter", PRSET_MIN_POSITIVE, kMaxPriorParameter);
-}
+int TestOmegaDirichlet(QvlFlt x) { return TestRange(x, "Dirichlet parameter", PRSET_MIN_POSITIVE, kMaxPriorParameter); }
 int TestOmegaFixed(QvlFlt x) { return TestRange(x, "Omega ratio", 0.0, kMaxRatio); }
 
 const PriorFormSpec kOmegaForms[] = {
-    {"Dirichlet", 2, TestOmegaDirichlet, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.omegaDir, v); },
+    {"Dirichlet", 2, TestOmegaDirichlet, nullptr, [](ModelParams& m, const QvlFlt* v) { StorePair(m.omegaDir, v); },
      "Omegapr to Dirichlet(%1.2lf,%1.2lf)", nullptr, false},
     {"Fixed", 1, TestOmegaFixed, nullptr, [](ModelParams& m, const QvlFlt* v) { m.omegaFix = v[0]; },
      "Omegapr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kOmega = {
-    "Omegapr", "Invalid Omegapr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.omegaPr, f); },
-    [](ModelParams& m) {
-        m.omegaFix = 1.0;
-        m.omegaDir[0] = m.omegaDir[1] = 1.0;
-    },
-    MinusSign::None, kOmegaForms, NumForms(kOmegaForms), nullptr};
+const FormPriorSpec kOmega = {"Omegapr",
+                              "Invalid Omegapr argument",
+                              PriorForNucleotide,
+                              [](ModelParams& m, const char* f) { SetModelText(m.omegaPr, f); },
+                              [](ModelParams& m) {
+                                  m.omegaFix = 1.0;
+                                  m.omegaDir[0] = m.omegaDir[1] = 1.0;
+                              },
+                              MinusSign::None,
+                              kOmegaForms,
+                              NumForms(kOmegaForms),
+                              nullptr};
 
 // ---- Ny98omega1pr ----
 
@@ -77,35 +81,42 @@ int TestBetaPair(const QvlFlt* v) {
 }
 
 const PriorFormSpec kNy98Omega1Forms[] = {
-    {"Beta", 2, nullptr, TestBetaPair,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.ny98omega1Beta, v); },
+    {"Beta", 2, nullptr, TestBetaPair, [](ModelParams& m, const QvlFlt* v) { StorePair(m.ny98omega1Beta, v); },
      "Ny98omega1pr to Beta(%1.2lf,%1.2lf)", nullptr, false},
     {"Fixed", 1, nullptr, nullptr, [](ModelParams& m, const QvlFlt* v) { m.ny98omega1Fix = v[0]; },
      "Ny98omega1pr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kNy98Omega1 = {
-    "Ny98omega1pr", "Invalid Ny98omega1pr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.ny98omega1Pr, f); }, nullptr,
-    MinusSign::None, kNy98Omega1Forms, NumForms(kNy98Omega1Forms), nullptr};
+const FormPriorSpec kNy98Omega1 = {"Ny98omega1pr",
+                                   "Invalid Ny98omega1pr argument",
+                                   PriorForNucleotide,
+                                   [](ModelParams& m, const char* f) { SetModelText(m.ny98omega1Pr, f); },
+                                   nullptr,
+                                   MinusSign::None,
+                                   kNy98Omega1Forms,
+                                   NumForms(kNy98Omega1Forms),
+                                   nullptr};
 
 // ---- Ny98omega3pr ----
 
 const PriorFormSpec kNy98Omega3Forms[] = {
-    {"Uniform", 2, nullptr, TestUniformOrder,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.ny98omega3Uni, v); },
+    {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.ny98omega3Uni, v); },
      "Ny98omega3pr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
-    {"Exponential", 1, TestExponentialRate, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.ny98omega3Exp = v[0]; }, "Ny98omega3pr to Exponential(%1.2lf)",
-     nullptr, false},
+    {"Exponential", 1, TestExponentialRate, nullptr, [](ModelParams& m, const QvlFlt* v) { m.ny98omega3Exp = v[0]; },
+     "Ny98omega3pr to Exponential(%1.2lf)", nullptr, false},
     {"Fixed", 1, nullptr, nullptr, [](ModelParams& m, const QvlFlt* v) { m.ny98omega3Fix = v[0]; },
      "Ny98omega3pr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kNy98Omega3 = {
-    "Ny98omega3pr", "Invalid Ny98omega3pr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.ny98omega3Pr, f); }, nullptr,
-    MinusSign::None, kNy98Omega3Forms, NumForms(kNy98Omega3Forms), nullptr};
+const FormPriorSpec kNy98Omega3 = {"Ny98omega3pr",
+                                   "Invalid Ny98omega3pr argument",
+                                   PriorForNucleotide,
+                                   [](ModelParams& m, const char* f) { SetModelText(m.ny98omega3Pr, f); },
+                                   nullptr,
+                                   MinusSign::None,
+                                   kNy98Omega3Forms,
+                                   NumForms(kNy98Omega3Forms),
+                                   nullptr};
 
 // ---- M3omegapr ----
 
@@ -124,10 +135,15 @@ const PriorFormSpec kM3OmegaForms[] = {
      "M3omegapr to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kM3Omega = {
-    "M3omegapr", "Invalid M3omegapr argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.m3omegaPr, f); }, nullptr,
-    MinusSign::None, kM3OmegaForms, NumForms(kM3OmegaForms), nullptr};
+const FormPriorSpec kM3Omega = {"M3omegapr",
+                                "Invalid M3omegapr argument",
+                                PriorForNucleotide,
+                                [](ModelParams& m, const char* f) { SetModelText(m.m3omegaPr, f); },
+                                nullptr,
+                                MinusSign::None,
+                                kM3OmegaForms,
+                                NumForms(kM3OmegaForms),
+                                nullptr};
 
 // ---- Codoncatfreqs ----
 
@@ -149,10 +165,15 @@ const PriorFormSpec kCodonCatFreqsForms[] = {
      "Codoncatfreqs prior to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kCodonCatFreqs = {
-    "Codoncatfreqs", "Invalid Codoncatfreqs argument", PriorForNucleotide,
-    [](ModelParams& m, const char* f) { SetModelText(m.codonCatFreqsPr, f); }, nullptr,
-    MinusSign::None, kCodonCatFreqsForms, NumForms(kCodonCatFreqsForms), nullptr};
+const FormPriorSpec kCodonCatFreqs = {"Codoncatfreqs",
+                                      "Invalid Codoncatfreqs argument",
+                                      PriorForNucleotide,
+                                      [](ModelParams& m, const char* f) { SetModelText(m.codonCatFreqsPr, f); },
+                                      nullptr,
+                                      MinusSign::None,
+                                      kCodonCatFreqsForms,
+                                      NumForms(kCodonCatFreqsForms),
+                                      nullptr};
 
 // ---- Symdirihyperpr ----
 
@@ -177,21 +198,23 @@ int ReadSymdirihyperWord(const char* tkn, const std::vector<int>& divisions) {
 }
 
 const PriorFormSpec kSymDiriHyperForms[] = {
-    {"Uniform", 2, nullptr, TestUniformOrder,
-     [](ModelParams& m, const QvlFlt* v) { StorePair(m.symdirihyperUni, v); },
+    {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.symdirihyperUni, v); },
      "Symdirihyperpr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
-    {"Exponential", 1, TestExponentialRate, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.symdirihyperExp = v[0]; }, "Symdirihyperpr to Exponential(%1.2lf)",
-     nullptr, false},
-    {"Fixed", 1, TestDirichletParameter, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.symdirihyperFix = v[0]; }, "Symdirihyperpr to Fixed(%1.2lf)", nullptr,
-     false},
+    {"Exponential", 1, TestExponentialRate, nullptr, [](ModelParams& m, const QvlFlt* v) { m.symdirihyperExp = v[0]; },
+     "Symdirihyperpr to Exponential(%1.2lf)", nullptr, false},
+    {"Fixed", 1, TestDirichletParameter, nullptr, [](ModelParams& m, const QvlFlt* v) { m.symdirihyperFix = v[0]; },
+     "Symdirihyperpr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kSymDiriHyper = {
-    "Symdirihyperpr", "Invalid Symdirihyperpr argument", PriorForRestrictionOrStandard,
-    [](ModelParams& m, const char* f) { SetModelText(m.symdirihyperPr, f); }, nullptr,
-    MinusSign::None, kSymDiriHyperForms, NumForms(kSymDiriHyperForms), ReadSymdirihyperWord};
+const FormPriorSpec kSymDiriHyper = {"Symdirihyperpr",
+                                     "Invalid Symdirihyperpr argument",
+                                     PriorForRestrictionOrStandard,
+                                     [](ModelParams& m, const char* f) { SetModelText(m.symdirihyperPr, f); },
+                                     nullptr,
+                                     MinusSign::None,
+                                     kSymDiriHyperForms,
+                                     NumForms(kSymDiriHyperForms),
+                                     ReadSymdirihyperWord};
 
 }  // namespace
 

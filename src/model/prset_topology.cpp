@@ -1,10 +1,10 @@
 // The prior of the topology (Topologypr): uniform, or restricted to the
 // trees that obey a list of the constraints defined by the constraint
 // command, given by number, range or name.
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
 #include "model/model.h"

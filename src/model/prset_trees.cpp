@@ -2,9 +2,9 @@
 // parameters (Speciationpr, Extinctionpr, Sampleprob), the tree height
 // (Treeheightpr), the coalescent (Thetapr, Growthpr) and the waiting time of
 // calibrated trees (Calwaitpr). They apply to divisions of every data type.
+#include "base/settings.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "model/model.h"
 #include "model/prset.h"
@@ -43,16 +43,21 @@ const PriorFormSpec kUnconstrainedForms[] = {
      "Brlenspr to Unconstrained:Exponential(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kUnconstrained = {
-    "Brlenspr", "Invalid Brlenspr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.unconstrainedPr, f); }, nullptr,
-    MinusSign::None, kUnconstrainedForms, NumForms(kUnconstrainedForms), nullptr};
+const FormPriorSpec kUnconstrained = {"Brlenspr",
+                                      "Invalid Brlenspr argument",
+                                      PriorForAllTypes,
+                                      [](ModelParams& m, const char* f) { SetModelText(m.unconstrainedPr, f); },
+                                      nullptr,
+                                      MinusSign::None,
+                                      kUnconstrainedForms,
+                                      NumForms(kUnconstrainedForms),
+                                      nullptr};
 
 const char* const kClockForms[] = {"Uniform", "Birthdeath", "Coalescence"};
 
 struct BrlensState {
-    int foundEqual = 0;                     // the next word is the main form
-    char colonPr[MODEL_TEXT_SIZE] = "";     // the main form while its sub-form is read
+    int foundEqual = 0;                  // the next word is the main form
+    char colonPr[MODEL_TEXT_SIZE] = "";  // the main form while its sub-form is read
 };
 
 BrlensState brlens;
@@ -103,32 +108,34 @@ int TestCalWaitFixed(QvlFlt x) { return TestNotZero(x, "Clock waiting time canno
 const PriorFormSpec kSpeciationForms[] = {
     {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.speciationUni, v); },
      "Speciationpr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
-    {"Exponential", 1, TestExponentialRate, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.speciationExp = v[0]; }, "Speciationpr to Exponential(%1.2lf)",
-     nullptr, false},
+    {"Exponential", 1, TestExponentialRate, nullptr, [](ModelParams& m, const QvlFlt* v) { m.speciationExp = v[0]; },
+     "Speciationpr to Exponential(%1.2lf)", nullptr, false},
     {"Fixed", 1, TestSpeciationFixed, nullptr, [](ModelParams& m, const QvlFlt* v) { m.speciationFix = v[0]; },
      "Speciationpr to Fixed(%1.2lf)", nullptr, false},
 };
 
 const FormPriorSpec kSpeciation = {
-    "Speciationpr", "Invalid Speciationpr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.speciationPr, f); }, nullptr,
-    MinusSign::None, kSpeciationForms, NumForms(kSpeciationForms), nullptr};
+    "Speciationpr",   "Invalid Speciationpr argument",
+    PriorForAllTypes, [](ModelParams& m, const char* f) { SetModelText(m.speciationPr, f); },
+    nullptr,          MinusSign::None,
+    kSpeciationForms, NumForms(kSpeciationForms),
+    nullptr};
 
 const PriorFormSpec kExtinctionForms[] = {
     {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.extinctionUni, v); },
      "Extinctionpr to Uniform(%1.2lf,%1.2lf)", nullptr, false},
-    {"Exponential", 1, TestExponentialRate, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.extinctionExp = v[0]; }, "Extinctionpr to Exponential(%1.2lf)",
-     nullptr, false},
+    {"Exponential", 1, TestExponentialRate, nullptr, [](ModelParams& m, const QvlFlt* v) { m.extinctionExp = v[0]; },
+     "Extinctionpr to Exponential(%1.2lf)", nullptr, false},
     {"Fixed", 1, nullptr, nullptr, [](ModelParams& m, const QvlFlt* v) { m.extinctionFix = v[0]; },
      "Extinctionpr to Fixed(%1.2lf)", nullptr, false},
 };
 
 const FormPriorSpec kExtinction = {
-    "Extinctionpr", "Invalid Extinctionpr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.extinctionPr, f); }, nullptr,
-    MinusSign::None, kExtinctionForms, NumForms(kExtinctionForms), nullptr};
+    "Extinctionpr",   "Invalid Extinctionpr argument",
+    PriorForAllTypes, [](ModelParams& m, const char* f) { SetModelText(m.extinctionPr, f); },
+    nullptr,          MinusSign::None,
+    kExtinctionForms, NumForms(kExtinctionForms),
+    nullptr};
 
 const PriorFormSpec kThetaForms[] = {
     {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.thetaUni, v); },
@@ -139,10 +146,11 @@ const PriorFormSpec kThetaForms[] = {
      "Thetapr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kTheta = {
-    "Thetapr", "Invalid Thetapr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.thetaPr, f); }, nullptr,
-    MinusSign::None, kThetaForms, NumForms(kThetaForms), nullptr};
+const FormPriorSpec kTheta = {"Thetapr",        "Invalid Thetapr argument",
+                              PriorForAllTypes, [](ModelParams& m, const char* f) { SetModelText(m.thetaPr, f); },
+                              nullptr,          MinusSign::None,
+                              kThetaForms,      NumForms(kThetaForms),
+                              nullptr};
 
 const PriorFormSpec kCalWaitForms[] = {
     {"Uniform", 2, nullptr, TestUniformOrder, [](ModelParams& m, const QvlFlt* v) { StorePair(m.calWaitUni, v); },
@@ -153,23 +161,25 @@ const PriorFormSpec kCalWaitForms[] = {
      "Calwaitpr to Fixed(%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kCalWait = {
-    "Calwaitpr", "Invalid Calwaitpr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.calWaitPr, f); }, nullptr,
-    MinusSign::None, kCalWaitForms, NumForms(kCalWaitForms), nullptr};
+const FormPriorSpec kCalWait = {"Calwaitpr",      "Invalid Calwaitpr argument",
+                                PriorForAllTypes, [](ModelParams& m, const char* f) { SetModelText(m.calWaitPr, f); },
+                                nullptr,          MinusSign::None,
+                                kCalWaitForms,    NumForms(kCalWaitForms),
+                                nullptr};
 
 const PriorFormSpec kTreeHeightForms[] = {
     {"Gamma", 2, nullptr, TestGammaPair, [](ModelParams& m, const QvlFlt* v) { StorePair(m.treeHeightGamma, v); },
      "Treeheightpr to Gamma(%1.2lf,%1.2lf)", nullptr, false},
-    {"Exponential", 1, TestExponentialRate, nullptr,
-     [](ModelParams& m, const QvlFlt* v) { m.treeHeightExp = v[0]; }, "Treeheightpr to Exponential(%1.2lf)",
-     nullptr, false},
+    {"Exponential", 1, TestExponentialRate, nullptr, [](ModelParams& m, const QvlFlt* v) { m.treeHeightExp = v[0]; },
+     "Treeheightpr to Exponential(%1.2lf)", nullptr, false},
 };
 
 const FormPriorSpec kTreeHeight = {
-    "Treeheightpr", "Invalid Treeheightpr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.treeHeightPr, f); }, nullptr,
-    MinusSign::None, kTreeHeightForms, NumForms(kTreeHeightForms), nullptr};
+    "Treeheightpr",   "Invalid Treeheightpr argument",
+    PriorForAllTypes, [](ModelParams& m, const char* f) { SetModelText(m.treeHeightPr, f); },
+    nullptr,          MinusSign::None,
+    kTreeHeightForms, NumForms(kTreeHeightForms),
+    nullptr};
 
 // Growthpr: only the first number of a group may be negative; an
 // Exponential takes its number as written, without the sign.
@@ -192,10 +202,11 @@ const PriorFormSpec kGrowthForms[] = {
      "Growthpr to Normal(%1.2lf,%1.2lf)", nullptr, false},
 };
 
-const FormPriorSpec kGrowth = {
-    "Growthpr", "Invalid Growthpr argument", PriorForAllTypes,
-    [](ModelParams& m, const char* f) { SetModelText(m.growthPr, f); }, nullptr,
-    MinusSign::FirstNumber, kGrowthForms, NumForms(kGrowthForms), nullptr};
+const FormPriorSpec kGrowth = {"Growthpr",       "Invalid Growthpr argument",
+                               PriorForAllTypes, [](ModelParams& m, const char* f) { SetModelText(m.growthPr, f); },
+                               nullptr,          MinusSign::FirstNumber,
+                               kGrowthForms,     NumForms(kGrowthForms),
+                               nullptr};
 
 }  // namespace
 

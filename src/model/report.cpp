@@ -1,11 +1,11 @@
 // The report command: how parameters are written to the parameter file and
 // which per-site quantities are inferred, per division.
-#include "interpreter/data.h"
-#include "model/handlers.h"
-#include "interpreter/parser.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "model/applyto.h"
+#include "model/handlers.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 
@@ -37,8 +37,8 @@ const ReportParm kReportParms[] = {
      [](ModelParams& m, const char* v) { SetModelText(m.tratioFormat, v); },
      "transition/transversion rate ratio (tratio) format", true, nullptr},
     {"Revmat", "Invalid reversible rate matrix (revmat) format ", NucleotideDivision,
-     [](ModelParams& m, const char* v) { SetModelText(m.revmatFormat, v); },
-     "reversible rate matrix (revmat) format", true, nullptr},
+     [](ModelParams& m, const char* v) { SetModelText(m.revmatFormat, v); }, "reversible rate matrix (revmat) format",
+     true, nullptr},
     {"Ratemult", "Invalid rate multiplier (ratemult) format ", SeveralDivisions,
      [](ModelParams& m, const char* v) { SetModelText(m.ratemultFormat, v); }, "rate multiplier (ratemult) format",
      false, nullptr},

@@ -4,8 +4,8 @@
 #include "model/sharing.h"
 
 #include "include/model_params.h"
-#include "interpreter/data.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
 #include "model/prior_views.h"
@@ -27,43 +27,31 @@ bool KindApplies(int kind, const ModelParams& m) {
     const bool nucOrProtein = IsNucleotide(dt) || dt == PROTEIN;
     const bool clock = Is(m.brlensPr, "Clock");
     switch (kind) {
-        case PARAM_TRATIO:
-            return !pars && IsNucleotide(dt) && Is(m.nst, "2");
+        case PARAM_TRATIO: return !pars && IsNucleotide(dt) && Is(m.nst, "2");
         case PARAM_REVMAT:
             return !pars && ((IsNucleotide(dt) && (Is(m.nst, "6") || Is(m.nst, "Mixed"))) ||
                              (dt == PROTEIN && Is(m.aaModelPr, "Fixed") && Is(m.aaModel, "Gtr")));
-        case PARAM_OMEGA:
-            return !pars && IsNucleotide(dt) && codon;
-        case PARAM_STATEFREQ:
-            return !pars && dt != CONTINUOUS;
+        case PARAM_OMEGA: return !pars && IsNucleotide(dt) && codon;
+        case PARAM_STATEFREQ: return !pars && dt != CONTINUOUS;
         case PARAM_SHAPE:
             return !pars && dt != CONTINUOUS && !Is(m.ratesModel, "Equal") && !Is(m.ratesModel, "Propinv") && !codon;
         case PARAM_PINVAR:
             return !pars && dt != CONTINUOUS && !Is(m.ratesModel, "Equal") && !Is(m.ratesModel, "Gamma") &&
                    !Is(m.ratesModel, "Adgamma") && !Is(m.covarionModel, "Yes") && !codon;
-        case PARAM_CORRELATION:
-            return !pars && nucOrProtein && Is(m.ratesModel, "Adgamma") && !codon;
+        case PARAM_CORRELATION: return !pars && nucOrProtein && Is(m.ratesModel, "Adgamma") && !codon;
         case PARAM_SWITCHRATES:
             return !pars && nucOrProtein && !Is(m.covarionModel, "No") && !codon && !Is(m.nucModel, "Doublet");
-        case PARAM_RATEMULT:
-            return !pars && !Is(m.ratePr, "Fixed");
-        case PARAM_TOPOLOGY:
-            return true;
-        case PARAM_BRLENS:
-            return !pars;
+        case PARAM_RATEMULT: return !pars && !Is(m.ratePr, "Fixed");
+        case PARAM_TOPOLOGY: return true;
+        case PARAM_BRLENS: return !pars;
         case PARAM_SPECIATION:
-        case PARAM_EXTINCTION:
-            return !pars && clock && Is(m.clockPr, "Birthdeath");
+        case PARAM_EXTINCTION: return !pars && clock && Is(m.clockPr, "Birthdeath");
         case PARAM_THETA:
-        case PARAM_GROWTH:
-            return !pars && clock && Is(m.clockPr, "Coalescence");
-        case PARAM_AAMODEL:
-            return !pars && dt == PROTEIN && !Is(m.aaModelPr, "Fixed");
+        case PARAM_GROWTH: return !pars && clock && Is(m.clockPr, "Coalescence");
+        case PARAM_AAMODEL: return !pars && dt == PROTEIN && !Is(m.aaModelPr, "Fixed");
         case PARAM_BROWNCORR:
-        case PARAM_BROWNSIGMA:
-            return dt == CONTINUOUS;
-        default:
-            return false;
+        case PARAM_BROWNSIGMA: return dt == CONTINUOUS;
+        default: return false;
     }
 }
 
@@ -137,8 +125,7 @@ bool SameShape(const ModelParams& a, const ModelParams& b, int, int) {
 
 // Same class, nucleotide model and covarion setting, and the prior agrees.
 bool SameSiteModel(const ModelParams& a, const ModelParams& b) {
-    return IsSameClass(a.dataType, b.dataType) && Is(a.nucModel, b.nucModel) &&
-           Is(a.covarionModel, b.covarionModel);
+    return IsSameClass(a.dataType, b.dataType) && Is(a.nucModel, b.nucModel) && Is(a.covarionModel, b.covarionModel);
 }
 
 bool SamePinvar(const ModelParams& a, const ModelParams& b, int, int) {
@@ -223,24 +210,24 @@ bool SameGrowth(const ModelParams& a, const ModelParams& b, int, int) {
 
 // Indexed by parameter kind.
 const SameFxn kSameFxns[NUM_LINKED] = {
-    SameTratio,      // PARAM_TRATIO
-    SameRevmat,      // PARAM_REVMAT
-    SameOmega,       // PARAM_OMEGA
-    SameStateFreq,   // PARAM_STATEFREQ
-    SameShape,       // PARAM_SHAPE
-    SamePinvar,      // PARAM_PINVAR
-    SameCorrelation, // PARAM_CORRELATION
-    SameSwitchRates, // PARAM_SWITCHRATES
-    SameRateMult,    // PARAM_RATEMULT
-    SameTopology,    // PARAM_TOPOLOGY
-    SameBrlens,      // PARAM_BRLENS
-    SameSpeciation,  // PARAM_SPECIATION
-    SameExtinction,  // PARAM_EXTINCTION
-    SameTheta,       // PARAM_THETA
-    SameAaModel,     // PARAM_AAMODEL
-    SameBrownCorr,   // PARAM_BROWNCORR
-    SameBrownSigma,  // PARAM_BROWNSIGMA
-    SameGrowth,      // PARAM_GROWTH
+    SameTratio,       // PARAM_TRATIO
+    SameRevmat,       // PARAM_REVMAT
+    SameOmega,        // PARAM_OMEGA
+    SameStateFreq,    // PARAM_STATEFREQ
+    SameShape,        // PARAM_SHAPE
+    SamePinvar,       // PARAM_PINVAR
+    SameCorrelation,  // PARAM_CORRELATION
+    SameSwitchRates,  // PARAM_SWITCHRATES
+    SameRateMult,     // PARAM_RATEMULT
+    SameTopology,     // PARAM_TOPOLOGY
+    SameBrlens,       // PARAM_BRLENS
+    SameSpeciation,   // PARAM_SPECIATION
+    SameExtinction,   // PARAM_EXTINCTION
+    SameTheta,        // PARAM_THETA
+    SameAaModel,      // PARAM_AAMODEL
+    SameBrownCorr,    // PARAM_BROWNCORR
+    SameBrownSigma,   // PARAM_BROWNSIGMA
+    SameGrowth,       // PARAM_GROWTH
 };
 
 // Step of SetUpModel for a partition of several divisions: numbers the

@@ -5,11 +5,11 @@
 #include "include/param_ids.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "model/model.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/tree_priors.h"
-#include "model/model.h"
 
 #include <algorithm>
 #include <cmath>

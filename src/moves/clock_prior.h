@@ -35,7 +35,7 @@ bool HasTreeHeightTerm(int brlensParamId);
 // The arguments of the tree prior of a clock branch-length parameter.
 struct ClockPriorArgs {
     QvlFlt theta;
-    QvlFlt growth;      // growthFix when growthPr is "Fixed"
+    QvlFlt growth;  // growthFix when growthPr is "Fixed"
     QvlFlt speciation;
     QvlFlt extinction;
     QvlFlt sampleProb;

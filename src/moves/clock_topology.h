@@ -14,9 +14,7 @@ namespace qv {
 
 // A branch the clock topology moves refuse: shorter than the smallest room
 // or longer than the longest branch (moves/clock_prior.h).
-inline bool OutsideClockRange(const TreeNode* n) {
-    return n->length < CLOCK_EPSILON || n->length > CLOCK_MAX_BRLEN;
-}
+inline bool OutsideClockRange(const TreeNode* n) { return n->length < CLOCK_EPSILON || n->length > CLOCK_MAX_BRLEN; }
 
 }  // namespace qv
 

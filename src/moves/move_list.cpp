@@ -1,15 +1,15 @@
 // The move list of a run and the draw of a move.
 #include "moves/move_list.h"
 
+#include "include/mem_allocs.h"
 #include "include/model_settings.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "numerics/random.h"
 #include "run/chain_params.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_params.h"
-#include "numerics/random.h"
 
 #include <cstdlib>
 #include <vector>

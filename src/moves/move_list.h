@@ -22,21 +22,21 @@
 namespace qv {
 
 struct Move {
-    const char* name;          // the move type's name
-    const char* shortName;     // the move type's short name
-    MoveFxn moveFxn;           // the proposal function
-    Param* parm;               // the parameter the move changes
-    QvlFlt relProposalProb;    // proposal probability; all moves sum to 1
-    QvlFlt cumProposalProb;    // sum up to and including this move; 1 for the last
-    int* nAccepted;            // acceptances per chain position (chainId)
-    int* nTried;               // proposals per chain position
+    const char* name;                       // the move type's name
+    const char* shortName;                  // the move type's short name
+    MoveFxn moveFxn;                        // the proposal function
+    Param* parm;                            // the parameter the move changes
+    QvlFlt relProposalProb;                 // proposal probability; all moves sum to 1
+    QvlFlt cumProposalProb;                 // sum up to and including this move; 1 for the last
+    int* nAccepted;                         // acceptances per chain position (chainId)
+    int* nTried;                            // proposals per chain position
     QvlFlt tuningParam[MAX_TUNING_PARAMS];  // tuning values passed to moveFxn
 };
 
 // Threshold of the product relProbMult x relProposalProb that makes a move.
 inline constexpr QvlFlt MIN_MOVE_RATE = 1.0e-5;
 
-extern Move* moves;    // numMoves moves of the run (memAllocs slot ALLOC_MOVES)
+extern Move* moves;  // numMoves moves of the run (memAllocs slot ALLOC_MOVES)
 
 // Builds and prints the move list of the run from params and the move-type
 // table. NO_ERROR, or ERROR after a message: the list is still held, memory

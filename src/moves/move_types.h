@@ -14,8 +14,7 @@ struct Param;  // one parameter of a run (MCMC engine)
 // state slot, writes the log prior ratio and the log proposal ratio, and gets
 // the move's two tuning values in mvp. Returns NO_ERROR or ERROR. Every move
 // is declared as a MoveFn in moves/proposals.h.
-using MoveFn = int(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                   QvlFlt* mvp);
+using MoveFn = int(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp);
 using MoveFxn = MoveFn*;
 
 // The built-in rows of the move-type table, numbered by their order here.
@@ -79,19 +78,19 @@ inline constexpr int MAX_APPLICABLE_IDS = 40;    // capacity of applicableTo
 inline constexpr int MAX_TUNING_PARAMS = 2;
 
 struct MoveType {
-    MoveFxn moveFxn;                       // the proposal function; null in empty slots
-    int nApplicable;                       // used entries of applicableTo
-    int applicableTo[MAX_APPLICABLE_IDS];  // parameter ids the move can change
-    const char* name;                      // display name, e.g. "(omega) with multiplier"
+    MoveFxn moveFxn;                            // the proposal function; null in empty slots
+    int nApplicable;                            // used entries of applicableTo
+    int applicableTo[MAX_APPLICABLE_IDS];       // parameter ids the move can change
+    const char* name;                           // display name, e.g. "(omega) with multiplier"
     const char* tuningName[MAX_TUNING_PARAMS];  // names of the tuning values
-    const char* shortName;                 // column label in the diagnostics file
-    QvlFlt relProposalProb;                // relative proposal rate; 0: not used
-    int numTuningParams;                   // tuning values in use, 0 to 2
-    QvlFlt tuningParam[MAX_TUNING_PARAMS]; // default tuning values
-    QvlFlt minimum[MAX_TUNING_PARAMS];     // smallest tuning value accepted
-    QvlFlt maximum[MAX_TUNING_PARAMS];     // largest tuning value accepted
-    int parsimonyBased;                    // 1: needs parsimony state sets
-    int level;                             // STANDARD_USER or DEVELOPER
+    const char* shortName;                      // column label in the diagnostics file
+    QvlFlt relProposalProb;                     // relative proposal rate; 0: not used
+    int numTuningParams;                        // tuning values in use, 0 to 2
+    QvlFlt tuningParam[MAX_TUNING_PARAMS];      // default tuning values
+    QvlFlt minimum[MAX_TUNING_PARAMS];          // smallest tuning value accepted
+    QvlFlt maximum[MAX_TUNING_PARAMS];          // largest tuning value accepted
+    int parsimonyBased;                         // 1: needs parsimony state sets
+    int level;                                  // STANDARD_USER or DEVELOPER
 };
 
 extern MoveType moveTypes[NUM_MOVE_TYPE_SLOTS];

@@ -1,16 +1,15 @@
 // The biased SPR: one branch is multiplied, the tree is cut at one end of
 // it, and the cut-off piece is regrafted onto a branch of the other piece
 // drawn with weights that favour short parsimony trees.
-#include "moves/proposals.h"
-
 #include "base/print.h"
 #include "base/settings.h"
-#include "moves/pars_tools.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
 #include "tree/tree_utils.h"
+#include "moves/pars_tools.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 #include <vector>
@@ -147,8 +146,8 @@ int ListPiece(TreeNode* root, TreeNode** list) {
 // The weights of the branches of the staying piece (its root's none), from
 // their parsimony lengths warped by the power `warp`, normalised; returns
 // the weight of the merged branch.
-QvlFlt BranchWeights(TreeNode* const* stayList, int n1, const QvlFlt* pLengths, QvlFlt warp,
-                     const CutPieces& cut, QvlFlt* weights) {
+QvlFlt BranchWeights(TreeNode* const* stayList, int n1, const QvlFlt* pLengths, QvlFlt warp, const CutPieces& cut,
+                     QvlFlt* weights) {
     QvlFlt most = -1000000.0, total = 0.0;
     for (int j = 0; j < n1; j++)
         if (stayList[j]->anc != nullptr && pLengths[j] > most) most = pLengths[j];
@@ -196,8 +195,7 @@ QvlFlt RegraftPiece(Tree* t, const CutPieces& cut, TreeNode* p, int* seed) {
 
 }  // namespace
 
-int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                   QvlFlt* mvp) {
+int Move_BiasedSpr(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const std::size_t scratch = 4 * static_cast<std::size_t>(numLocalTaxa > 0 ? numLocalTaxa : 1);
     std::vector<TreeNode*> subTree1DP(scratch, nullptr);
     std::vector<QvlFlt> pLengths(scratch, 0.0);

@@ -1,15 +1,14 @@
 // Branch-length proposals on unrooted trees (a multiplier on one branch and
 // the node slider on two adjacent branches), and the rate-multiplier and
 // tree-length accessors.
-#include "moves/proposals.h"
-
 #include "include/model_settings.h"
 #include "include/param_ids.h"
+#include "numerics/random.h"
 #include "run/model_info.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
 #include "moves/proposal_utils.h"
-#include "numerics/random.h"
+#include "moves/proposals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +55,7 @@ int Move_BrLen(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt*
     return NO_ERROR;
 }
 
-int Move_NodeSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_NodeSlider(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const BrlensPrior b = BranchBounds(param, false);
     Tree* t = CurrentTree(param, chain);
     TreeNode* p;

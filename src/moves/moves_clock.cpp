@@ -1,12 +1,11 @@
 // Proposals on the node depths of a clock tree that keep its topology: the
 // node slider and the tree-height multiplier.
-#include "moves/proposals.h"
-
+#include "numerics/random.h"
+#include "run/random_index.h"
 #include "moves/clock_prior.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
-#include "run/random_index.h"
-#include "numerics/random.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 
@@ -101,8 +100,7 @@ int Move_NodeSliderClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRati
     return NO_ERROR;
 }
 
-int Move_TreeHeight(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_TreeHeight(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     Tree* t = CurrentTree(param, chain);
     QvlFlt oldPrior = 0.0;
     if (OldTreePrior(param, chain, t, &oldPrior) == ERROR) return ERROR;

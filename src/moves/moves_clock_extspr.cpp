@@ -11,14 +11,13 @@
 // its depth and its clade: the walk never steps down past one (it turns
 // there, as at the crown) and never enters one (dated interior nodes are
 // locked).
-#include "moves/clock_topology.h"
-
-#include "tree/tree_utils.h"
-#include "moves/clock_prior.h"
-#include "moves/move_list.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "run/random_index.h"
+#include "tree/tree_utils.h"
+#include "moves/clock_prior.h"
+#include "moves/clock_topology.h"
+#include "moves/move_list.h"
+#include "moves/proposal_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,8 +136,7 @@ QvlFlt RegraftUniform(Tree* t, TreeNode* p, const AttachmentWalk& walk, int* see
 
 }  // namespace
 
-int Move_ExtSPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                     QvlFlt* mvp) {
+int Move_ExtSPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const QvlFlt extensionProb = mvp[0];
     *lnPriorRatio = 0.0;
     *lnProposalRatio = 0.0;

@@ -10,15 +10,14 @@
 // oldest one to v. The density of a state with u at distance D is
 // proportional to 2/3 below H_min and to 1 above it (1/3 and 1 when only u
 // is drawn), which gives the proposal ratios of the crossing cases.
-#include "moves/clock_topology.h"
-
-#include "tree/tree_utils.h"
-#include "moves/clock_prior.h"
-#include "moves/move_list.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "numerics/special_functions.h"
 #include "run/random_index.h"
+#include "tree/tree_utils.h"
+#include "moves/clock_prior.h"
+#include "moves/clock_topology.h"
+#include "moves/move_list.h"
+#include "moves/proposal_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,8 +153,7 @@ QvlFlt ProposalRatio(const LocalClockMove& m, QvlFlt oldULength, QvlFlt oldCLeng
 
 }  // namespace
 
-int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_LocalClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     (void)mvp;
     *lnPriorRatio = 0.0;
     *lnProposalRatio = 0.0;

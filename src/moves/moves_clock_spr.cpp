@@ -33,20 +33,19 @@
 // slider's crown term, that factor goes into the proposal ratio, which the
 // chain loop does not heat: the prior ratio is the change of the chain's log
 // prior alone, which swaps between heated chains compare.
-#include "moves/clock_topology.h"
-
 #include "base/print.h"
 #include "base/settings.h"
-#include "tree/show_tree.h"
-#include "tree/tree_utils.h"
-#include "tree/run_trees.h"
-#include "moves/clock_prior.h"
-#include "moves/move_list.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "numerics/special_functions.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
+#include "tree/run_trees.h"
+#include "tree/show_tree.h"
+#include "tree/tree_utils.h"
+#include "moves/clock_prior.h"
+#include "moves/clock_topology.h"
+#include "moves/move_list.h"
+#include "moves/proposal_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,18 +323,18 @@ Step ProposalRatio(const SprClockMove& m, bool changed, QvlFlt* lnProposalRatio)
         tipsA = CountTips(q.newAttachmentNode);
         tipsB = nTips - tipsA - CountTips(move) + 1;
     }
-    *lnProposalRatio = std::log(static_cast<QvlFlt>(q.nTipsOnSideA) * q.nTipsOnSideB) -
-                       std::log(static_cast<QvlFlt>(tipsA) * tipsB);
+    *lnProposalRatio =
+        std::log(static_cast<QvlFlt>(q.nTipsOnSideA) * q.nTipsOnSideB) - std::log(static_cast<QvlFlt>(tipsA) * tipsB);
     if (m.truncated) *lnProposalRatio += LnTruncatedMass(m.lambda, m.room);
     if (q.towardsA) {
         if (!m.rootEnd)
-            *lnProposalRatio -= LnTruncatedMass(
-                m.lambda, q.pathLength - newDepth - std::max(q.oldCeiling, q.pathEndB->nodeDepth));
+            *lnProposalRatio -=
+                LnTruncatedMass(m.lambda, q.pathLength - newDepth - std::max(q.oldCeiling, q.pathEndB->nodeDepth));
     } else if (!m.onSideB) {
         *lnProposalRatio -= LnTruncatedMass(m.lambda, newDepth - std::max(q.oldCeiling, q.pathEndA->nodeDepth));
     } else {
-        *lnProposalRatio -= LnTruncatedMass(
-            m.lambda, q.pathLength - newDepth - std::max(q.oldCeiling, q.pathEndA->nodeDepth));
+        *lnProposalRatio -=
+            LnTruncatedMass(m.lambda, q.pathLength - newDepth - std::max(q.oldCeiling, q.pathEndA->nodeDepth));
     }
     if (move->left == nullptr) return Step::Go;
     // The Dirichlet step, both ways, with the Jacobian of the depths.
@@ -344,8 +343,8 @@ Step ProposalRatio(const SprClockMove& m, bool changed, QvlFlt* lnProposalRatio)
     const QvlFlt backShare = (q.oldCeiling - m.childDepth) / newRoom;
     const QvlFlt currentShare = (q.newCeiling - m.childDepth) / newRoom;
     *lnProposalRatio += LnBetaDensity(backShare, a * currentShare, a * (1.0 - currentShare)) -
-                        LnBetaDensity(m.newShare, a * m.oldShare, a * (1.0 - m.oldShare)) +
-                        std::log(m.oldRoom) - std::log(newRoom);
+                        LnBetaDensity(m.newShare, a * m.oldShare, a * (1.0 - m.oldShare)) + std::log(m.oldRoom) -
+                        std::log(newRoom);
     return std::min(backShare, 1.0 - backShare) >= MIN_SHARE ? Step::Go : Step::Refuse;
 }
 
@@ -362,8 +361,8 @@ Step FlagAndCheckBranches(const SprClockMove& m) {
     MarkPathBelow(q.oldAttachmentNode->anc);
     MarkPathBelow(move->left != nullptr ? move : q.nodeToDetach);
     Step result = Step::Go;
-    for (const TreeNode* n : {q.oldAttachmentNode, q.nodeToDetach, move, q.newAttachmentNode, move->left,
-                              move->right}) {
+    for (const TreeNode* n :
+         {q.oldAttachmentNode, q.nodeToDetach, move, q.newAttachmentNode, move->left, move->right}) {
         if (n == nullptr || n->anc == m.root) continue;
         if (n->length < 0.0) {
             QuorvelPrint("%s   Negative branch length in SPR clock\n", spacer);
@@ -376,8 +375,7 @@ Step FlagAndCheckBranches(const SprClockMove& m) {
 
 }  // namespace
 
-int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                  QvlFlt* mvp) {
+int Move_SPRClock(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     *lnPriorRatio = 0.0;
     *lnProposalRatio = 0.0;
     const Param* brlens = param->subParams[0];

@@ -2,17 +2,16 @@
 // exchangeabilities, state frequencies, multistate frequencies of standard
 // data, the transition/transversion ratio as a two-part proportion) and the
 // switch between the fixed amino-acid models.
-#include "moves/proposals.h"
-
 #include "include/model_settings.h"
+#include "numerics/random.h"
+#include "numerics/special_functions.h"
 #include "run/aa_mixture.h"
 #include "run/model_info.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
-#include "numerics/random.h"
-#include "numerics/special_functions.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 #include <vector>
@@ -63,8 +62,7 @@ QvlFlt LnDirichletPriorRatio(const QvlFlt* y, const QvlFlt* o, const QvlFlt* a, 
 
 }  // namespace
 
-int Move_RateMult_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                      QvlFlt* mvp) {
+int Move_RateMult_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const int n = param->nValues;
     QvlFlt* v = CurrentValues(param, chain);
     QvlFlt* weights = CurrentSubValues(param, chain);
@@ -91,8 +89,7 @@ int Move_RateMult_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, 
     return NO_ERROR;
 }
 
-int Move_Revmat_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_Revmat_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const ModelParams& mp = FirstDivisionModel(param);
     const int n = param->nValues;
     const bool protein = modelSettings[param->relParts[0]].dataType == PROTEIN;
@@ -108,8 +105,7 @@ int Move_Revmat_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qv
     return NO_ERROR;
 }
 
-int Move_Statefreqs(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_Statefreqs(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const int n = param->nSubValues;
     const QvlFlt* prior = CurrentValues(param, chain);
     const QvlFlt* o = PreviousSubValues(param, chain);
@@ -120,8 +116,8 @@ int Move_Statefreqs(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Qv
     return NO_ERROR;
 }
 
-int Move_StatefreqsSymDirMultistate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio,
-                                    QvlFlt* lnProposalRatio, QvlFlt* mvp) {
+int Move_StatefreqsSymDirMultistate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
+                                    QvlFlt* mvp) {
     if (param->nSympi < 1) {
         abortMove = 1;  // no multistate character to change
         return NO_ERROR;
@@ -139,8 +135,7 @@ int Move_StatefreqsSymDirMultistate(Param* param, int chain, int* seed, QvlFlt* 
     return NO_ERROR;
 }
 
-int Move_Tratio_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_Tratio_Dir(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const ModelParams& mp = FirstDivisionModel(param);
     QvlFlt* v = CurrentValues(param, chain);
     const QvlFlt p = v[0] / (1.0 + v[0]);

@@ -3,13 +3,12 @@
 // topologies, the same interchange on a topology with several sets of branch
 // lengths, and LOCAL, which rescales a path of three branches and slides one
 // of its inner nodes along it.
-#include "moves/proposals.h"
-
 #include "include/param_ids.h"
+#include "numerics/random.h"
 #include "tree/tree_utils.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
-#include "numerics/random.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 
@@ -30,7 +29,7 @@ struct Neighbourhood {
 
 Neighbourhood AroundBranch(TreeNode* p, bool aIsLeft) {
     TreeNode* q = p->anc;
-    return {p, q, aIsLeft ? p->left : p->right, aIsLeft ? p->right : p->left, q->left == p ? q->right : q->left,
+    return {p,     q, aIsLeft ? p->left : p->right, aIsLeft ? p->right : p->left, q->left == p ? q->right : q->left,
             q->anc};
 }
 
@@ -73,8 +72,7 @@ int Move_NNI(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* l
     return NO_ERROR;
 }
 
-int Move_NNI_Hetero(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_NNI_Hetero(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const QvlFlt lambda = mvp[0];
     *lnPriorRatio = 0.0;
     *lnProposalRatio = 0.0;

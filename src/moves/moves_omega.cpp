@@ -11,16 +11,15 @@
 // frequencies, s[k + 2], s[k + 3] their Dirichlet parameters, s[k + 4],
 // s[k + 5] the beta parameters p, q and s[k + 6], s[k + 7] the gamma shape
 // and rate.
-#include "moves/proposals.h"
-
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "moves/move_list.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "numerics/rate_categories.h"
 #include "numerics/special_functions.h"
 #include "run/model_info.h"
+#include "moves/move_list.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,8 +65,8 @@ QvlFlt PowerRatio(QvlFlt a, QvlFlt y, QvlFlt x) { return a == 1.0 ? 0.0 : (a - 1
 // Sliding window on class omega i within [lo, hi], with the prior ratio
 // that `prior` gives for the move from x to y.
 template <class Prior>
-int SlideOmega(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt window,
-               int i, QvlFlt lo, QvlFlt hi, Prior prior) {
+int SlideOmega(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt window, int i,
+               QvlFlt lo, QvlFlt hi, Prior prior) {
     QvlFlt* v = CurrentValues(param, chain);
     const QvlFlt x = v[i];
     const QvlFlt y = SlidingWindow(x, RandomNumber(seed), window, lo, hi);
@@ -99,10 +98,9 @@ int Move_OmegaPur(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
                           [](QvlFlt* w, QvlFlt x, QvlFlt y) { return M3PriorRatio(w, 0, x, y); });
     // Ny98: the Beta(a, b) prior of the purifying omega.
     const QvlFlt a = mp.ny98omega1Beta[0], b = mp.ny98omega1Beta[1];
-    return SlideOmega(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0], 0, 0.0, v[1],
-                      [a, b](QvlFlt*, QvlFlt x, QvlFlt y) {
-                          return PowerRatio(a, y, x) + PowerRatio(b, 1.0 - y, 1.0 - x);
-                      });
+    return SlideOmega(
+        param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0], 0, 0.0, v[1],
+        [a, b](QvlFlt*, QvlFlt x, QvlFlt y) { return PowerRatio(a, y, x) + PowerRatio(b, 1.0 - y, 1.0 - x); });
 }
 
 int Move_OmegaNeu(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
@@ -169,8 +167,7 @@ int Move_OmegaCat(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlF
     return NO_ERROR;
 }
 
-int Move_OmegaBeta_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                     QvlFlt* mvp) {
+int Move_OmegaBeta_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const ModelParams& mp = FirstDivisionModel(param);
     const int nB = mp.numM10BetaCats, k = nB + mp.numM10GammaCats;
     QvlFlt* v = CurrentValues(param, chain);
@@ -193,8 +190,7 @@ int Move_OmegaBeta_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, Q
 
 // One draw of the multiplier; a gamma part whose 0.95 quantile would exceed
 // 100 is outside the model, and the proposal is rejected.
-int Move_OmegaGamma_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                      QvlFlt* mvp) {
+int Move_OmegaGamma_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const ModelParams& mp = FirstDivisionModel(param);
     const int nB = mp.numM10BetaCats, nG = mp.numM10GammaCats, k = nB + nG;
     QvlFlt* v = CurrentValues(param, chain);

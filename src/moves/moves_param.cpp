@@ -2,16 +2,15 @@
 // the adgamma correlation, the symmetric Dirichlet hyperparameter of standard
 // data, the gamma shape, the single omega, the proportion of invariable sites
 // and the covarion switching rates.
-#include "moves/proposals.h"
-
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "run/model_info.h"
-#include "moves/move_list.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "numerics/rate_categories.h"
 #include "numerics/special_functions.h"
+#include "run/model_info.h"
+#include "moves/move_list.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,8 +46,8 @@ bool HasBetaCategories(const Param* param) {
 }
 
 // Window (or multiplier) on one switching rate chosen by a first draw.
-int MoveSwitchRate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                   QvlFlt tuning, bool multiplier) {
+int MoveSwitchRate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt tuning,
+                   bool multiplier) {
     const ModelParams& mp = FirstDivisionModel(param);
     QvlFlt* v = CurrentValues(param, chain);
     const int i = RandomNumber(seed) < 0.5 ? 0 : 1;
@@ -137,8 +136,7 @@ int Move_Beta(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* 
     return NO_ERROR;
 }
 
-int Move_GammaShape_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                      QvlFlt* mvp) {
+int Move_GammaShape_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     const ModelParams& mp = FirstDivisionModel(param);
     QvlFlt* v = CurrentValues(param, chain);
     const bool uniform = param->paramId == SHAPE_UNIFORM;
@@ -175,13 +173,11 @@ int Move_Pinvar(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt
     return NO_ERROR;
 }
 
-int Move_SwitchRate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_SwitchRate(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     return MoveSwitchRate(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0], false);
 }
 
-int Move_SwitchRate_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                      QvlFlt* mvp) {
+int Move_SwitchRate_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     return MoveSwitchRate(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0], true);
 }
 

@@ -2,20 +2,19 @@
 // erased and its topology drawn again from all 945 possibilities, with
 // weights that favour short parsimony trees; its eleven branches get new
 // lengths from beta distributions centred on their parsimony branch lengths.
-#include "moves/proposals.h"
-
-#include "base/print.h"
-#include "base/settings.h"
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "moves/move_list.h"
-#include "moves/pars_tools.h"
-#include "moves/proposal_utils.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "numerics/random.h"
 #include "numerics/special_functions.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
 #include "tree/tree_utils.h"
+#include "moves/move_list.h"
+#include "moves/pars_tools.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 #include <memory>
@@ -25,9 +24,9 @@ namespace qv {
 
 namespace {
 
-constexpr int kEmbeddedSize = 7;      // six leaf-ends and the root's place
-constexpr int kErasedBranches = 11;   // the branches of the erased subtree
-constexpr QvlFlt kWarp = 0.2;         // weight of one extra step: (w/3)/(1-w)
+constexpr int kEmbeddedSize = 7;     // six leaf-ends and the root's place
+constexpr int kErasedBranches = 11;  // the branches of the erased subtree
+constexpr QvlFlt kWarp = 0.2;        // weight of one extra step: (w/3)/(1-w)
 constexpr QvlFlt kConcentration = 0.05;
 
 struct TreeDeleter {
@@ -120,7 +119,8 @@ void RedrawTopology(Tree* t, int chain, int* seed, Erased& e) {
     Tree* before = e.oldTopology.get();
     e.oldLength = GetParsimonyLength(before, chain);
     GetParsimonyBrlens(before, chain, e.oldBrlens.data());
-    for (int i = 0; i < kErasedBranches; i++) e.oldLengths[static_cast<std::size_t>(i)] = before->allDownPass[i]->length;
+    for (int i = 0; i < kErasedBranches; i++)
+        e.oldLengths[static_cast<std::size_t>(i)] = before->allDownPass[i]->length;
 
     tInfo.minLength = e.oldLength;
     tInfo.totalProb = 0.0;
@@ -183,8 +183,7 @@ QvlFlt LengthsPriorRatio(const BrlensPrior& prior, const Erased& e) {
 
 }  // namespace
 
-int Move_ParsEraser1(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                     QvlFlt*) {
+int Move_ParsEraser1(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt*) {
     (void)RandomNumber(seed);
     *lnPriorRatio = *lnProposalRatio = 0.0;
     Tree* t = CurrentTree(param, chain);

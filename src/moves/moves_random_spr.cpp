@@ -4,13 +4,12 @@
 // extending TBR variant. A target that can only be reached by breaking a
 // locked clade makes the move abort (the proposal is rejected); with no
 // eligible target the move keeps the topology and only rescales branches.
-#include "moves/proposals.h"
-
 #include "include/tree.h"
+#include "numerics/random.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 #include "moves/tbr_lengths.h"
-#include "numerics/random.h"
 
 #include <cmath>
 #include <vector>

@@ -2,14 +2,13 @@
 // beyond it slides its attachment point along a random path through the
 // current attachment point, by a distance from an exponential distribution
 // truncated to the path.
-#include "moves/proposals.h"
-
 #include "base/print.h"
 #include "base/settings.h"
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
 #include "run/random_index.h"
 #include "tree/tree_utils.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 
 #include <cmath>
 

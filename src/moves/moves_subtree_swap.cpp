@@ -2,15 +2,14 @@
 // subtree (rerooting it), up into the subtree of q's other child, or down
 // toward the root tip; where it ends, two subtrees exchange places or the
 // walked path is turned round, and every branch passed is multiplied.
-#include "moves/proposals.h"
-
 #include "include/tree.h"
-#include "moves/move_list.h"
-#include "moves/proposal_utils.h"
-#include "moves/tbr_lengths.h"
-#include "moves/tbr_walk.h"
 #include "numerics/random.h"
 #include "tree/tree_utils.h"
+#include "moves/move_list.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
+#include "moves/tbr_lengths.h"
+#include "moves/tbr_walk.h"
 
 #include <cmath>
 

@@ -4,12 +4,11 @@
 // never pass a node whose descendant set they would change while it carries a
 // topology constraint (a lock); a lock whose clade moves to another node
 // moves with it.
-#include "moves/proposals.h"
-
+#include "numerics/random.h"
 #include "tree/tree_utils.h"
 #include "moves/proposal_utils.h"
+#include "moves/proposals.h"
 #include "moves/tbr_walk.h"
-#include "numerics/random.h"
 
 #include <cmath>
 

@@ -3,11 +3,10 @@
 // and after it the variant's own changes of the lengths around the two cut
 // ends. Exchanges, permutations and shuffles move values between branches
 // and change none, so the tree length changes only by the multipliers.
-#include "moves/proposals.h"
-
-#include "moves/proposal_utils.h"
-#include "moves/tbr_lengths.h"
 #include "numerics/random.h"
+#include "moves/proposal_utils.h"
+#include "moves/proposals.h"
+#include "moves/tbr_lengths.h"
 
 #include <utility>
 #include <vector>

@@ -3,16 +3,15 @@
 // growth rate of the coalescent. The likelihood does not change; the prior
 // ratio is the tree prior after the change minus before, plus the
 // parameter's own prior term.
-#include "moves/proposals.h"
-
 #include "include/model_settings.h"
 #include "include/param_ids.h"
+#include "numerics/random.h"
+#include "model/model.h"
+#include "run/model_info.h"
 #include "moves/clock_prior.h"
 #include "moves/move_list.h"
 #include "moves/proposal_utils.h"
-#include "run/model_info.h"
-#include "model/model.h"
-#include "numerics/random.h"
+#include "moves/proposals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +98,8 @@ QvlFlt StoredValue(TreePriorParam which, const ClockPriorArgs& args) {
     return 0.0;
 }
 
-int MoveTreePriorParam(TreePriorParam which, bool multiplier, Param* param, int chain, int* seed,
-                       QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt tuning) {
+int MoveTreePriorParam(TreePriorParam which, bool multiplier, Param* param, int chain, int* seed, QvlFlt* lnPriorRatio,
+                       QvlFlt* lnProposalRatio, QvlFlt tuning) {
     const int d = param->relParts[0];
     const ModelParams& mp = modelParams[d];
     const Param* brlens = modelSettings[d].brlens;
@@ -143,38 +142,32 @@ int MoveTreePriorParam(TreePriorParam which, bool multiplier, Param* param, int 
 
 }  // namespace
 
-int Move_Speciation(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_Speciation(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     return MoveTreePriorParam(TreePriorParam::Speciation, false, param, chain, seed, lnPriorRatio, lnProposalRatio,
                               mvp[0]);
 }
 
-int Move_Speciation_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                      QvlFlt* mvp) {
+int Move_Speciation_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     return MoveTreePriorParam(TreePriorParam::Speciation, true, param, chain, seed, lnPriorRatio, lnProposalRatio,
                               mvp[0]);
 }
 
-int Move_Extinction(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                    QvlFlt* mvp) {
+int Move_Extinction(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     return MoveTreePriorParam(TreePriorParam::Extinction, false, param, chain, seed, lnPriorRatio, lnProposalRatio,
                               mvp[0]);
 }
 
-int Move_Extinction_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio,
-                      QvlFlt* mvp) {
+int Move_Extinction_M(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
     return MoveTreePriorParam(TreePriorParam::Extinction, true, param, chain, seed, lnPriorRatio, lnProposalRatio,
                               mvp[0]);
 }
 
 int Move_Theta(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
-    return MoveTreePriorParam(TreePriorParam::Theta, false, param, chain, seed, lnPriorRatio, lnProposalRatio,
-                              mvp[0]);
+    return MoveTreePriorParam(TreePriorParam::Theta, false, param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0]);
 }
 
 int Move_Growth(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt* lnProposalRatio, QvlFlt* mvp) {
-    return MoveTreePriorParam(TreePriorParam::Growth, false, param, chain, seed, lnPriorRatio, lnProposalRatio,
-                              mvp[0]);
+    return MoveTreePriorParam(TreePriorParam::Growth, false, param, chain, seed, lnPriorRatio, lnProposalRatio, mvp[0]);
 }
 
 }  // namespace qv

@@ -2,16 +2,16 @@
 #include "moves/pars_tools.h"
 
 #include "include/model_settings.h"
-#include "interpreter/data.h"
-#include "likelihood/kernels/fitch_step.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/pars_like.h"
 #include "numerics/random.h"
+#include "interpreter/data.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "tree/tree_utils.h"
+#include "likelihood/kernels/fitch_step.h"
+#include "likelihood/pars_like.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <cmath>
 #include <new>
@@ -307,8 +307,8 @@ void GetSprParsimonyLengths(int chain, int nStay, int nMove, TreeNode** stayList
         for (int i = 0; i < nMove; i++) {
             TreeNode* p = moveList[i];
             if (p->left == nullptr || p->right == nullptr || p->anc == nullptr) continue;
-            pieceLength += static_cast<int>(SprStep(SprRow(p->left, chain, 0, m), SprRow(p->right, chain, 0, m),
-                                                    SprRow(p, chain, 0, m), w, n));
+            pieceLength += static_cast<int>(
+                SprStep(SprRow(p->left, chain, 0, m), SprRow(p->right, chain, 0, m), SprRow(p, chain, 0, m), w, n));
         }
         for (int i = 0; i < nStay; i++) {
             TreeNode* p = stayList[i];
@@ -319,8 +319,8 @@ void GetSprParsimonyLengths(int chain, int nStay, int nMove, TreeNode** stayList
             } else if (p->left == nullptr) {
                 p->parsLenDown = 0;
             } else {
-                const int len = static_cast<int>(SprStep(SprRow(p->left, chain, 0, m), SprRow(p->right, chain, 0, m),
-                                                         SprRow(p, chain, 0, m), w, n));
+                const int len = static_cast<int>(
+                    SprStep(SprRow(p->left, chain, 0, m), SprRow(p->right, chain, 0, m), SprRow(p, chain, 0, m), w, n));
                 p->parsLenDown = len + p->left->parsLenDown + p->right->parsLenDown;
             }
         }
@@ -346,8 +346,8 @@ void GetSprParsimonyLengths(int chain, int nStay, int nMove, TreeNode** stayList
         for (int i = 0; i < nStay; i++) {
             const TreeNode* q = stayList[i];
             if (q->anc == nullptr) continue;
-            lengths[i] += static_cast<int>(FitchApart(piece, SprRow(q, chain, 1, m), w, n)) + pieceLength +
-                          q->parsLenTotal;
+            lengths[i] +=
+                static_cast<int>(FitchApart(piece, SprRow(q, chain, 1, m), w, n)) + pieceLength + q->parsLenTotal;
         }
     }
 }

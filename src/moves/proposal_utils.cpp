@@ -3,14 +3,14 @@
 
 #include "include/model_settings.h"
 #include "include/param_ids.h"
+#include "numerics/random.h"
+#include "model/model.h"
 #include "run/model_info.h"
 #include "run/random_index.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/tree_utils.h"
-#include "model/model.h"
-#include "numerics/random.h"
 
 #include <cmath>
 

@@ -13,9 +13,9 @@
 namespace qv {
 
 // Bounds that are single-precision constants used at their widened value.
-inline constexpr QvlFlt SINGLE_1E_6 = static_cast<QvlFlt>(1.0e-6f);   // 9.999999974752427e-07
-inline constexpr QvlFlt SINGLE_1E_4 = static_cast<QvlFlt>(1.0e-4f);   // 9.999999747378752e-05
-inline constexpr QvlFlt SINGLE_0_01 = static_cast<QvlFlt>(0.01f);     // 0.009999999776482582
+inline constexpr QvlFlt SINGLE_1E_6 = static_cast<QvlFlt>(1.0e-6f);  // 9.999999974752427e-07
+inline constexpr QvlFlt SINGLE_1E_4 = static_cast<QvlFlt>(1.0e-4f);  // 9.999999747378752e-05
+inline constexpr QvlFlt SINGLE_0_01 = static_cast<QvlFlt>(0.01f);    // 0.009999999776482582
 
 // The value and sub-value rows of a parameter in the chain's current slot.
 QvlFlt* CurrentValues(const Param* param, int chain);

@@ -1,11 +1,10 @@
 // The props command: a question-and-answer dialogue that shows the move
 // types the user may see and edits their relative proposal rates and tuning
 // values in the move-type table. The next run copies the edited table.
-#include "moves/handlers.h"
-
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/console.h"
+#include "moves/handlers.h"
 #include "moves/move_types.h"
 
 #include <cctype>
@@ -114,8 +113,8 @@ PassEnd OnePass() {
     const int n = static_cast<int>(rows.size());
     PrintRows(rows);
     for (int t = 0; t < kMaxTries; t++) {
-        QuorvelPrint("%s   Select a parameter to change (1 - %d; 0 to exit; %d to zero all proposal rates): ",
-                     spacer, n, n + 1);
+        QuorvelPrint("%s   Select a parameter to change (1 - %d; 0 to exit; %d to zero all proposal rates): ", spacer,
+                     n, n + 1);
         std::string line;
         // The end of input ends the dialogue as the answer 0 does.
         long k = 0;

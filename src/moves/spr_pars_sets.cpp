@@ -2,19 +2,18 @@
 // matrix in its full layout and three rows (down-pass, final and from-above
 // sets) per node and chain. The tips' first rows are filled once here; the
 // move rewrites every other row it reads.
-#include "moves/pars_tools.h"
-
+#include "include/mem_allocs.h"
+#include "include/model_settings.h"
 #include "base/alloc.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "include/mem_allocs.h"
-#include "include/model_settings.h"
 #include "interpreter/data.h"
-#include "likelihood/storage/like_storage.h"
-#include "moves/move_list.h"
-#include "moves/proposals.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
+#include "likelihood/storage/like_storage.h"
+#include "moves/move_list.h"
+#include "moves/pars_tools.h"
+#include "moves/proposals.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // their reset.
 #include "moves/state.h"
 
+#include "base/state_reset.h"
 #include "moves/move_list.h"
 #include "moves/move_types.h"
-#include "base/state_reset.h"
 
 namespace qv {
 

@@ -39,8 +39,7 @@ TreeNode* RootNodeOfFirstVariant(const TbrCut& cut, int* seed) {
     return RandomNumber(seed) < 0.5 ? FirstRootCandidate(cut) : SecondRootCandidate(cut);
 }
 
-bool RearrangeExtending(Tree* t, QvlFlt extensionProb, bool oneSide, int* seed, QvlFlt* lnProposalRatio,
-                        TbrCut& cut) {
+bool RearrangeExtending(Tree* t, QvlFlt extensionProb, bool oneSide, int* seed, QvlFlt* lnProposalRatio, TbrCut& cut) {
     const QvlFlt lnStop = std::log(1.0 - extensionProb);
     OpenCrownSide(t, seed, cut);
     const QvlFlt aLength = cut.a->length;

@@ -51,8 +51,7 @@ TreeNode* RootNodeOfFirstVariant(const TbrCut& cut, int* seed);
 // terms in log(1 - pExt). With oneSide a draw after the start terms chooses
 // the side that walks (U < 0.5 the root side); the other side's end term is
 // tested on its start branch. Returns whether the root side walked.
-bool RearrangeExtending(Tree* t, QvlFlt extensionProb, bool oneSide, int* seed, QvlFlt* lnProposalRatio,
-                        TbrCut& cut);
+bool RearrangeExtending(Tree* t, QvlFlt extensionProb, bool oneSide, int* seed, QvlFlt* lnProposalRatio, TbrCut& cut);
 
 // The last part of every variant: upDateCl from p down to the root tip, and
 // the down passes rebuilt after a change of topology.

@@ -4,8 +4,8 @@
 // node moves with it.
 #include "moves/tbr_walk.h"
 
-#include "moves/proposal_utils.h"
 #include "numerics/random.h"
+#include "moves/proposal_utils.h"
 
 #include <utility>
 
@@ -53,9 +53,7 @@ void OpenRootSide(TbrCut& cut, int* seed) { PlaceRootStart(cut, RandomNumber(see
 
 void PlaceCrownStart(TbrCut& cut) { cut.crown = {cut.a, cut.b, 0}; }
 
-QvlFlt RootStartTerm(const TbrCut& cut, QvlFlt lnStop) {
-    return RootSideOpen(cut.c, cut.d, cut.q) ? lnStop : 0.0;
-}
+QvlFlt RootStartTerm(const TbrCut& cut, QvlFlt lnStop) { return RootSideOpen(cut.c, cut.d, cut.q) ? lnStop : 0.0; }
 
 QvlFlt CrownStartTerm(const TbrCut& cut, QvlFlt lnStop) { return CrownSideOpen(cut.a, cut.b) ? lnStop : 0.0; }
 

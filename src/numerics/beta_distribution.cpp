@@ -59,7 +59,7 @@ QvlFlt StirlingRemainder(QvlFlt z) {
     if (z < 10.0) return std::lgamma(z) - ((z - 0.5) * std::log(z) - z + kLnSqrt2Pi);
     // The Bernoulli series B_2k / (2k (2k - 1) z^(2k - 1)) to B_12; for
     // z >= 10 the first term left out is below 1e-15.
-    static constexpr QvlFlt coefficient[] = {1.0 / 12.0,  -1.0 / 360.0, 1.0 / 1260.0,
+    static constexpr QvlFlt coefficient[] = {1.0 / 12.0,    -1.0 / 360.0, 1.0 / 1260.0,
                                              -1.0 / 1680.0, 1.0 / 1188.0, -691.0 / 360360.0};
     const QvlFlt w = 1.0 / (z * z);
     QvlFlt series = 0.0;

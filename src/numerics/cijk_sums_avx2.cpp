@@ -8,9 +8,8 @@
 
 #if defined(__AVX2__)
 
-#include <immintrin.h>
-
 #include <cstddef>
+#include <immintrin.h>
 
 namespace qv {
 
@@ -87,7 +86,8 @@ void SumCijk(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p) {
     const QvlFlt* c = cijk;
     for (int ij = 0; ij < n * n; ij++, c += n) {
         __m256d acc = _mm256_setzero_pd();
-        for (int k = 0; k < n4; k += 4) acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(c + k), _mm256_loadu_pd(x + k)));
+        for (int k = 0; k < n4; k += 4)
+            acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(c + k), _mm256_loadu_pd(x + k)));
         alignas(32) QvlFlt lane[4];
         _mm256_store_pd(lane, acc);
         for (int k = n4; k < n; k++) lane[0] += c[k] * x[k];

@@ -7,9 +7,7 @@
 
 namespace qv {
 
-bool IsComplexPartZero(QvlFlt part) {
-    return AreDoublesEqual(part, 0.0, 1e-30) == 1;
-}
+bool IsComplexPartZero(QvlFlt part) { return AreDoublesEqual(part, 0.0, 1e-30) == 1; }
 
 complex Complex(QvlFlt re, QvlFlt im) {
     complex c;
@@ -18,25 +16,17 @@ complex Complex(QvlFlt re, QvlFlt im) {
     return c;
 }
 
-complex ComplexAddition(complex a, complex b) {
-    return Complex(a.re + b.re, a.im + b.im);
-}
+complex ComplexAddition(complex a, complex b) { return Complex(a.re + b.re, a.im + b.im); }
 
-complex ComplexSubtraction(complex a, complex b) {
-    return Complex(a.re - b.re, a.im - b.im);
-}
+complex ComplexSubtraction(complex a, complex b) { return Complex(a.re - b.re, a.im - b.im); }
 
 complex ComplexMultiplication(complex a, complex b) {
     return Complex(a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re);
 }
 
-complex ComplexConjugate(complex a) {
-    return Complex(a.re, -a.im);
-}
+complex ComplexConjugate(complex a) { return Complex(a.re, -a.im); }
 
-complex ProductOfRealAndComplex(QvlFlt r, complex a) {
-    return Complex(r * a.re, r * a.im);
-}
+complex ProductOfRealAndComplex(QvlFlt r, complex a) { return Complex(r * a.re, r * a.im); }
 
 complex ComplexDivision(complex a, complex b) {
     if (std::fabs(b.re) >= std::fabs(b.im)) {

@@ -161,8 +161,7 @@ int ComputeEigenSystem(int n, QvlFlt** a, QvlFlt* wr, QvlFlt* wi, QvlFlt** z, in
     return HasComplexEigenvalue(n, wi) ? 2 : 0;
 }
 
-int GetEigens(int n, QvlFlt** q, QvlFlt* wr, QvlFlt* wi, QvlFlt** u, QvlFlt** uInv, complex** cu,
-              complex** cuInv) {
+int GetEigens(int n, QvlFlt** q, QvlFlt* wr, QvlFlt* wi, QvlFlt** u, QvlFlt** uInv, complex** cu, complex** cuInv) {
     if (n <= 0) return EIGENS_REAL;
     EigenWorkspace& ws = Workspace();
     ws.Reserve(n);

@@ -25,8 +25,7 @@ inline constexpr int EIGENS_FAILED = -1;  // no valid decomposition (see GetEige
 // "Error in ComputeEigenSystem."), the eigenvector matrix is singular, or the
 // decomposition does not reproduce q; uInv or cuInv are then filled as far as
 // the inversion went, and must not be used.
-int GetEigens(int n, QvlFlt** q, QvlFlt* wr, QvlFlt* wi, QvlFlt** u, QvlFlt** uInv, complex** cu,
-              complex** cuInv);
+int GetEigens(int n, QvlFlt** q, QvlFlt* wr, QvlFlt* wi, QvlFlt** u, QvlFlt** uInv, complex** cu, complex** cuInv);
 // The whole EISPACK sequence on a (destroyed), eigenvectors in z; iwork (n
 // ints) and dwork (n doubles) are scratch. 0 on success, else the result of Hqr2.
 int EigensForRealMatrix(int n, QvlFlt** a, QvlFlt* wr, QvlFlt* wi, QvlFlt** z, int* iwork, QvlFlt* dwork);

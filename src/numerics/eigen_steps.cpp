@@ -9,9 +9,7 @@ namespace qv {
 
 namespace {
 
-bool IsZero(QvlFlt x) {
-    return std::fabs(x) < 1e-30;
-}
+bool IsZero(QvlFlt x) { return std::fabs(x) < 1e-30; }
 
 }  // namespace
 

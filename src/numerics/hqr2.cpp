@@ -1,9 +1,8 @@
 // Eigenvalues and eigenvectors of a real upper Hessenberg matrix by the
 // shifted double-step QR algorithm (EISPACK hqr2, with relative tests for
 // negligible subdiagonal elements).
-#include "numerics/eigen.h"
-
 #include "numerics/complex_numbers.h"
+#include "numerics/eigen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,14 +11,10 @@ namespace qv {
 
 namespace {
 
-bool IsZero(QvlFlt x) {
-    return std::fabs(x) < 1e-30;
-}
+bool IsZero(QvlFlt x) { return std::fabs(x) < 1e-30; }
 
 // True when b adds nothing to a (a >= 0): the relative test of a negligible term.
-bool AddsNothing(QvlFlt a, QvlFlt b) {
-    return std::fabs((a + b) - a) < 1e-30;
-}
+bool AddsNothing(QvlFlt a, QvlFlt b) { return std::fabs((a + b) - a) < 1e-30; }
 
 // The divisor that replaces a zero one: base x 0.01^k for the smallest k for
 // which reference + base x 0.01^k no longer exceeds reference.
@@ -132,8 +127,8 @@ void DoubleQrStep(int n, int low, int high, int l, int m, int en, QvlFlt x, QvlF
 
 // The 2 x 2 block at rows na, en: a real pair is rotated to triangular form,
 // a complex pair is stored as it is.
-void SplitTwoByTwo(int n, int low, int high, int en, QvlFlt x, QvlFlt y, QvlFlt w, QvlFlt t, QvlFlt** h,
-                   QvlFlt* wr, QvlFlt* wi, QvlFlt** z) {
+void SplitTwoByTwo(int n, int low, int high, int en, QvlFlt x, QvlFlt y, QvlFlt w, QvlFlt t, QvlFlt** h, QvlFlt* wr,
+                   QvlFlt* wi, QvlFlt** z) {
     const int na = en - 1;
     QvlFlt p = (y - x) / 2.0;
     QvlFlt q = p * p + w;
@@ -253,12 +248,11 @@ void ComplexVector(int en, QvlFlt p, QvlFlt q, QvlFlt norm, QvlFlt** h, const Qv
             QvlFlt vr = (wr[i] - p) * (wr[i] - p) + wi[i] * wi[i] - q * q;
             const QvlFlt vi = (wr[i] - p) * 2.0 * q;
             if (IsZero(vr) && IsZero(vi)) {
-                const QvlFlt tst1 =
-                    norm * (std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(zz));
+                const QvlFlt tst1 = norm * (std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(zz));
                 vr = SmallDivisor(tst1, tst1);
             }
-            ComplexDivision2(Complex(x * r - zz * ra + q * sa, x * s - zz * sa - q * ra), Complex(vr, vi),
-                             &h[i][na], &h[i][en]);
+            ComplexDivision2(Complex(x * r - zz * ra + q * sa, x * s - zz * sa - q * ra), Complex(vr, vi), &h[i][na],
+                             &h[i][en]);
             if (std::fabs(x) > std::fabs(zz) + std::fabs(q)) {
                 h[i + 1][na] = (-ra - w * h[i][na] + q * h[i][en]) / x;
                 h[i + 1][en] = (-sa - w * h[i][en] - q * h[i][na]) / x;
@@ -341,7 +335,8 @@ int Hqr2(int n, int low, int high, QvlFlt** h, QvlFlt* wr, QvlFlt* wi, QvlFlt** 
                 p /= scale;
                 q /= scale;
                 rr /= scale;
-                const QvlFlt tst1 = std::fabs(p) * (std::fabs(h[m - 1][m - 1]) + std::fabs(zz) + std::fabs(h[m + 1][m + 1]));
+                const QvlFlt tst1 =
+                    std::fabs(p) * (std::fabs(h[m - 1][m - 1]) + std::fabs(zz) + std::fabs(h[m + 1][m + 1]));
                 if (AddsNothing(tst1, std::fabs(h[m][m - 1]) * (std::fabs(q) + std::fabs(rr)))) break;
             }
             DoubleQrStep(n, low, high, l, m, en, x, y, w, h, z);

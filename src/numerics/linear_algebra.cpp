@@ -4,8 +4,8 @@
 // element arithmetic comes from the two trait records below.
 #include "numerics/linear_algebra.h"
 
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
 #include "numerics/matrices.h"
 #include "numerics/scratch.h"
@@ -133,8 +133,8 @@ void BackSubstituteLU(int n, typename Cells::T** a, const int* indx, typename Ce
 
 // Decomposes a once, then solves for each column of the identity.
 template <class Cells>
-int InvertByLU(int n, typename Cells::T** a, QvlFlt* vv, int* indx, typename Cells::T** aInv,
-               typename Cells::T* col, int* numTinyPivots) {
+int InvertByLU(int n, typename Cells::T** a, QvlFlt* vv, int* indx, typename Cells::T** aInv, typename Cells::T* col,
+               int* numTinyPivots) {
     const int status = DecomposeLU<Cells>(n, a, vv, indx, nullptr, numTinyPivots);
     if (status != NO_ERROR) return status;
     for (int j = 0; j < n; j++) {
@@ -152,9 +152,7 @@ int LUDecompose(int n, QvlFlt** a, QvlFlt* vv, int* indx, QvlFlt* d, int* numTin
     return DecomposeLU<RealCells>(n, a, vv, indx, d, numTinyPivots);
 }
 
-void LUBackSubstitution(int n, QvlFlt** a, int* indx, QvlFlt* b) {
-    BackSubstituteLU<RealCells>(n, a, indx, b);
-}
+void LUBackSubstitution(int n, QvlFlt** a, int* indx, QvlFlt* b) { BackSubstituteLU<RealCells>(n, a, indx, b); }
 
 int InvertMatrix(int n, QvlFlt** a, QvlFlt* col, int* indx, QvlFlt** aInv, int* numTinyPivots) {
     // col holds the row scales during the decomposition, then each solution.
@@ -169,8 +167,7 @@ void ComplexLUBackSubstitution(int n, complex** a, int* indx, complex* b) {
     BackSubstituteLU<ComplexCells>(n, a, indx, b);
 }
 
-int ComplexInvertMatrix(int n, complex** a, QvlFlt* vv, int* indx, complex** aInv, complex* col,
-                        int* numTinyPivots) {
+int ComplexInvertMatrix(int n, complex** a, QvlFlt* vv, int* indx, complex** aInv, complex* col, int* numTinyPivots) {
     return InvertByLU<ComplexCells>(n, a, vv, indx, aInv, col, numTinyPivots);
 }
 

@@ -2,8 +2,8 @@
 // powers and printers.
 #include "numerics/matrices.h"
 
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
 #include "numerics/scratch.h"
 
@@ -71,25 +71,17 @@ void PrintComplexElements(int n, const complex* v) {
 
 }  // namespace
 
-QvlFlt** AllocateSquareDoubleMatrix(int n) {
-    return AllocateSquare<QvlFlt>(n, kDoubleMatrixFailure);
-}
+QvlFlt** AllocateSquareDoubleMatrix(int n) { return AllocateSquare<QvlFlt>(n, kDoubleMatrixFailure); }
 
-complex** AllocateSquareComplexMatrix(int n) {
-    return AllocateSquare<complex>(n, kComplexMatrixFailure);
-}
+complex** AllocateSquareComplexMatrix(int n) { return AllocateSquare<complex>(n, kComplexMatrixFailure); }
 
-int** AllocateSquareIntegerMatrix(int n) {
-    return AllocateSquare<int>(n, kIntegerMatrixFailure);
-}
+int** AllocateSquareIntegerMatrix(int n) { return AllocateSquare<int>(n, kIntegerMatrixFailure); }
 
 void FreeSquareDoubleMatrix(QvlFlt** m) { FreeSquare(m); }
 void FreeSquareComplexMatrix(complex** m) { FreeSquare(m); }
 void FreeSquareIntegerMatrix(int** m) { FreeSquare(m); }
 
-void CopyDoubleMatrices(int n, QvlFlt** from, QvlFlt** to) {
-    CopyRows(n, from, to);
-}
+void CopyDoubleMatrices(int n, QvlFlt** from, QvlFlt** to) { CopyRows(n, from, to); }
 
 void CopyComplexMatrices(int n, complex** from, complex** to) {
     for (int i = 0; i < n; i++)

@@ -14,9 +14,7 @@ const QvlFlt kBinormalNodes[5] = {0.04691008, 0.23076534, 0.5, 0.76923466, 0.953
 const QvlFlt kBinormalWeights[5] = {0.018854042, 0.038088059, 0.0452707394, 0.038088059, 0.018854042};
 
 // exp(e), with an exponent below -100 giving 0.
-QvlFlt CutExp(QvlFlt e) {
-    return e < -100.0 ? 0.0 : std::exp(e);
-}
+QvlFlt CutExp(QvlFlt e) { return e < -100.0 ? 0.0 : std::exp(e); }
 
 // |r| >= 0.7 in the form that multiplies every term by exp(-h1 h2 / 2) first
 // and then divides it out again. For large h1 h2 that exponential is cut to
@@ -71,8 +69,8 @@ QvlFlt BinormalHighCorrelationScaled(QvlFlt h1, QvlFlt h2, QvlFlt r) {
         for (int i = 0; i < 5; i++) {
             const QvlFlt rs = (r3 * kBinormalNodes[i]) * (r3 * kBinormalNodes[i]);
             const QvlFlt sq = std::sqrt(1.0 - rs);
-            scaledSum -= kBinormalWeights[i] * (CutExp(-d2 / rs - hk / (1.0 + sq)) / sq -
-                                                CutExp(-d2 / rs - hk / 2.0) * (1.0 + rs * c));
+            scaledSum -= kBinormalWeights[i] *
+                         (CutExp(-d2 / rs - hk / (1.0 + sq)) / sq - CutExp(-d2 / rs - hk / 2.0) * (1.0 + rs * c));
         }
     }
     if (r > 0.0) return scaledSum * r3 + 1.0 - CdfNormal(std::max(h1, h2));
@@ -130,15 +128,14 @@ QvlFlt OwenTLargeA(QvlFlt h, QvlFlt a) {
 }  // namespace
 
 QvlFlt PointNormal(QvlFlt p) {
-    const QvlFlt p0 = -0.322232431088, p1 = -1.0, p2 = -0.342242088547, p3 = -0.0204231210245,
-                 p4 = -4.53642210148e-5;
+    const QvlFlt p0 = -0.322232431088, p1 = -1.0, p2 = -0.342242088547, p3 = -0.0204231210245, p4 = -4.53642210148e-5;
     const QvlFlt q0 = 0.099348462606, q1 = 0.588581570495, q2 = 0.531103462366, q3 = 0.10353775285,
                  q4 = 0.0038560700634;
     const QvlFlt q = p < 0.5 ? p : 1.0 - p;
     if (q < 1e-20) return -9999.0;
     const QvlFlt y = std::sqrt(std::log(1.0 / (q * q)));
-    const QvlFlt z = y + ((((y * p4 + p3) * y + p2) * y + p1) * y + p0) /
-                             ((((y * q4 + q3) * y + q2) * y + q1) * y + q0);
+    const QvlFlt z =
+        y + ((((y * p4 + p3) * y + p2) * y + p1) * y + p0) / ((((y * q4 + q3) * y + q2) * y + q1) * y + q0);
     return p < 0.5 ? -z : z;
 }
 
@@ -148,10 +145,10 @@ QvlFlt CdfNormal(QvlFlt x) {
     const QvlFlt y = x * x / 2.0;
     QvlFlt q;
     if (z < 1.28) {
-        q = 0.5 - z * (0.398942280444 - 0.399903438504 * y /
-                                            (y + 5.75885480458 - 29.8213557808 /
-                                                                     (y + 2.62433121679 + 48.6959930692 /
-                                                                                              (y + 5.92885724438))));
+        q = 0.5 -
+            z * (0.398942280444 -
+                 0.399903438504 * y /
+                     (y + 5.75885480458 - 29.8213557808 / (y + 2.62433121679 + 48.6959930692 / (y + 5.92885724438))));
     } else {
         q = 0.398942280385 * std::exp(-y) /
             (z - 3.8052e-8 +
@@ -159,8 +156,8 @@ QvlFlt CdfNormal(QvlFlt x) {
                  (z + 0.000398064794 +
                   1.98615381364 /
                       (z - 0.151679116635 +
-                       5.29330324926 /
-                           (z + 4.8385912808 - 15.1508972451 / (z + 0.742380924027 + 30.789933034 / (z + 3.99019417011))))));
+                       5.29330324926 / (z + 4.8385912808 -
+                                        15.1508972451 / (z + 0.742380924027 + 30.789933034 / (z + 3.99019417011))))));
     }
     return x < 0.0 ? q : 1.0 - q;
 }

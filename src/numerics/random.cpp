@@ -11,9 +11,7 @@ namespace qv {
 
 namespace {
 
-bool CacheHolds(QvlFlt cachedShape, QvlFlt shape) {
-    return !(std::fabs(shape - cachedShape) > 1e-30);
-}
+bool CacheHolds(QvlFlt cachedShape, QvlFlt shape) { return !(std::fabs(shape - cachedShape) > 1e-30); }
 
 }  // namespace
 
@@ -90,9 +88,7 @@ QvlFlt RndGamma2(QvlFlt s, int* seed) {
     }
 }
 
-QvlFlt GammaRandomVariable(QvlFlt shape, QvlFlt rate, int* seed) {
-    return RndGamma(shape, seed) / rate;
-}
+QvlFlt GammaRandomVariable(QvlFlt shape, QvlFlt rate, int* seed) { return RndGamma(shape, seed) / rate; }
 
 void DirichletRandomVariable(QvlFlt* alpha, QvlFlt* z, int n, int* seed) {
     if (n <= 0) return;

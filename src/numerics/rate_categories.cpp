@@ -49,9 +49,7 @@ int BetaBreaks(QvlFlt alpha, QvlFlt beta, QvlFlt* values, int K) {
 
 int AutodGamma(QvlFlt* M, QvlFlt rho, int K) {
     const QvlFlt upperLimit = 20.0;
-    auto cutPoint = [K, upperLimit](int i) {
-        return i < K - 1 ? PointNormal((i + 1.0) / K) : upperLimit;
-    };
+    auto cutPoint = [K, upperLimit](int i) { return i < K - 1 ? PointNormal((i + 1.0) / K) : upperLimit; };
 
     // Cumulative cells P(X < u_i, Y < u_j).
     for (int i = 0; i < K; i++) {

@@ -4,8 +4,8 @@
 // when memory runs out.
 #pragma once
 
-#include "base/alloc.h"
 #include "include/qv_types.h"
+#include "base/alloc.h"
 
 #include <algorithm>
 #include <array>
@@ -61,8 +61,7 @@ private:
 template <class T, int InlineDim>
 class ScratchMatrix {
 public:
-    ScratchMatrix(int n, const char* failureText)
-        : cells_(n > 0 ? n * n : 1, failureText), rowPtrs_(n, failureText) {
+    ScratchMatrix(int n, const char* failureText) : cells_(n > 0 ? n * n : 1, failureText), rowPtrs_(n, failureText) {
         for (int i = 0; i < n; i++) rowPtrs_[i] = cells_.data() + static_cast<std::size_t>(i) * n;
     }
     T** rows() { return rowPtrs_.data(); }

@@ -144,9 +144,7 @@ QvlFlt PointChi2(QvlFlt p, QvlFlt v) {
     return ch;
 }
 
-QvlFlt QuantileGamma(QvlFlt p, QvlFlt alpha, QvlFlt beta) {
-    return PointChi2(p, 2.0 * alpha) / (2.0 * beta);
-}
+QvlFlt QuantileGamma(QvlFlt p, QvlFlt alpha, QvlFlt beta) { return PointChi2(p, 2.0 * alpha) / (2.0 * beta); }
 
 QvlFlt Factorial(int n) {
     QvlFlt f = 1.0;

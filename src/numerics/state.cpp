@@ -2,8 +2,8 @@
 // their reset.
 #include "numerics/state.h"
 
-#include "numerics/random.h"
 #include "base/state_reset.h"
+#include "numerics/random.h"
 
 namespace qv {
 

@@ -4,10 +4,10 @@
 
 #include "include/mem_allocs.h"
 #include "include/model_settings.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "run/chain_params.h"
 #include "run/model_info.h"
 #include "run/run_params.h"

@@ -2,17 +2,17 @@
 // into site patterns.
 #include "run/compress.h"
 
+#include "include/mem_allocs.h"
 #include "include/model_settings.h"
+#include "base/alloc.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
-#include "base/print.h"
-#include "base/alloc.h"
-#include "base/settings.h"
-#include "run/model_info.h"
-#include "include/mem_allocs.h"
-#include "run/run_state.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
+#include "run/model_info.h"
+#include "run/run_state.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,16 +3,16 @@
 
 #include "include/model_settings.h"
 #include "include/qv_types.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "interpreter/state_codes.h"
+#include "model/model.h"
+#include "model/model_helpers.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
-#include "model/model.h"
-#include "model/model_helpers.h"
 
 #include <cstdlib>
 #include <vector>
@@ -169,8 +169,7 @@ void WarnDropped(int droppedChars) {
         QuorvelPrint("%s   WARNING: There is one character incompatible with the specified\n", spacer);
         QuorvelPrint("%s            coding bias. This character will be excluded.\n", spacer);
     } else {
-        QuorvelPrint("%s   WARNING: There are %d characters incompatible with the specified\n", spacer,
-                     droppedChars);
+        QuorvelPrint("%s   WARNING: There are %d characters incompatible with the specified\n", spacer, droppedChars);
         QuorvelPrint("%s            coding bias. These characters will be excluded.\n", spacer);
     }
 }

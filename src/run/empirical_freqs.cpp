@@ -1,13 +1,13 @@
 // Empirical state frequencies of the divisions of a parameter.
 #include "include/model_params.h"
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "model/model.h"
+#include "model/model_helpers.h"
 #include "run/compress.h"
 #include "run/expanded_models.h"
 #include "run/initial_values.h"
-#include "model/model.h"
-#include "model/model_helpers.h"
 
 #include <vector>
 

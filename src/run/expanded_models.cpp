@@ -3,14 +3,14 @@
 #include "run/expanded_models.h"
 
 #include "include/qv_types.h"
-#include "interpreter/data.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/namelist.h"
 #include "interpreter/state_codes.h"
-#include "run/compress.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
+#include "run/compress.h"
 
 #include <initializer_list>
 #include <string>

@@ -2,12 +2,12 @@
 // from the model records, and the division suffix of column names.
 #include "run/model_info.h"
 
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "run/run_state.h"
+#include "interpreter/data.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
+#include "run/run_state.h"
 #include "run/std_chars.h"
 
 #include <cmath>
@@ -169,8 +169,7 @@ void SetReportFlags(int d) {
         if (without != nullptr)
             QuorvelPrint("%s   Division %d: ancestral states are not reported for %s\n", spacer, d + 1, without);
         else if (mp.numActiveConstraints <= 0)
-            QuorvelPrint("%s   Division %d: no constrained node, so no ancestral states are reported\n", spacer,
-                         d + 1);
+            QuorvelPrint("%s   Division %d: no constrained node, so no ancestral states are reported\n", spacer, d + 1);
         else
             m.inferAncStates = inferAncStates = 1;
     }

@@ -1,17 +1,17 @@
 // The parameter list of a run, built from the table of active parameters.
 #include "run/run_params.h"
 
+#include "include/mem_allocs.h"
 #include "include/model_settings.h"
 #include "include/param_ids.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "run/model_info.h"
-#include "include/mem_allocs.h"
-#include "run/run_param_layout.h"
+#include "interpreter/data.h"
 #include "model/model.h"
 #include "model/model_helpers.h"
+#include "run/model_info.h"
+#include "run/run_param_layout.h"
 #include "run/std_chars.h"
 
 #include <cstdlib>

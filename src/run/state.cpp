@@ -2,9 +2,9 @@
 // their reset.
 #include "run/state.h"
 
+#include "base/state_reset.h"
 #include "run/chain_params.h"
 #include "run/initial_values.h"
-#include "base/state_reset.h"
 
 namespace qv {
 

@@ -15,15 +15,15 @@ namespace qv {
 
 // chain_state
 // Per local chain: current log likelihood and (unheated) log prior.
-extern QvlFlt* curLnL;    // ALLOC_CURLNL
-extern QvlFlt* curLnPr;   // ALLOC_CURLNPR
+extern QvlFlt* curLnL;   // ALLOC_CURLNL
+extern QvlFlt* curLnPr;  // ALLOC_CURLNPR
 // Per run: the best log likelihood its cold chain has held (freed with curLnL).
 extern QvlFlt* maxLnL0;
 // Per local chain: run x nChains + the heat index it holds (0 = cold).
-extern int* chainId;      // ALLOC_CHAINID
+extern int* chainId;  // ALLOC_CHAINID
 // Per run an nChains x nChains matrix over chain positions: [j][i] (i < j)
 // counts the attempted swaps, [i][j] the successful ones.
-extern int*** swapInfo;   // ALLOC_SWAPINFO
+extern int*** swapInfo;  // ALLOC_SWAPINFO
 
 // compress
 extern int numLocalChar;        // characters that are not excluded
@@ -33,7 +33,7 @@ extern int numCompressedChars;  // compressed characters over all divisions
 // Weight of each compressed character (0 for dummy patterns); once the run is
 // built, one row of numCompressedChars weights per heat index.
 extern CLFlt* numSitesOfPat;
-extern int* origChar;           // per column: its character (from 0), -1 for a dummy
+extern int* origChar;  // per column: its character (from 0), -1 for a dummy
 // Per character of the data matrix: the compressed character and the column
 // that hold it; 0 for an excluded character, -1 for a character dropped for
 // contradicting the coding bias of its division.
@@ -55,12 +55,12 @@ extern ModelSettings modelSettings[MAX_NUM_DIVS];
 extern std::string stamp;
 
 // run_params
-extern Param* params;          // numParams records
+extern Param* params;  // numParams records
 extern int numParams;
-extern int* relevantParts;     // the relParts slices of all parameters, in order
+extern int* relevantParts;      // the relParts slices of all parameters, in order
 extern int numTrees;            // tree parameters of the run
 extern int numCalibratedTrees;  // calibrated ones among them
-extern int chainHasAdgamma;    // 1 when some division has a correlation parameter
+extern int chainHasAdgamma;     // 1 when some division has a correlation parameter
 // 2 x numLocalChains rows of paramValsRowSize values: row 2 x chain + slot.
 extern QvlFlt* paramValues;
 extern int paramValsRowSize;

@@ -1,20 +1,20 @@
 // Standard characters of a run and the weight rows of the site patterns.
 #include "run/std_chars.h"
 
+#include "include/mem_allocs.h"
 #include "include/model_settings.h"
 #include "include/qv_types.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "numerics/random.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "model/model.h"
-#include "numerics/random.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,8 +83,7 @@ void GroupStdChars(int d) {
     // inverse, indexed by the old place.
     std::vector<int> newPlace(static_cast<std::size_t>(m.numChars));
     for (int x = 0; x < first; x++) newPlace[static_cast<std::size_t>(x)] = x;
-    for (int i = 0; i < count; i++)
-        newPlace[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = first + i;
+    for (int i = 0; i < count; i++) newPlace[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = first + i;
     auto permute = [&](auto* a) {
         using T = std::remove_reference_t<decltype(*a)>;
         std::vector<T> old(a + first, a + m.numChars);

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kInitialTrees = 1000;
 
-int SizeForMessage(std::size_t bytes) { return bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes); }
+int SizeForMessage(std::size_t bytes) {
+    return bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+}
 
 // Resizes the list to its capacity; false when memory runs out.
 bool ResizeList(CompTreeList& list, int file) {

@@ -15,10 +15,10 @@ struct CompTreeList {
     std::vector<int> ids;
     std::vector<double> lengths;
     std::vector<int> count;
-    int slotSize = 0;  // 2 x numTaxa
-    int found = 0;     // trees stored (numFullCompTreesFound)
-    int allocated = 0; // capacity in trees (numFullCompTreesAllocated)
-    int rooted = 0;    // rooted trees among those stored
+    int slotSize = 0;   // 2 x numTaxa
+    int found = 0;      // trees stored (numFullCompTreesFound)
+    int allocated = 0;  // capacity in trees (numFullCompTreesAllocated)
+    int rooted = 0;     // rooted trees among those stored
 
     const int* IdsOf(int t) const { return ids.data() + static_cast<std::size_t>(t) * slotSize; }
     const double* LengthsOf(int t) const { return lengths.data() + static_cast<std::size_t>(t) * slotSize; }

@@ -1,15 +1,16 @@
 // The comparetree command: its parameters, reading the two tree files into
 // the split bookkeeping and the per-file tree lists, and the report.
+#include "summary/comparetree.h"
+
 #include "include/mem_allocs.h"
+#include "base/files.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "base/files.h"
-#include "base/print.h"
-#include "base/settings.h"
 #include "summary/comp_tree_lists.h"
-#include "summary/comparetree.h"
 #include "summary/handlers.h"
 #include "summary/splits.h"
 #include "summary/summary_command.h"

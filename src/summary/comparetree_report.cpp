@@ -1,13 +1,13 @@
 // The report of comparetree: the splits of both files, the bivariate plot of
 // their frequencies, and the distances between the trees of the two files.
-#include "interpreter/data.h"
-#include "interpreter/data_helpers.h"
-#include "interpreter/namelist.h"
-#include "interpreter/output_file.h"
 #include "base/files.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "numerics/random.h"
+#include "interpreter/data.h"
+#include "interpreter/data_helpers.h"
+#include "interpreter/namelist.h"
+#include "interpreter/output_file.h"
 #include "summary/comp_tree_lists.h"
 #include "summary/comparetree.h"
 #include "summary/splits.h"

@@ -2,11 +2,11 @@
 // split table: the node records, the star tree, and placing a split under
 // its parent.
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
-#include "interpreter/data_helpers.h"
+#include "base/bitsets.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bitsets.h"
+#include "interpreter/data.h"
+#include "interpreter/data_helpers.h"
 #include "summary/consensus.h"
 #include "summary/splits.h"
 
@@ -142,8 +142,9 @@ void PlaceConSplit(ConNode* parent, ConNode* node, int* split, int n) {
     parent->left = nullptr;
     while (c != nullptr) {
         ConNode* next = c->sib;
-        const bool inside = c->x > 1 ? c->partition != nullptr && IsPartNested(c->partition, split, taxonLongsNeeded) == 1
-                                     : TipInSplit(c, split);
+        const bool inside = c->x > 1
+                                ? c->partition != nullptr && IsPartNested(c->partition, split, taxonLongsNeeded) == 1
+                                : TipInSplit(c, split);
         AppendChild(inside ? node : parent, c);
         c = next;
     }

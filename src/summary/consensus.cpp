@@ -1,12 +1,13 @@
 // The consensus tree of the sampled trees: the majority-rule consensus
 // (Contype Halfcompat) or the greedy consensus that keeps adding every split
 // compatible with those taken (Allcompat), its drawings and the ".con" file.
+#include "summary/consensus.h"
+
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
+#include "base/bitsets.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bitsets.h"
-#include "summary/consensus.h"
+#include "interpreter/data.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"
 #include "summary/sumt.h"
@@ -89,7 +90,8 @@ void OrderConTree(int localOutgroup) {
         if (p->anc == nullptr || p->left == nullptr || p->left->sib == nullptr) continue;
         std::vector<ConNode*> children;
         for (ConNode* c = p->left; c != nullptr; c = c->sib) children.push_back(c);
-        std::stable_sort(children.begin(), children.end(), [](const ConNode* a, const ConNode* b) { return a->x < b->x; });
+        std::stable_sort(children.begin(), children.end(),
+                         [](const ConNode* a, const ConNode* b) { return a->x < b->x; });
         p->left = children.front();
         for (std::size_t k = 0; k + 1 < children.size(); k++) children[k]->sib = children[k + 1];
         children.back()->sib = nullptr;
@@ -124,7 +126,8 @@ void TrimTipLabels() {
 
 void WriteConFile() {
     if (fpCon == nullptr) return;
-    const char* treeLine = sumtParams.conType == "Halfcompat" ? "   tree con_50_majrule = " : "   tree con_all_compat = ";
+    const char* treeLine =
+        sumtParams.conType == "Halfcompat" ? "   tree con_50_majrule = " : "   tree con_all_compat = ";
     QuorvelPrintf(fpCon, "begin trees;\n");
     QuorvelPrintf(fpCon, "   [Note: This tree contains information on the topology, \n");
     QuorvelPrintf(fpCon, "          branch lengths (if present), and the probability\n");
@@ -156,7 +159,8 @@ void AppendConTree(const ConNode* p, int showSupport, std::string& out) {
     if (q->anc == nullptr)
         out += ")";
     else if (withBrlens)
-        out += showSupport == 1 ? FormatString(")%1.2lf:%lf", q->support / 100.0, q->length) : FormatString("):%lf", q->length);
+        out += showSupport == 1 ? FormatString(")%1.2lf:%lf", q->support / 100.0, q->length)
+                                : FormatString("):%lf", q->length);
     else
         out += showSupport == 1 ? FormatString(")%1.2lf", q->support / 100.0) : std::string(")");
 }

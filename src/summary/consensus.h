@@ -18,18 +18,18 @@
 namespace qv {
 
 struct ConNode {
-    ConNode* left;     // first child, or none
-    ConNode* sib;      // next sibling, or none
-    ConNode* anc;      // parent; none at the root
-    int x;             // building: taxa in the clade; ordering: the key; drawings: the column
-    int y;             // row in the drawings
-    int mark;          // drawing state
-    int index;         // tip: rank among the included taxa; inner node: its number
-    double length;     // mean branch length of the node's split
-    double support;    // frequency of the node's split times 100
-    double depth;      // distance from the root (phylogram)
-    std::string label; // tip label
-    int* partition;    // the node's split (a row of treePartsFound); null for tips and the root
+    ConNode* left;      // first child, or none
+    ConNode* sib;       // next sibling, or none
+    ConNode* anc;       // parent; none at the root
+    int x;              // building: taxa in the clade; ordering: the key; drawings: the column
+    int y;              // row in the drawings
+    int mark;           // drawing state
+    int index;          // tip: rank among the included taxa; inner node: its number
+    double length;      // mean branch length of the node's split
+    double support;     // frequency of the node's split times 100
+    double depth;       // distance from the root (phylogram)
+    std::string label;  // tip label
+    int* partition;     // the node's split (a row of treePartsFound); null for tips and the root
 };
 
 extern ConNode* conNodes;

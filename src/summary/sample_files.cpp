@@ -7,12 +7,12 @@
 #include "summary/sample_files.h"
 
 #include "include/mem_allocs.h"
-#include "interpreter/execute.h"
-#include "interpreter/namelist.h"
-#include "base/print.h"
 #include "base/alloc.h"
 #include "base/files.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/execute.h"
+#include "interpreter/namelist.h"
 #include "interpreter/tokenizer.h"
 
 #include <cstdint>
@@ -94,11 +94,12 @@ void PrintNonDigitLine(const SampleFile& f, int lineNum) {
 
 void PrintUnevenRows(const SampleFile& f, int expected, int found, int lineNum) {
     if (f.reader == SampleReader::PLOT)
-        QuorvelPrint("%s   Number of lines is not even (%d in first line and %d in %d line)\n", spacer, expected,
-                     found, lineNum);
+        QuorvelPrint("%s   Number of lines is not even (%d in first line and %d in %d line)\n", spacer, expected, found,
+                     lineNum);
     else if (SeveralFiles(f))
-        QuorvelPrint("%s   Number of columns is not even (%d in first line of first file and %d in %d line of file %d)\n",
-                     spacer, expected, found, lineNum, f.fileNumber);
+        QuorvelPrint(
+            "%s   Number of columns is not even (%d in first line of first file and %d in %d line of file %d)\n",
+            spacer, expected, found, lineNum, f.fileNumber);
     else
         QuorvelPrint("%s   Number of columns is not even (%d in first line and %d in %d line)\n", spacer, expected,
                      found, lineNum);

@@ -77,7 +77,7 @@ struct SampleFile {
 
 // What the passes learn about the last block of a file.
 struct SampleBlock {
-    int lineTerm = 0;        // 0 UNIX, 1 Macintosh, 2 DOS
+    int lineTerm = 0;  // 0 UNIX, 1 Macintosh, 2 DOS
     int longestLine = 0;
     int numSampleLines = 0;  // sample lines of the last block, burn-in included
     int headerLineNum = 0;   // line number of the header line (0: none)

@@ -1,10 +1,9 @@
 // The log-likelihood plots of the sump report: one run, all runs overlaid,
 // and the explanation printed above them.
-#include "summary/sample_stats.h"
-
 #include "base/print.h"
 #include "base/settings.h"
 #include "summary/sample_files.h"
+#include "summary/sample_stats.h"
 #include "summary/summary_params.h"
 #include "summary/text_plot.h"
 
@@ -118,7 +117,8 @@ int PrintOverlayPlot(FILE* fp) {
     else
         QuorvelPrintf(fp, "\n%s   Overlay plot for all %d runs:\n", spacer, runs);
     if (runs > 9)
-        QuorvelPrintf(fp, "%s   (1 = Run number 1; 2 = Run number 2 etc.; x = Run number 10 or above; * = Several runs)\n",
+        QuorvelPrintf(fp,
+                      "%s   (1 = Run number 1; 2 = Run number 2 etc.; x = Run number 10 or above; * = Several runs)\n",
                       spacer);
     else if (runs <= 2)
         QuorvelPrintf(fp, "%s   (1 = Run number 1; 2 = Run number 2; * = Both runs)\n", spacer);

@@ -2,11 +2,11 @@
 // scale reduction factor of the columns of the sample matrix.
 #include "summary/sample_stats.h"
 
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "summary/sample_files.h"
 #include "base/sort.h"
+#include "summary/sample_files.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -30,8 +30,7 @@ struct RunningMoments {
 
 // Running mean of the terms exp(shift + sign * x) that are not below
 // exp(-100); sets *leftOut when a term is dropped.
-QvlFlt MeanOfKeptTerms(const QvlFlt* values, int n, int stride, int column, QvlFlt sign, QvlFlt shift,
-                       bool* leftOut) {
+QvlFlt MeanOfKeptTerms(const QvlFlt* values, int n, int stride, int column, QvlFlt sign, QvlFlt shift, bool* leftOut) {
     QvlFlt mean = 0.0;
     long long kept = 0;
     for (int i = 0; i < n; i++) {

@@ -1,12 +1,11 @@
 // The parameter table and the amino-acid model table of the sump report.
-#include "summary/sample_stats.h"
-
-#include "interpreter/namelist.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "summary/sample_files.h"
 #include "base/sort.h"
+#include "interpreter/namelist.h"
+#include "summary/sample_files.h"
+#include "summary/sample_stats.h"
 
 #include <cmath>
 #include <cstdlib>

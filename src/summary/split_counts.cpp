@@ -1,11 +1,11 @@
 // Counting the splits and topologies of the trees read, sorting the split
 // table by frequency and renumbering its splits onto the included taxa.
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
+#include "base/bitsets.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bitsets.h"
 #include "base/sort.h"
+#include "interpreter/data.h"
 #include "summary/splits.h"
 
 #include <cstdlib>

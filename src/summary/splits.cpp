@@ -5,9 +5,9 @@
 
 #include "include/mem_allocs.h"
 #include "base/alloc.h"
+#include "base/bitsets.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bitsets.h"
 #include "summary/comp_tree_lists.h"
 #include "summary/summary_params.h"
 
@@ -31,7 +31,9 @@ int bitsTaxa = 0;
 int partEntries = 0;
 int fullTreeEntries = 0;
 
-int SizeForMessage(std::size_t bytes) { return bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes); }
+int SizeForMessage(std::size_t bytes) {
+    return bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+}
 
 void PrintAllocFailure(const char* name, std::size_t bytes, bool inBytes) {
     if (inBytes)
@@ -278,9 +280,12 @@ int RealloateBits() {
     };
     // The within-run arrays report as one group under the name of sumB.
     const RealArray reals[] = {
-        {ALLOC_ABRLENS, &aBrlens, "aBrlens", false},    {ALLOC_SBRLENS, &sBrlens, "sBrlens", false},
-        {ALLOC_AWITHINBRLENS, &aWithinBrlens, "sumB", true}, {ALLOC_SWITHINBRLENS, &sWithinBrlens, "sumB", true},
-        {ALLOC_SUMB, &sumB, "sumB", true},              {ALLOC_SUMSQB, &sumsqB, "sumB", true},
+        {ALLOC_ABRLENS, &aBrlens, "aBrlens", false},
+        {ALLOC_SBRLENS, &sBrlens, "sBrlens", false},
+        {ALLOC_AWITHINBRLENS, &aWithinBrlens, "sumB", true},
+        {ALLOC_SWITHINBRLENS, &sWithinBrlens, "sumB", true},
+        {ALLOC_SUMB, &sumB, "sumB", true},
+        {ALLOC_SUMSQB, &sumsqB, "sumB", true},
     };
     for (const RealArray& a : reals)
         if (ok && memAllocs[a.slot] == 1) ok = GrowArray(a.p, oldCount, newCount, a.name, a.inBytes) == NO_ERROR;

@@ -21,15 +21,15 @@ inline constexpr int SUMT_LABEL_LENGTH = 100;
 
 // One node of a tree read from a tree file.
 struct SumtNode {
-    SumtNode* left;    // first child, or none
-    SumtNode* right;   // second child, or none
-    SumtNode* anc;     // parent; none at the root
-    int memoryIndex;   // fixed slot of the node in the pool
-    int index;         // tip: taxon number from 0; inner node: numTaxa upward in post order
-    int isExtraRoot;   // basal node of an unrooted description; path mark of the re-rooting
-    int isTip;         // 1 once the node was made a tip
+    SumtNode* left;                 // first child, or none
+    SumtNode* right;                // second child, or none
+    SumtNode* anc;                  // parent; none at the root
+    int memoryIndex;                // fixed slot of the node in the pool
+    int index;                      // tip: taxon number from 0; inner node: numTaxa upward in post order
+    int isExtraRoot;                // basal node of an unrooted description; path mark of the re-rooting
+    int isTip;                      // 1 once the node was made a tip
     char label[SUMT_LABEL_LENGTH];  // a tip's taxon name
-    double length;     // branch below the node; 0 when none was given
+    double length;                  // branch below the node; 0 when none was given
 };
 
 // The node pool (2 x numTaxa records) and the tree being read.

@@ -2,12 +2,12 @@
 // their reset.
 #include "summary/state.h"
 
+#include "base/state_reset.h"
 #include "summary/comp_tree_lists.h"
 #include "summary/consensus.h"
 #include "summary/sample_files.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"
-#include "base/state_reset.h"
 
 namespace qv {
 

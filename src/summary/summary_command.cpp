@@ -2,12 +2,12 @@
 // parameters.
 #include "summary/summary_command.h"
 
+#include "base/files.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/files.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
 

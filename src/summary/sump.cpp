@@ -1,13 +1,13 @@
 // The sump command: summaries of the parameter samples of one or more runs.
 #include "include/qv_types.h"
-#include "interpreter/command_table.h"
-#include "summary/handlers.h"
-#include "interpreter/parser.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/command_table.h"
+#include "interpreter/output_file.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
 #include "run/run_output.h"
-#include "interpreter/output_file.h"
+#include "summary/handlers.h"
 #include "summary/summary_command.h"
 #include "summary/summary_params.h"
 #include "summary/sump_read.h"
@@ -88,7 +88,9 @@ int SetValue(const char* parmName, const char* tkn) {
     return NO_ERROR;
 }
 
-bool TakesFileName(const char* name) { return std::strcmp(name, "Filename") == 0 || std::strcmp(name, "Outputname") == 0; }
+bool TakesFileName(const char* name) {
+    return std::strcmp(name, "Filename") == 0 || std::strcmp(name, "Outputname") == 0;
+}
 
 bool TakesNumber(const char* name) { return std::strcmp(name, "Burnin") == 0 || std::strcmp(name, "Nruns") == 0; }
 

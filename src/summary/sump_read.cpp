@@ -3,8 +3,8 @@
 #include "summary/sump_read.h"
 
 #include "include/qv_types.h"
-#include "base/print.h"
 #include "base/files.h"
+#include "base/print.h"
 #include "base/settings.h"
 #include "summary/sample_files.h"
 
@@ -114,8 +114,7 @@ int ReadSumpFiles(SumpFiles& s) {
     SampleBlock first;
     for (int run = 1; run <= s.numRuns; run++) {
         if (ReadRunFile(s, run, first) == ERROR) return ERROR;
-        if (run == 1 && s.numRuns > 1)
-            QuorvelPrint("%s   Expecting the same layout in all subsequent files\n", spacer);
+        if (run == 1 && s.numRuns > 1) QuorvelPrint("%s   Expecting the same layout in all subsequent files\n", spacer);
     }
     return NO_ERROR;
 }

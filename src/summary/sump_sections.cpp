@@ -26,8 +26,8 @@ void ToBoth(const SumpFiles& s, const std::string& text) {
 }
 
 QvlFlt* RunBlock(int run) {
-    return parameterValues + static_cast<std::size_t>(run) * static_cast<std::size_t>(numRows) *
-                                 static_cast<std::size_t>(numColumns);
+    return parameterValues +
+           static_cast<std::size_t>(run) * static_cast<std::size_t>(numRows) * static_cast<std::size_t>(numColumns);
 }
 
 const char* const kRule32 = "--------------------------------";
@@ -52,15 +52,15 @@ void PrintEstimateHeadings(const SumpFiles& s) {
         ToScreen("\n");
         ToScreen(FormatString("%s   Estimated marginal likelihoods for run sampled in file \"%s.p\":\n", spacer, base));
         ToScreen(note + columns + rule);
-        ToReport(s, FormatString("\n%s   Estimated marginal likelihoods for run sampled in file \"%s\"\n\n", spacer,
-                                 base));
+        ToReport(
+            s, FormatString("\n%s   Estimated marginal likelihoods for run sampled in file \"%s\"\n\n", spacer, base));
         ToReport(s, columns + rule);
         return;
     }
     const std::string heading = FormatString("%s   Estimated marginal likelihoods for runs sampled in files\n", spacer);
-    const std::string files =
-        s.numRuns == 2 ? FormatString("%s      \"%s.run1.p\" and \"%s.run2.p\":\n", spacer, base, base)
-                       : FormatString("%s      \"%s.run1.p\", \"%s.run2.p\", etc:\n", spacer, base, base);
+    const std::string files = s.numRuns == 2
+                                  ? FormatString("%s      \"%s.run1.p\" and \"%s.run2.p\":\n", spacer, base, base)
+                                  : FormatString("%s      \"%s.run1.p\", \"%s.run2.p\", etc:\n", spacer, base, base);
     const std::string columns = FormatString("%s   Run   Arithmetic mean   Harmonic mean\n", spacer);
     const std::string rule = FormatString("%s   %s\n", spacer, kRule38);
     ToScreen("\n");
@@ -133,11 +133,13 @@ std::string SummaryHeadings(const SumpFiles& s, bool forReport) {
     if (s.numRuns == 1) {
         if (forReport)
             return FormatString("%s   Model parameter summaries for run sampled in file \"%s\":\n\n", spacer, base) +
-                   FormatString("%s   (Based on a total of %d samples out of a total of %d samples from this analysis)\n\n",
-                                spacer, numRows, all);
+                   FormatString(
+                       "%s   (Based on a total of %d samples out of a total of %d samples from this analysis)\n\n",
+                       spacer, numRows, all);
         return FormatString("%s   Model parameter summaries for run sampled in file \"%s\":\n", spacer, base) +
-               FormatString("%s      (Based on a total of %d samples out of a total of %d samples from this analysis)\n\n",
-                            spacer, numRows, all);
+               FormatString(
+                   "%s      (Based on a total of %d samples out of a total of %d samples from this analysis)\n\n",
+                   spacer, numRows, all);
     }
     std::string text;
     if (s.numRuns == 2)

@@ -13,14 +13,14 @@ namespace qv {
 
 // What sumt learns while it reads the files of a tree number.
 struct SumtRead {
-    int treeNo = 0;             // tree number, from 0
-    std::string stem;           // the file name, with ".tree%d" for several trees
-    FILE* treeFile = nullptr;   // the tree file being read
-    int lineTerm = 0;           // line termination of the very first file
-    int firstBrlensDef = 0;     // branch lengths in the first file of the tree number
-    int firstTreeCount = 0;     // trees in the last block of that file
-    int perFileSampled = 0;     // trees kept after burn-in in each file
-    int totalSampled = 0;       // trees kept after burn-in in all files
+    int treeNo = 0;            // tree number, from 0
+    std::string stem;          // the file name, with ".tree%d" for several trees
+    FILE* treeFile = nullptr;  // the tree file being read
+    int lineTerm = 0;          // line termination of the very first file
+    int firstBrlensDef = 0;    // branch lengths in the first file of the tree number
+    int firstTreeCount = 0;    // trees in the last block of that file
+    int perFileSampled = 0;    // trees kept after burn-in in each file
+    int totalSampled = 0;      // trees kept after burn-in in all files
     // The pruned and absent taxa of the first file of the first tree number,
     // which every later file must match (several runs only).
     std::vector<int> firstPruned;
@@ -29,10 +29,10 @@ struct SumtRead {
 
 // The last trees block of a tree file, as the first pass finds it.
 struct TreeBlock {
-    int start = 0;         // line (from 0) that opens the block
-    int end = 0;           // line that ends it
-    int numBlocks = 0;     // trees blocks in the file
-    int numTrees = 0;      // trees in the last block
+    int start = 0;      // line (from 0) that opens the block
+    int end = 0;        // line that ends it
+    int numBlocks = 0;  // trees blocks in the file
+    int numTrees = 0;   // trees in the last block
     bool unterminatedBlock = false;
     bool unterminatedComment = false;
     bool formatError = false;

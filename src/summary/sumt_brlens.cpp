@@ -1,7 +1,7 @@
 // The branch-length file of sumt: the tree files are read again, and each
 // sampled tree gives one line with the lengths of the most frequent splits.
-#include "base/print.h"
 #include "base/files.h"
+#include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/output_file.h"
 #include "summary/splits.h"

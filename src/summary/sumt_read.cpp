@@ -2,14 +2,14 @@
 // trees block, checking the files against each other, and replaying the
 // block through the command parser into the split bookkeeping.
 #include "include/qv_types.h"
+#include "base/files.h"
+#include "base/print.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
 #include "interpreter/execute.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/print.h"
-#include "base/files.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
 #include "summary/splits.h"
@@ -99,14 +99,16 @@ int PrintAbsentAndPruned() {
         if (absent.size() == 1)
             QuorvelPrint("%s   The following species was absent from trees:\n", spacer);
         else
-            QuorvelPrint("%s   The following %d species were absent from trees:\n", spacer, static_cast<int>(absent.size()));
+            QuorvelPrint("%s   The following %d species were absent from trees:\n", spacer,
+                         static_cast<int>(absent.size()));
         if (PrintTaxonList(absent) == ERROR) return ERROR;
     }
     if (!pruned.empty()) {
         if (pruned.size() == 1)
             QuorvelPrint("%s   The following species was pruned from trees:\n", spacer);
         else
-            QuorvelPrint("%s   The following %d species were pruned from trees:\n", spacer, static_cast<int>(pruned.size()));
+            QuorvelPrint("%s   The following %d species were pruned from trees:\n", spacer,
+                         static_cast<int>(pruned.size()));
         if (PrintTaxonList(pruned) == ERROR) return ERROR;
     }
     return NO_ERROR;
@@ -156,8 +158,8 @@ int CheckTreeCounts(SumtRead& s, int run) {
             return ERROR;
         }
         if (run == m - 1) {
-            QuorvelPrint("%s   Read a total of %d trees in %d files (sampling %d of them)\n", spacer, m * numSumtTrees, m,
-                         s.totalSampled);
+            QuorvelPrint("%s   Read a total of %d trees in %d files (sampling %d of them)\n", spacer, m * numSumtTrees,
+                         m, s.totalSampled);
             QuorvelPrint("%s      (Each file contained %d trees of which %d were sampled)\n", spacer, numSumtTrees,
                          numSumTreesSampled);
         }
@@ -343,8 +345,7 @@ int ReplayTreeBlock(FILE* fp, const TreeBlock& block, int run) {
     std::rewind(fp);
     std::string line;
     int lineNum = 0;
-    for (; lineNum <= block.start && ReadSampleLine(fp, line); lineNum++) {
-    }
+    for (; lineNum <= block.start && ReadSampleLine(fp, line); lineNum++) {}
     for (; lineNum < block.end && ReadSampleLine(fp, line); lineNum++) {
         runIndex = run;
         if (ParseCommand(line.c_str()) != NO_ERROR) {

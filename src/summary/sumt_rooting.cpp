@@ -3,10 +3,10 @@
 // deleted ones. Every step keeps the branch lengths of the unrooted tree:
 // the root only moves within it.
 #include "include/records.h"
-#include "interpreter/data.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/namelist.h"
 #include "summary/splits.h"
 #include "summary/tree_file_reader.h"
 

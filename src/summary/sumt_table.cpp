@@ -2,10 +2,10 @@
 // precede it, the table itself with its convergence diagnostics, and the
 // ".parts" file.
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
-#include "interpreter/data_helpers.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
+#include "interpreter/data_helpers.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"
 #include "summary/sumt.h"
@@ -102,12 +102,14 @@ void PrintPartsLegend(bool severalRuns, bool withBrlens) {
     QuorvelPrintf(fp, "[   PART   = Description of partition in .* format]\n");
     QuorvelPrintf(fp, "[   NUM    = Number of trees sampled with the partition]\n");
     QuorvelPrintf(fp, "[   PROB   = Posterior probability of the partition]\n");
-    if (severalRuns) QuorvelPrintf(fp, "[   STDDEV(s) = Standard deviation of partition probabilities across partitions]\n");
+    if (severalRuns)
+        QuorvelPrintf(fp, "[   STDDEV(s) = Standard deviation of partition probabilities across partitions]\n");
     if (withBrlens) {
         QuorvelPrintf(fp, "[   BRLEN  = Mean branch length]\n");
         QuorvelPrintf(fp, "[   VAR    = Variance of branch length]\n");
     }
-    if (withBrlens && severalRuns) QuorvelPrintf(fp, "[   PSRF   = Potential scale reduction factor for branch lengths]\n");
+    if (withBrlens && severalRuns)
+        QuorvelPrintf(fp, "[   PSRF   = Potential scale reduction factor for branch lengths]\n");
     if (severalRuns) QuorvelPrintf(fp, "[   NRUNS  = Number of runs with this partition]\n");
     QuorvelPrintf(fp, "\nID\tPART\tNUM\tPROB");
     if (severalRuns) QuorvelPrintf(fp, "\tSTDDEV(s)");
@@ -195,8 +197,7 @@ int PrintSplitTable(const SumtRead& s) {
     QuorvelPrint("%s   Summary statistics for taxon bipartitions:                                \n\n", spacer);
 
     int shown = 0;
-    while (shown < numTreePartsFound &&
-           static_cast<double>(numFoundOfThisPart[shown]) / total >= sumtParams.displayGeq)
+    while (shown < numTreePartsFound && static_cast<double>(numFoundOfThisPart[shown]) / total >= sumtParams.displayGeq)
         shown++;
     // No row shown (or a single one) keeps the ID column two wide.
     int idWidth = shown > 0 ? DigitsOf(shown) : 2;

@@ -34,8 +34,8 @@ void ColumnRange(const QvlFlt* values, int n, int stride, int c, QvlFlt* minValu
     }
 }
 
-void FillBins(const QvlFlt* values, int n, int stride, int xColumn, int yColumn, QvlFlt minX, QvlFlt maxX,
-              QvlFlt* sums, int* counts) {
+void FillBins(const QvlFlt* values, int n, int stride, int xColumn, int yColumn, QvlFlt minX, QvlFlt maxX, QvlFlt* sums,
+              int* counts) {
     for (int b = 0; b < PLOT_WIDTH; b++) {
         sums[b] = 0.0;
         counts[b] = 0;
@@ -74,7 +74,8 @@ void PrintPlotBottom(FILE* fp, QvlFlt bottom, QvlFlt minX, QvlFlt maxX, int gap)
     for (int c = 6; c < PLOT_WIDTH; c += 6) axis[static_cast<std::size_t>(c)] = '+';
     Emit(fp, FormatString("   +%s+ %1.2lf\n", axis.c_str(), bottom));
     Emit(fp, FormatString("   ^%s^\n", std::string(PLOT_WIDTH, ' ').c_str()));
-    Emit(fp, FormatString("   %1.0lf%s%1.0lf\n\n", minX, std::string(static_cast<std::size_t>(gap), ' ').c_str(), maxX));
+    Emit(fp,
+         FormatString("   %1.0lf%s%1.0lf\n\n", minX, std::string(static_cast<std::size_t>(gap), ' ').c_str(), maxX));
 }
 
 }  // namespace qv

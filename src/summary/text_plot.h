@@ -20,8 +20,8 @@ int PlotCell(QvlFlt x, QvlFlt lo, QvlFlt hi, int n);
 void ColumnRange(const QvlFlt* values, int n, int stride, int c, QvlFlt* minValue, QvlFlt* maxValue);
 // Sums the values of column yColumn into 60 bins by the value of xColumn;
 // counts the rows of each bin.
-void FillBins(const QvlFlt* values, int n, int stride, int xColumn, int yColumn, QvlFlt minX, QvlFlt maxX,
-              QvlFlt* sums, int* counts);
+void FillBins(const QvlFlt* values, int n, int stride, int xColumn, int yColumn, QvlFlt minX, QvlFlt maxX, QvlFlt* sums,
+              int* counts);
 // The top rule: "\n   +", 60 dashes, "+ top".
 void PrintPlotTop(FILE* fp, QvlFlt top);
 // The x axis with its ticks, the bottom value, the arrows and the labels,

@@ -55,7 +55,8 @@ int LongestTipLabel(const std::vector<ConNode*>& list) {
 
 // Rows: a node whose children are drawn with it sits between its first and
 // its last child; every other node takes the next even row.
-int AssignRows(const std::vector<ConNode*>& list, bool (*withChildren)(const ConNode*), bool (*included)(const ConNode*)) {
+int AssignRows(const std::vector<ConNode*>& list, bool (*withChildren)(const ConNode*),
+               bool (*included)(const ConNode*)) {
     int nextRow = 0, lastRow = 0;
     for (ConNode* p : list) {
         if (!included(p)) continue;
@@ -115,8 +116,8 @@ int ShowConTree(FILE* fp, int nNodes, ConNode* root, int width, int showSupport)
     for (ConNode* p : list)
         if (p->left != nullptr) p->index = number++;
 
-    const int labelWidth = std::max(static_cast<int>(std::log10(static_cast<double>(std::max(nNodes, 1))) + 3),
-                                    LongestTipLabel(list));
+    const int labelWidth =
+        std::max(static_cast<int>(std::log10(static_cast<double>(std::max(nNodes, 1))) + 3), LongestTipLabel(list));
     int treeColumns = width - labelWidth - 1;
     if (treeColumns < kMinTreeColumns) treeColumns = std::max(width / 2, kMinTreeColumns);
     const int lineWidth = treeColumns + 1 + labelWidth;
@@ -187,7 +188,8 @@ int ShowConTree(FILE* fp, int nNodes, ConNode* root, int width, int showSupport)
                         Put(line, u->x, '+');
                         if (showSupport == 1) {
                             const std::string s = SupportText(u);
-                            Put(line, static_cast<int>(p->x + 1.5 + (u->x - p->x - static_cast<int>(s.size()) - 1) * 0.5), s);
+                            Put(line,
+                                static_cast<int>(p->x + 1.5 + (u->x - p->x - static_cast<int>(s.size()) - 1) * 0.5), s);
                         }
                     }
                     remaining--;
@@ -217,8 +219,7 @@ int ShowConPhylogram(FILE* fp, int nNodes, ConNode* root, int width) {
     const int lineWidth = std::max(width, LongestTipLabel(list) + 2 + kMinTreeColumns);
     double scale = 0.0;  // depth per column
     for (const ConNode* p : list)
-        if (p->left == nullptr)
-            scale = std::max(scale, p->depth / (lineWidth - static_cast<int>(p->label.size()) - 2));
+        if (p->left == nullptr) scale = std::max(scale, p->depth / (lineWidth - static_cast<int>(p->label.size()) - 2));
     if (!(scale > 0.0)) return NO_ERROR;
     for (ConNode* p : list) p->x = std::clamp(static_cast<int>(p->depth / scale + 0.5), 0, lineWidth - 1);
 

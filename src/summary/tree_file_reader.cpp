@@ -10,23 +10,24 @@
 // isExtraRoot); the tree is then unrooted, and a length or a move down from
 // such a node applies to its left child. The finished unrooted form hangs
 // from a tip.
+#include "summary/tree_file_reader.h"
+
 #include "include/qv_types.h"
-#include "interpreter/data.h"
-#include "interpreter/data_helpers.h"
-#include "interpreter/command_table.h"
-#include "interpreter/execute.h"
-#include "summary/handlers.h"
-#include "interpreter/namelist.h"
-#include "interpreter/parser.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/command_table.h"
+#include "interpreter/data.h"
+#include "interpreter/data_helpers.h"
+#include "interpreter/execute.h"
+#include "interpreter/namelist.h"
+#include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
+#include "tree/branch_length.h"
 #include "summary/comp_tree_lists.h"
+#include "summary/handlers.h"
 #include "summary/splits.h"
 #include "summary/summary_command.h"
 #include "summary/summary_params.h"
-#include "summary/tree_file_reader.h"
-#include "tree/branch_length.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -291,8 +292,7 @@ int PrepareSampledTree() {
         return ERROR;
     }
     // comparetree counts the kept trees of both files in numSumTreesSampled.
-    const bool firstOfFile =
-        comparingFiles == 1 ? numCompTreesSampled[CompFile()] == 1 : numSumTreesSampled == 1;
+    const bool firstOfFile = comparingFiles == 1 ? numCompTreesSampled[CompFile()] == 1 : numSumTreesSampled == 1;
     if (firstOfFile && CheckSumtSpecies() == ERROR) return ERROR;
     if (PruneSumt() == ERROR) return ERROR;
     if (firstOfFile) ClearDeletedTaxa();

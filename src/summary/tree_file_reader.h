@@ -6,8 +6,8 @@
 // as one line of the branch-length file.
 #pragma once
 
-#include "summary/splits.h"
 #include "tree/newick_builder.h"
+#include "summary/splits.h"
 #include "summary/state.h"
 
 #include <cstdio>

@@ -3,11 +3,11 @@
 // ranked before it; and the credible sets of trees.
 #include "summary/tree_probs.h"
 
-#include "interpreter/data.h"
+#include "base/bitsets.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "base/bitsets.h"
 #include "base/sort.h"
+#include "interpreter/data.h"
 #include "summary/splits.h"
 #include "summary/summary_params.h"
 #include "summary/sumt.h"

@@ -1,9 +1,9 @@
 // Branch lengths of tree descriptions.
 #include "tree/branch_length.h"
 
+#include "include/qv_types.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "include/qv_types.h"
 #include "interpreter/tokenizer.h"
 
 namespace qv {

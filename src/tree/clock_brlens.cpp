@@ -5,8 +5,8 @@
 #include "base/alloc.h"
 #include "base/print.h"
 #include "base/settings.h"
-#include "run/run_state.h"
 #include "numerics/special_functions.h"
+#include "run/run_state.h"
 
 #include <algorithm>
 

@@ -1,13 +1,12 @@
 // Constraint sets over the local taxa and the checks of finished trees.
-#include "tree/constraint_tree.h"
-
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
-#include "base/settings.h"
-#include "run/run_state.h"
-#include "model/model.h"
 #include "base/bitsets.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "interpreter/data.h"
+#include "model/model.h"
+#include "run/run_state.h"
+#include "tree/constraint_tree.h"
 
 #include <cstring>
 
@@ -20,7 +19,9 @@ namespace {
 class TreeSplits {
 public:
     TreeSplits(Tree* tree, int n)
-        : tree_(tree), n_(n), nLongs_(BitSetWords(n)),
+        : tree_(tree),
+          n_(n),
+          nLongs_(BitSetWords(n)),
           block_((static_cast<std::size_t>(tree->nNodes) + 2) * static_cast<std::size_t>(nLongs_)) {}
 
     bool Allocated() const { return static_cast<bool>(block_); }

@@ -3,14 +3,14 @@
 // bifurcating tree and copied into a tree record.
 #include "tree/constraint_tree.h"
 
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/bitsets.h"
+#include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
 #include "tree/tree_utils.h"
-#include "base/bitsets.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -88,12 +88,16 @@ int InsertConstraintNode(PolyNode* p, PolyNode* r, const int* set, int nLongs) {
         c->sib = nullptr;
         if (IsPartNested(c->partition, set, nLongs) == 1) {
             c->anc = r;
-            if (movedLast == nullptr) r->left = c;
-            else movedLast->sib = c;
+            if (movedLast == nullptr)
+                r->left = c;
+            else
+                movedLast->sib = c;
             movedLast = c;
         } else {
-            if (stayedLast == nullptr) stayedFirst = c;
-            else stayedLast->sib = c;
+            if (stayedLast == nullptr)
+                stayedFirst = c;
+            else
+                stayedLast->sib = c;
             stayedLast = c;
         }
         c = next;
@@ -237,8 +241,10 @@ int RandResolve(Tree* tree, PolyTree* polyTree, int* seed) {
             } else if (pos == second) {
                 moved[1] = ch;
             } else {
-                if (stayedLast == nullptr) stayedFirst = ch;
-                else stayedLast->sib = ch;
+                if (stayedLast == nullptr)
+                    stayedFirst = ch;
+                else
+                    stayedLast->sib = ch;
                 stayedLast = ch;
             }
             ch = next;

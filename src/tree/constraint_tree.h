@@ -15,28 +15,28 @@
 namespace qv {
 
 struct PolyNode {
-    PolyNode* left;        // first child; null in a tip
-    PolyNode* sib;         // next sibling; null in the last child
-    PolyNode* anc;         // parent; null at the root
-    int nChildren;         // number of children (kept by RandResolve)
-    int index;             // local taxon number of a tip; position for other nodes
-    int memoryIndex;       // position in the node array
-    int isLocked;          // 1 for the node of a constraint
-    int lockID;            // lock number of that constraint (-1 none)
-    int isDated;           // 1 when the constraint has a calibration
-    QvlFlt age;            // the calibration's age, minimum or offset; -1.0 when none
+    PolyNode* left;                 // first child; null in a tip
+    PolyNode* sib;                  // next sibling; null in the last child
+    PolyNode* anc;                  // parent; null at the root
+    int nChildren;                  // number of children (kept by RandResolve)
+    int index;                      // local taxon number of a tip; position for other nodes
+    int memoryIndex;                // position in the node array
+    int isLocked;                   // 1 for the node of a constraint
+    int lockID;                     // lock number of that constraint (-1 none)
+    int isDated;                    // 1 when the constraint has a calibration
+    QvlFlt age;                     // the calibration's age, minimum or offset; -1.0 when none
     char label[TREE_LABEL_LENGTH];  // taxon name of a tip
-    int* partition;        // the node's taxon bit set
+    int* partition;                 // the node's taxon bit set
     Calibration* calibration;       // the constraint's calibration record
 };
 
 struct PolyTree {
-    int nNodes;                // nodes in use
-    int nIntNodes;             // nodes with children, the root included
-    PolyNode** allDownPass;    // post-order list of all nodes (2n entries)
-    PolyNode** intDownPass;    // post-order list of the nodes with children (n entries)
+    int nNodes;              // nodes in use
+    int nIntNodes;           // nodes with children, the root included
+    PolyNode** allDownPass;  // post-order list of all nodes (2n entries)
+    PolyNode** intDownPass;  // post-order list of the nodes with children (n entries)
     PolyNode* root;
-    PolyNode* nodes;           // 2n nodes
+    PolyNode* nodes;  // 2n nodes
 };
 
 // Rebuild the down passes of a poly tree: the children's subtrees in sibling

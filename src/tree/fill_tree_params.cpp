@@ -5,13 +5,13 @@
 #include "include/param_ids.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "model/model.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_utils.h"
-#include "model/model.h"
 
 namespace qv {
 

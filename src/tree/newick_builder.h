@@ -33,34 +33,34 @@ namespace qv {
 
 enum class NewickStatus {
     Ok,
-    NoRoom,            // the builder may make no further node
-    NotBifurcating,    // a member beyond what its group takes
-    Malformed,         // a group where only a tip may stand (TipAbove)
-    TooManyClosings,   // a "," or ")" below the top of the tree, or after node 0 has closed
-    SingleMember,      // a group closed with one member (pairs only)
+    NoRoom,           // the builder may make no further node
+    NotBifurcating,   // a member beyond what its group takes
+    Malformed,        // a group where only a tip may stand (TipAbove)
+    TooManyClosings,  // a "," or ")" below the top of the tree, or after node 0 has closed
+    SingleMember,     // a group closed with one member (pairs only)
 };
 
 enum class NewickBasal { Refuse, TipAbove, Raise };
 
 struct NewickShape {
-    int capacity = INT_MAX;      // nodes the builder may make
-    bool binary = true;          // groups take two members; otherwise any number
+    int capacity = INT_MAX;  // nodes the builder may make
+    bool binary = true;      // groups take two members; otherwise any number
     NewickBasal basal = NewickBasal::Refuse;
-    bool pairsOnly = false;      // a group must close with two members
+    bool pairsOnly = false;  // a group must close with two members
 };
 
 struct NewickNode {
-    int anc = -1;         // ancestor; -1 at the top
-    int first = -1;       // first child (left); -1 for none
-    int next = -1;        // next child of the same ancestor; the first child's next is the right child
-    int last = -1;        // last child
+    int anc = -1;    // ancestor; -1 at the top
+    int first = -1;  // first child (left); -1 for none
+    int next = -1;   // next child of the same ancestor; the first child's next is the right child
+    int last = -1;   // last child
     int children = 0;
-    int taxon = -1;       // set by the reader of the labels; -1 when none
+    int taxon = -1;  // set by the reader of the labels; -1 when none
     bool isTip = false;
-    bool raised = false;  // raised above its group (Raise, TipAbove)
-    double length = 0.0;  // branch to the ancestor; 0 when none was given
+    bool raised = false;     // raised above its group (Raise, TipAbove)
+    double length = 0.0;     // branch to the ancestor; 0 when none was given
     bool hasLength = false;  // the description gave that branch a length
-    std::string label;    // a tip's label
+    std::string label;       // a tip's label
 };
 
 class NewickBuilder {

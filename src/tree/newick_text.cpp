@@ -181,9 +181,7 @@ private:
                 if (!fileForm_ && b_.Current() == 0) state_ = State::Done;
                 return r;
             }
-            case Token::Semicolon:
-                finished_ = top;
-                return top ? NewickRead{} : Error(misplaced);
+            case Token::Semicolon: finished_ = top; return top ? NewickRead{} : Error(misplaced);
             case Token::End: return Error(top ? NewickTextError::NoEnd : NewickTextError::EndInGroup);
             case Token::Open: break;
         }

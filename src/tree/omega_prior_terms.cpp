@@ -53,10 +53,11 @@ QvlFlt LnOmegaClassPrior(int paramId, const ModelParams* mp, const QvlFlt* v, in
     } else if (m10) {
         const int offset = paramId - OMEGA_M10;
         if (offset / 6 == kExponential)
-            term += LnExponentialAbove(mp->m10betaExp, s[k + 4], 0.0) + LnExponentialAbove(mp->m10betaExp, s[k + 5], 0.0);
+            term +=
+                LnExponentialAbove(mp->m10betaExp, s[k + 4], 0.0) + LnExponentialAbove(mp->m10betaExp, s[k + 5], 0.0);
         if ((offset % 6) / 2 == kExponential)
-            term += LnExponentialAbove(mp->m10gammaExp, s[k + 6], 0.0) +
-                    LnExponentialAbove(mp->m10gammaExp, s[k + 7], 0.0);
+            term +=
+                LnExponentialAbove(mp->m10gammaExp, s[k + 6], 0.0) + LnExponentialAbove(mp->m10gammaExp, s[k + 7], 0.0);
         if (FreeFrequencies(offset)) term += LnDirichletKernel(s + k, s + k + 2, 2);
     }
     return term;

@@ -7,10 +7,10 @@
 #include "include/records.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "numerics/special_functions.h"
 #include "tree/omega_prior_terms.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_priors.h"
-#include "numerics/special_functions.h"
 
 #include <cmath>
 #include <cstring>
@@ -67,9 +67,7 @@ QvlFlt LnUnrootedBrlens(const Tree* tree, int paramId, const ModelParams* mp) {
 int LnTreePriorOfShape(int paramId, const ModelParams* mp, Tree* tree, const ClockPriorValues* clock, QvlFlt* term) {
     switch (paramId) {
         case BRLENS_CLOCK_UNIFORM:
-        case BRLENS_CALIBRATED_UNIFORM:
-            *term = LnTreeHeightPrior(tree, mp);
-            return NO_ERROR;
+        case BRLENS_CALIBRATED_UNIFORM: *term = LnTreeHeightPrior(tree, mp); return NO_ERROR;
         case BRLENS_CLOCK_COALESCENCE:
         case BRLENS_CALIBRATED_COALESCENCE: {
             const QvlFlt growth = std::strcmp(mp->growthPr, "Fixed") == 0 ? mp->growthFix : clock->growth;

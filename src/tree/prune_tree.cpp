@@ -57,7 +57,8 @@ void CutDeletedTaxa(Tree* tree) {
         if (HasNoChildren(p) && p->anc != nullptr)
             p->x = taxaInfo[p->index].isDeleted != 0 ? kCut : 0;
         else
-            p->x = (p->left != nullptr && p->left->x == kCut ? 1 : 0) + (p->right != nullptr && p->right->x == kCut ? 1 : 0);
+            p->x = (p->left != nullptr && p->left->x == kCut ? 1 : 0) +
+                   (p->right != nullptr && p->right->x == kCut ? 1 : 0);
     }
     for (int i = 0; i < tree->nNodes; i++) {
         TreeNode* p = tree->allDownPass[i];

@@ -3,9 +3,9 @@
 
 #include "include/mem_allocs.h"
 #include "include/param_ids.h"
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
 #include "tree/tree_utils.h"
@@ -81,9 +81,7 @@ int SetRunTreeShape(int treeIndex, int paramId, int nRelParts, int* relParts) {
     switch (paramId) {
         case BRLENS_CLOCK_UNIFORM:
         case BRLENS_CLOCK_COALESCENCE:
-        case BRLENS_CLOCK_BIRTHDEATH:
-            isRooted = 1;
-            break;
+        case BRLENS_CLOCK_BIRTHDEATH: isRooted = 1; break;
         case BRLENS_CALIBRATED_UNIFORM:
         case BRLENS_CALIBRATED_COALESCENCE:
         case BRLENS_CALIBRATED_BIRTHDEATH:
@@ -94,10 +92,8 @@ int SetRunTreeShape(int treeIndex, int paramId, int nRelParts, int* relParts) {
         case BRLENS_EXPONENTIAL:
         case BRLENS_PARSIMONY:
         case TOPOLOGY_PARSIMONY_UNIFORM:
-        case TOPOLOGY_PARSIMONY_CONSTRAINED:
-            break;
-        default:
-            return ERROR;
+        case TOPOLOGY_PARSIMONY_CONSTRAINED: break;
+        default: return ERROR;
     }
     const int n = numLocalTaxa;
     for (int c = 0; c < numLocalChains; c++) {

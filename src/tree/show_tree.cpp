@@ -1,11 +1,10 @@
 // The drawing of the user tree and the node listing of ShowNodes.
 #include "tree/show_tree.h"
 
-#include "tree/tree_draw.h"
-
 #include "include/qv_types.h"
 #include "base/alloc.h"
 #include "base/print.h"
+#include "tree/tree_draw.h"
 
 #include <cstdlib>
 #include <memory>
@@ -51,8 +50,8 @@ void ShowNodes(TreeNode* node, int indent, int isRooted) {
     const bool hasChild = p->left != nullptr || p->right != nullptr;
     if (!hasChild) {
         if (p->anc != nullptr)
-            QuorvelPrint("%*cN %d (l=%d r=%d a=%d) %1.15lf (%s) ", indent, ' ', Dex(p), -1, -1, Dex(p->anc),
-                         p->length, p->label);
+            QuorvelPrint("%*cN %d (l=%d r=%d a=%d) %1.15lf (%s) ", indent, ' ', Dex(p), -1, -1, Dex(p->anc), p->length,
+                         p->label);
     } else if (p->left != nullptr && p->right == nullptr && p->anc == nullptr) {
         if (isRooted != 0) {
             QuorvelPrint("%*cN %d (l=%d r=%d a=%d) X.XXXXXX ", indent, ' ', Dex(p), Dex(p->left), -1, -1);
@@ -70,8 +69,8 @@ void ShowNodes(TreeNode* node, int indent, int isRooted) {
         QuorvelPrint("depth=%1.15lf\n", p->nodeDepth);
         lineEnded = true;
     } else if (p->anc != nullptr) {
-        QuorvelPrint("%*cN %d (l=%d r=%d a=%d) %1.15lf ", indent, ' ', Dex(p), Dex(p->left), Dex(p->right),
-                     Dex(p->anc), p->length);
+        QuorvelPrint("%*cN %d (l=%d r=%d a=%d) %1.15lf ", indent, ' ', Dex(p), Dex(p->left), Dex(p->right), Dex(p->anc),
+                     p->length);
     }
     if (!lineEnded) {
         if (isRooted == 1)

@@ -2,18 +2,18 @@
 // resolution of the tree of the topology constraints, or the user tree.
 #include "tree/starting_tree.h"
 
-#include "base/print.h"
 #include "base/alloc.h"
-#include "base/settings.h"
-#include "run/chain_params.h"
 #include "base/bitsets.h"
-#include "tree/clock_brlens.h"
-#include "tree/constraint_tree.h"
+#include "base/print.h"
+#include "base/settings.h"
+#include "numerics/random.h"
+#include "run/chain_params.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
+#include "tree/clock_brlens.h"
+#include "tree/constraint_tree.h"
 #include "tree/tree_utils.h"
 #include "tree/user_start_tree.h"
-#include "numerics/random.h"
 
 #include <algorithm>
 #include <cstring>

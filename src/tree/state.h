@@ -12,9 +12,9 @@
 namespace qv {
 
 // run_trees
-extern Tree* mcmcTree;          // numTrees x numLocalChains x 2 records
-extern TreeNode* mcmcNodes;     // 2n nodes per record
-extern TreeNode** mcmcNodePtrs; // 3n pointers per record
+extern Tree* mcmcTree;           // numTrees x numLocalChains x 2 records
+extern TreeNode* mcmcNodes;      // 2n nodes per record
+extern TreeNode** mcmcNodePtrs;  // 3n pointers per record
 // One slot per tree: the branch-length lists (subParams) of all topology
 // parameters are cut from it.
 extern Param** subParamPtrs;

@@ -9,9 +9,7 @@ namespace qv {
 namespace {
 
 // The node of `to` at the position of `p` in its own tree (null stays null).
-inline TreeNode* MapNode(Tree* to, const TreeNode* p) {
-    return p == nullptr ? nullptr : &to->nodes[p->memoryIndex];
-}
+inline TreeNode* MapNode(Tree* to, const TreeNode* p) { return p == nullptr ? nullptr : &to->nodes[p->memoryIndex]; }
 
 void CopyDivisionBits(int (&to)[NUM_DIV_BIT_WORDS], const int (&from)[NUM_DIV_BIT_WORDS]) {
     std::memcpy(to, from, sizeof to);
@@ -129,8 +127,10 @@ int CopyTreeToSubtree(Tree* tree, Tree* sub) {
         CopyDivisionBits(q->clSpace, p->clSpace);
         if (p->left != nullptr && p->left->marked != 0 && p->right != nullptr) {
             for (TreeNode* r : placed) {
-                if (r->index == p->left->index) q->left = r;
-                else if (r->index == p->right->index) q->right = r;
+                if (r->index == p->left->index)
+                    q->left = r;
+                else if (r->index == p->right->index)
+                    q->right = r;
             }
             if (q->left != nullptr) q->left->anc = q;
             if (q->right != nullptr) q->right->anc = q;

@@ -16,9 +16,9 @@ namespace qv {
 
 namespace {
 
-constexpr int kLineWidth = 59;      // characters of the drawing area
-constexpr int kColumns = 60;        // the width shared out among the levels
-constexpr int kRootLabelWidth = 19; // characters of the root tip's label
+constexpr int kLineWidth = 59;       // characters of the drawing area
+constexpr int kColumns = 60;         // the width shared out among the levels
+constexpr int kRootLabelWidth = 19;  // characters of the root tip's label
 
 // Writes c at position pos of the line; positions outside it are dropped.
 inline void Put(std::string& line, int pos, char c) {
@@ -56,8 +56,7 @@ void DrawNodeOnRow(std::string& line, const TreeNode* p, int j, int height, int 
             Put(line, s, parent->left == p ? '/' : '\\');
             if (p->left != nullptr) Put(line, e, '+');
         } else if (p->left != nullptr && p->right != nullptr) {
-            if ((p->left->x < j && j < p->x) || (p->x < j && j < p->right->x))
-                Put(line, (height - p->y) * width, '|');
+            if ((p->left->x < j && j < p->x) || (p->x < j && j < p->right->x)) Put(line, (height - p->y) * width, '|');
         }
         return;
     }

@@ -6,11 +6,10 @@
 // reader (tree/newick_text.h, form TreeFileLine) builds the nodes in the
 // order of the text, node 0 the top group; they keep those positions in the
 // tree's node array.
-#include "tree/tree_rooting.h"
-
 #include "base/print.h"
 #include "base/settings.h"
 #include "tree/newick_text.h"
+#include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
 
 #include <cctype>

@@ -39,7 +39,9 @@ void MarkPathToTip(Tree* tree, int outgroup) {
         if (HasNoChildren(p))
             p->marked = p->index == outgroup ? 1 : 0;
         else
-            p->marked = ((p->left != nullptr && p->left->marked == 1) || (p->right != nullptr && p->right->marked == 1)) ? 1 : 0;
+            p->marked = ((p->left != nullptr && p->left->marked == 1) || (p->right != nullptr && p->right->marked == 1))
+                            ? 1
+                            : 0;
     }
 }
 

@@ -6,16 +6,10 @@ namespace qv {
 namespace {
 
 // Shapes of the nodes in use (see include/tree.h).
-inline bool IsInteriorNode(const TreeNode* p) {
-    return p->left != nullptr && p->right != nullptr && p->anc != nullptr;
-}
-inline bool IsTipNode(const TreeNode* p) {
-    return p->left == nullptr && p->right == nullptr && p->anc != nullptr;
-}
+inline bool IsInteriorNode(const TreeNode* p) { return p->left != nullptr && p->right != nullptr && p->anc != nullptr; }
+inline bool IsTipNode(const TreeNode* p) { return p->left == nullptr && p->right == nullptr && p->anc != nullptr; }
 // The root node of a rooted tree and the root tip of an unrooted tree.
-inline bool IsRootShape(const TreeNode* p) {
-    return p->left != nullptr && p->right == nullptr && p->anc == nullptr;
-}
+inline bool IsRootShape(const TreeNode* p) { return p->left != nullptr && p->right == nullptr && p->anc == nullptr; }
 
 // Places one node by its shape; nodes of any other shape are left out.
 void PlaceNode(Tree* tree, TreeNode* p, int* nInt, int* nAll) {

@@ -3,8 +3,8 @@
 
 #include "base/print.h"
 #include "base/settings.h"
-#include "interpreter/data.h"
 #include "numerics/random.h"
+#include "interpreter/data.h"
 #include "run/random_index.h"
 #include "run/run_state.h"
 #include "tree/clock_brlens.h"
@@ -52,8 +52,8 @@ int CopyPrunedUserTree(Tree* tree, Tree* user) {
         MoveCalculationRoot(scratch.get(), outGroupNum);
     }
 
-    if (PruneTree(scratch.get()) == ERROR || scratch->isRooted != tree->isRooted ||
-        scratch->nNodes != tree->nNodes || scratch->nIntNodes != tree->nIntNodes) {
+    if (PruneTree(scratch.get()) == ERROR || scratch->isRooted != tree->isRooted || scratch->nNodes != tree->nNodes ||
+        scratch->nIntNodes != tree->nIntNodes) {
         QuorvelPrint("%s   Error in pruning user tree\n", spacer);
         return ERROR;
     }
@@ -64,9 +64,7 @@ int CopyPrunedUserTree(Tree* tree, Tree* user) {
     return NO_ERROR;
 }
 
-inline bool IsPerturbable(const TreeNode* p) {
-    return p->isLocked == 0 && p->anc != nullptr && p->anc->anc != nullptr;
-}
+inline bool IsPerturbable(const TreeNode* p) { return p->isLocked == 0 && p->anc != nullptr && p->anc->anc != nullptr; }
 
 bool HasPerturbableNode(const Tree* tree) {
     for (int i = 0; i < tree->nIntNodes; i++)
@@ -191,8 +189,7 @@ int BuildUserStartTree(Tree* tree, const UserStartTree& user, int nPerts, int* s
     DateCalibratedTips(tree);
 
     if (tree->checkConstraints == 1 && CheckSetConstraints(tree) != 0) {
-        QuorvelPrint("%s   User tree cannot be used as starting tree because it does not fulfil constraints\n",
-                     spacer);
+        QuorvelPrint("%s   User tree cannot be used as starting tree because it does not fulfil constraints\n", spacer);
         return ERROR;
     }
 

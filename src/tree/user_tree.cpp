@@ -10,12 +10,6 @@
 // node in the next free position.
 #include "tree/user_tree.h"
 
-#include "tree/branch_length.h"
-#include "tree/handlers.h"
-#include "tree/newick_builder.h"
-#include "tree/tree_rooting.h"
-#include "tree/tree_utils.h"
-
 #include "include/mem_allocs.h"
 #include "include/qv_types.h"
 #include "base/print.h"
@@ -27,6 +21,11 @@
 #include "interpreter/parser.h"
 #include "interpreter/set_expression.h"
 #include "interpreter/tokenizer.h"
+#include "tree/branch_length.h"
+#include "tree/handlers.h"
+#include "tree/newick_builder.h"
+#include "tree/tree_rooting.h"
+#include "tree/tree_utils.h"
 
 #include <cstdio>
 #include <string>
@@ -281,8 +280,8 @@ int DoUserTreeParm(char* /*parmName*/, char* tkn) {
     }
     if (expecting == Expecting(TOKEN_RPAREN)) {
         if (!GoDown(true)) return ERROR;
-        expecting = Expecting(TOKEN_COLON) | Expecting(TOKEN_SEMICOLON) | Expecting(TOKEN_COMMA) |
-                    Expecting(TOKEN_RPAREN);
+        expecting =
+            Expecting(TOKEN_COLON) | Expecting(TOKEN_SEMICOLON) | Expecting(TOKEN_COMMA) | Expecting(TOKEN_RPAREN);
         return NO_ERROR;
     }
     return ERROR;

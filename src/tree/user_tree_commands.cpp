@@ -1,15 +1,13 @@
 // The showtree, root and deroot commands on the user tree.
-#include "tree/handlers.h"
-
-#include "tree/show_tree.h"
-#include "tree/tree_rooting.h"
-#include "tree/user_tree.h"
-
 #include "include/qv_types.h"
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_helpers.h"
+#include "tree/handlers.h"
+#include "tree/show_tree.h"
+#include "tree/tree_rooting.h"
+#include "tree/user_tree.h"
 
 #include <string>
 

@@ -1,21 +1,21 @@
 // Tests of the command table, the parameter table and the helpers of the
 // handler protocol.
+#include "base/settings.h"
 #include "interpreter/command_table.h"
-#include "app/handlers.h"
 #include "interpreter/handlers.h"
-#include "mcmc/handlers.h"
+#include "interpreter/parser.h"
+#include "interpreter/tokenizer.h"
 #include "model/handlers.h"
+#include "tree/handlers.h"
 #include "moves/handlers.h"
 #include "summary/handlers.h"
-#include "tree/handlers.h"
-#include "interpreter/parser.h"
-#include "base/settings.h"
-#include "interpreter/tokenizer.h"
+#include "mcmc/handlers.h"
+#include "app/handlers.h"
+
 #include "support/program_reset.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>

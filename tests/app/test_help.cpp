@@ -1,26 +1,26 @@
 // The help command, the tables of current settings, the manual command and
 // the information texts.
 #include "include/qv_types.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
+#include "interpreter/parser.h"
+#include "interpreter/tokenizer.h"
+#include "model/model.h"
+#include "run/chain_params.h"
+#include "summary/summary_params.h"
 #include "app/handlers.h"
 #include "app/help.h"
-#include "interpreter/parser.h"
-#include "base/settings.h"
-#include "interpreter/tokenizer.h"
-#include "run/chain_params.h"
-#include "model/model.h"
-#include "summary/summary_params.h"
-#include "support/program_reset.h"
+
 #include "support/capture.h"
 #include "support/command_line.h"
-
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -33,8 +33,7 @@ using qvtest::Captured;
 using qvtest::Lines;
 using qvtest::ReadFile;
 
-const std::string kSeparator =
-    "   ---------------------------------------------------------------------------   ";
+const std::string kSeparator = "   ---------------------------------------------------------------------------   ";
 
 std::string Padded(const std::string& text) {
     std::string line = text;
@@ -72,9 +71,12 @@ TEST(HelpList, ListsTheShownCommandsInTheirTwoGroups) {
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines.front(), kSeparator);
     EXPECT_EQ(lines.back(), kSeparator);
-    const int group0 = IndexOf(lines, "   Commands that are available from the command                                  ");
-    const int group1 = IndexOf(lines, "   Commands that should be in a NEXUS file (data                                 ");
-    const int note = IndexOf(lines, "   Note that this program supports the use of the shortest unambiguous           ");
+    const int group0 =
+        IndexOf(lines, "   Commands that are available from the command                                  ");
+    const int group1 =
+        IndexOf(lines, "   Commands that should be in a NEXUS file (data                                 ");
+    const int note =
+        IndexOf(lines, "   Note that this program supports the use of the shortest unambiguous           ");
     ASSERT_GE(group0, 0);
     ASSERT_GT(group1, group0);
     ASSERT_GT(note, group1);
@@ -224,23 +226,61 @@ TEST_F(SettingsTables, ShowTheLiveValues) {
         {"Mcmcp", "Ngen", [] { chainParams.ngen = 777; }, "777"},
         {"Mcmc", "Swapseed", [] { swapSeed = 4242; }, "4242"},
         {"Mcmc", "Temp", [] { chainParams.temp = 0.5; }, "0.500000"},
-        {"Mcmc", "Reweight", [] { chainParams.reweight[0] = 10; chainParams.reweight[1] = 2.5; }, "10.00 v 2.50 ^"},
+        {"Mcmc", "Reweight",
+         [] {
+             chainParams.reweight[0] = 10;
+             chainParams.reweight[1] = 2.5;
+         },
+         "10.00 v 2.50 ^"},
         {"Mcmc", "Stoprule", [] { chainParams.stopRule = 1; }, "Yes"},
         {"Mcmc", "Printall", [] { chainParams.printAll = 0; }, "No"},
         {"Mcmc", "Filename", [] { chainParams.fileName = "primates"; }, "primates.<p/t>"},
         {"Mcmc", "Startingtree", [] { chainParams.startingTree = "User"; }, "User"},
         {"Mcmc", "Ordertaxa", [] { chainParams.orderTaxa = 1; }, "Yes"},
         {"Mcmcp", "Ordertaxa", [] {}, "<none>"},
-        {"Sumt", "Filename", [] { sumtParams.fileName = "t"; sumtParams.numRuns = 1; sumtParams.numTrees = 1; }, "t<.t>"},
-        {"Sumt", "Filename", [] { sumtParams.fileName = "t"; sumtParams.numRuns = 2; sumtParams.numTrees = 1; }, "t<.run<i>.t>"},
-        {"Sumt", "Filename", [] { sumtParams.fileName = "t"; sumtParams.numRuns = 1; sumtParams.numTrees = 3; }, "t<.tree<i>.t>"},
-        {"Sumt", "Filename", [] { sumtParams.fileName = "t"; sumtParams.numRuns = 2; sumtParams.numTrees = 3; },
+        {"Sumt", "Filename",
+         [] {
+             sumtParams.fileName = "t";
+             sumtParams.numRuns = 1;
+             sumtParams.numTrees = 1;
+         },
+         "t<.t>"},
+        {"Sumt", "Filename",
+         [] {
+             sumtParams.fileName = "t";
+             sumtParams.numRuns = 2;
+             sumtParams.numTrees = 1;
+         },
+         "t<.run<i>.t>"},
+        {"Sumt", "Filename",
+         [] {
+             sumtParams.fileName = "t";
+             sumtParams.numRuns = 1;
+             sumtParams.numTrees = 3;
+         },
+         "t<.tree<i>.t>"},
+        {"Sumt", "Filename",
+         [] {
+             sumtParams.fileName = "t";
+             sumtParams.numRuns = 2;
+             sumtParams.numTrees = 3;
+         },
          "t<.tree<i>.run<i>.t>"},
         {"Sumt", "Displaygeq", [] { sumtParams.displayGeq = 0.125; }, "0.12"},
         {"Sumt", "Contype", [] { sumtParams.conType = "Allcompat"; }, "Allcompat"},
         {"Sumt", "Calctrprobs", [] { sumtParams.calcTrprobs = 0; }, "No"},
-        {"Sump", "Filename", [] { sumpParams.fileName = "p"; sumpParams.numRuns = 1; }, "p<.p>"},
-        {"Sump", "Filename", [] { sumpParams.fileName = "p"; sumpParams.numRuns = 3; }, "p<.run<i>.p>"},
+        {"Sump", "Filename",
+         [] {
+             sumpParams.fileName = "p";
+             sumpParams.numRuns = 1;
+         },
+         "p<.p>"},
+        {"Sump", "Filename",
+         [] {
+             sumpParams.fileName = "p";
+             sumpParams.numRuns = 3;
+         },
+         "p<.run<i>.p>"},
         {"Sump", "Printtofile", [] { sumpParams.printToFile = 1; }, "Yes"},
         {"Sump", "Outputname", [] { sumpParams.outputName = "out.stat"; }, "out.stat"},
         {"Comparetree", "Filename2", [] { comptreeParams.fileName2 = "b.run2.t"; }, "b.run2.t"},
@@ -252,7 +292,11 @@ TEST_F(SettingsTables, ShowTheLiveValues) {
         {"Lset", "Rates", [] { SetModelText(modelParams[0].ratesModel, "Invgamma"); }, "Invgamma"},
         {"Lset", "Ngammacat", [] { modelParams[0].numGammaCats = 8; }, "8"},
         {"Prset", "Tratiopr", [] {}, "Beta(1.0,1.0)"},
-        {"Prset", "Tratiopr", [] { SetModelText(modelParams[0].tratioPr, "Fixed"); modelParams[0].tratioFix = 4; },
+        {"Prset", "Tratiopr",
+         [] {
+             SetModelText(modelParams[0].tratioPr, "Fixed");
+             modelParams[0].tratioFix = 4;
+         },
          "Fixed(4.0)"},
         {"Prset", "Revmatpr", [] {}, "Dirichlet(1.0,1.0,1.0,1.0,1.0,1.0)"},
         {"Prset", "Aamodelpr", [] {}, "Fixed(Poisson)"},
@@ -260,7 +304,11 @@ TEST_F(SettingsTables, ShowTheLiveValues) {
         {"Prset", "Aarevmatpr", [] { SetModelText(modelParams[0].aaRevmatPr, "Fixed"); },
          "Fixed (use 'Showmodel' to see values set by user)"},
         {"Prset", "Symdirihyperpr", [] {}, "Fixed(Infinity)"},
-        {"Prset", "Shapepr", [] { SetModelText(modelParams[0].shapePr, "Exponential"); modelParams[0].shapeExp = 5; },
+        {"Prset", "Shapepr",
+         [] {
+             SetModelText(modelParams[0].shapePr, "Exponential");
+             modelParams[0].shapeExp = 5;
+         },
          "Exponential(5.0)"},
         {"Prset", "Statefreqpr", [] { SetModelText(modelParams[0].stateFreqPr, "Fixed"); }, "Fixed(Equal)"},
         {"Prset", "Brlenspr", [] {}, "Unconstrained:Exponential(10.0)"},
@@ -365,13 +413,17 @@ TEST_F(Manual, WritesTheReferenceOnceAndNeverOverwritesIt) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(lines[i], Padded(""));
     const std::string title = "Command Reference for Quorvel ver. 3.1.2";
     EXPECT_EQ(lines[4], std::string(6 + 15, ' ') + title + std::string(15 + 6, ' '));
-    const int box1 = IndexOf(lines, "   *  1. Command summary                                                     *   ");
-    const int box2 = IndexOf(lines, "   *  2. Quorvel commands                                                    *   ");
-    const int box3 = IndexOf(lines, "   *  3. 'Data' or 'tree' block commands (in #NEXUS file)                    *   ");
+    const int box1 =
+        IndexOf(lines, "   *  1. Command summary                                                     *   ");
+    const int box2 =
+        IndexOf(lines, "   *  2. Quorvel commands                                                    *   ");
+    const int box3 =
+        IndexOf(lines, "   *  3. 'Data' or 'tree' block commands (in #NEXUS file)                    *   ");
     ASSERT_GT(box1, 4);
     ASSERT_GT(box2, box1);
     ASSERT_GT(box3, box2);
-    EXPECT_GT(IndexOf(lines, "   Commands that are available from the command                                  "), box1);
+    EXPECT_GT(IndexOf(lines, "   Commands that are available from the command                                  "),
+              box1);
     // Every listed command has its text in its own section; Calibrate none.
     for (int i = 1; i < NUMCOMMANDS; i++) {
         const CommandEntry& c = commands[i];

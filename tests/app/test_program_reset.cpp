@@ -2,9 +2,9 @@
 // is released and the program is as at start-up, so that the same analysis
 // run again writes the same sample files (its seeds, stamp and settings all
 // start afresh).
+#include "support/capture.h"
 #include "support/program_reset.h"
 #include "support/run_fixture.h"
-#include "support/capture.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,12 +1,12 @@
 // Zero-filled blocks.
 #include "base/alloc.h"
-#include "support/opaque.h"
 
-#include <gtest/gtest.h>
+#include "support/opaque.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <utility>
 
 namespace qv {

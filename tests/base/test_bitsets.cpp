@@ -2,7 +2,6 @@
 #include "base/bitsets.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace qv {

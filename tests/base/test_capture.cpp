@@ -3,10 +3,9 @@
 // the line helpers keep empty lines and stop at the end of the text.
 #include "support/capture.h"
 
+#include <cstdio>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,13 +55,11 @@ TEST(TextLines, LinesFromAMarker) {
         V expected;
     };
     const Case cases[] = {
-        {"m", 2, 0, {"m", "a"}},
-        {"m", 2, 2, {"m", "b"}},   // the first marker at or after from
-        {"m", 9, 2, {"m", "b"}},   // fewer at the end
-        {"m", 0, 0, {}},
-        {"z", 2, 0, {}},           // no marker
-        {"x", 2, 1, {}},           // the marker only before from
-        {"m", 2, 99, {}},          // from beyond the end
+        {"m", 2, 0, {"m", "a"}}, {"m", 2, 2, {"m", "b"}},  // the first marker at or after from
+        {"m", 9, 2, {"m", "b"}},                           // fewer at the end
+        {"m", 0, 0, {}},         {"z", 2, 0, {}},          // no marker
+        {"x", 2, 1, {}},                                   // the marker only before from
+        {"m", 2, 99, {}},                                  // from beyond the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " from " + std::to_string(c.from));

@@ -1,13 +1,12 @@
 // The file helpers: openers, closing, the probes of a file's lines and the
 // report of its line termination.
+#include "include/qv_types.h"
 #include "base/files.h"
 
-#include "include/qv_types.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace qv {
@@ -28,7 +27,7 @@ TEST(FileHelpers, LongestLineAndLineTermination) {
         int longest;
         int term;
     } cases[] = {
-        {"ab\ncde\n", 3, 0},   {"ab\rcdef\r", 4, 1}, {"abc\r\nd\r\n", 3, 2},
+        {"ab\ncde\n", 3, 0},    {"ab\rcdef\r", 4, 1}, {"abc\r\nd\r\n", 3, 2},
         {"no line end", 11, 0}, {"", 0, 0},           {"x\n\nlast line", 9, 0},
     };
     for (const auto& c : cases) {
@@ -90,10 +89,8 @@ TEST(LineEnds, TerminationIsPrintedByName) {
         const char* text;
         int result;
     } cases[] = {
-        {0, "   UNIX line termination\n", NO_ERROR},
-        {1, "   Macintosh line termination\n", NO_ERROR},
-        {2, "   DOS line termination\n", NO_ERROR},
-        {3, "   Unknown line termination\n", ERROR},
+        {0, "   UNIX line termination\n", NO_ERROR},  {1, "   Macintosh line termination\n", NO_ERROR},
+        {2, "   DOS line termination\n", NO_ERROR},   {3, "   Unknown line termination\n", ERROR},
         {-1, "   Unknown line termination\n", ERROR},
     };
     for (const auto& c : cases) {

@@ -3,13 +3,12 @@
 // infinities and NaN) and for millions of random doubles of every scale.
 #include "base/fixed_format.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
@@ -42,18 +41,17 @@ TEST(FixedFormat, EdgeValuesGiveTheLibraryText) {
     const double two53 = 9007199254740992.0;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> values = {
-        0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 0.25, 1.0 / 3.0, 2.0 / 3.0, 10.0, 123456.789, -10.0,
-        // Rounding up carries into the whole part.
-        0.9999995, 0.99999949999, 9.9999999, 99999.9999996, -0.9999999,
-        // Tiny values, of both signs: "0.000000" and "-0.000000".
-        1e-7, 4.9999e-7, 5e-7, 5.000001e-7, -1e-300, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
-        FromBits(0x000fffffffffffffULL),
-        // Around 2^52, 2^53 (the end of the fast range) and beyond.
-        two53 / 2 - 0.5, two53 / 2, two53 / 2 + 1, two53 - 1, -(two53 - 1), two53, two53 + 2, -two53, 1e20, -1e300,
-        DBL_MAX, -DBL_MAX, inf, -inf, nan, -nan, std::nan("7"),
-        // The -10 of the positive-selection entries nobody wrote.
-        -10.0};
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 0.25, 1.0 / 3.0, 2.0 / 3.0, 10.0, 123456.789, -10.0,
+                                  // Rounding up carries into the whole part.
+                                  0.9999995, 0.99999949999, 9.9999999, 99999.9999996, -0.9999999,
+                                  // Tiny values, of both signs: "0.000000" and "-0.000000".
+                                  1e-7, 4.9999e-7, 5e-7, 5.000001e-7, -1e-300, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN,
+                                  -DBL_TRUE_MIN, FromBits(0x000fffffffffffffULL),
+                                  // Around 2^52, 2^53 (the end of the fast range) and beyond.
+                                  two53 / 2 - 0.5, two53 / 2, two53 / 2 + 1, two53 - 1, -(two53 - 1), two53, two53 + 2,
+                                  -two53, 1e20, -1e300, DBL_MAX, -DBL_MAX, inf, -inf, nan, -nan, std::nan("7"),
+                                  // The -10 of the positive-selection entries nobody wrote.
+                                  -10.0};
     // Exact ties between two millionths: odd multiples of 2^-7 and below,
     // and the same ties on top of whole numbers.
     for (int k = 7; k <= 12; k++)

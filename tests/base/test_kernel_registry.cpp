@@ -5,7 +5,6 @@
 #include "support/kernel_choice.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -56,8 +55,11 @@ TEST(KernelRegistry, ReadsQvKernel) {
         bool given;
         int variant;
     };
-    const Case cases[] = {{nullptr, false, -1}, {"", false, -1}, {"AVX2", true, KERNEL_AVX2},
-                          {"generic", true, KERNEL_GENERIC}, {"neon", true, -1}};
+    const Case cases[] = {{nullptr, false, -1},
+                          {"", false, -1},
+                          {"AVX2", true, KERNEL_AVX2},
+                          {"generic", true, KERNEL_GENERIC},
+                          {"neon", true, -1}};
     for (const Case& c : cases) {
         kernel_test::ScopedQvKernel env(c.value);
         const KernelOverride o = qv::ReadKernelOverride();
@@ -90,14 +92,13 @@ TEST(KernelRegistry, ChoosesTheVariantOfAFamily) {
         {"forced avx2", all, all, forced(KERNEL_AVX2), KERNEL_AVX2, true},
         {"forced avx512", all, all, forced(KERNEL_AVX512), KERNEL_AVX512, true},
         {"forced but not run: the widest", all, upToSse2, forced(KERNEL_AVX512), KERNEL_SSE2, false},
-        {"forced but not run, family without it", genericAndAvx2, upToSse2, forced(KERNEL_AVX2), KERNEL_GENERIC,
-         false},
+        {"forced but not run, family without it", genericAndAvx2, upToSse2, forced(KERNEL_AVX2), KERNEL_GENERIC, false},
         {"unknown name: the widest", all, all, unknown, KERNEL_AVX512, false},
-        {"family without the forced one: the next narrower", genericAndAvx2, all, forced(KERNEL_SSE2),
-         KERNEL_GENERIC, true},
+        {"family without the forced one: the next narrower", genericAndAvx2, all, forced(KERNEL_SSE2), KERNEL_GENERIC,
+         true},
         {"family narrower than the forced one", genericAndAvx2, all, forced(KERNEL_AVX512), KERNEL_AVX2, true},
-        {"family without any variant the processor runs but generic", genericAndAvx2, upToSse2, unset,
-         KERNEL_GENERIC, true},
+        {"family without any variant the processor runs but generic", genericAndAvx2, upToSse2, unset, KERNEL_GENERIC,
+         true},
     };
     for (const Case& c : cases) {
         bool honoured = !c.honoured;
@@ -125,8 +126,8 @@ const Table* FindInFamily(const char* name) { return kFamily.Find(name); }
 int SelectFromEnvironmentInFamily() { return kFamily.SelectFromEnvironment(&familyInUse); }
 
 TEST(KernelFamily, FindsSelectsAndChoosesThroughTheRegistry) {
-    const kernel_test::FamilyCalls calls = kernel_test::CallsOf(
-        FindInFamily, SelectFromEnvironmentInFamily, []() -> const Table& { return familyInUse; });
+    const kernel_test::FamilyCalls calls =
+        kernel_test::CallsOf(FindInFamily, SelectFromEnvironmentInFamily, []() -> const Table& { return familyInUse; });
     kernel_test::ExpectChoosesThroughTheRegistry(calls);
     EXPECT_EQ(kFamily.Find("sse2"), nullptr);
     EXPECT_EQ(kFamily.Find("avx512"), nullptr);

@@ -1,13 +1,12 @@
 // The print funnel: formatting, the screen and the log file.
-#include "base/print.h"
-
 #include "base/files.h"
+#include "base/print.h"
 #include "base/settings.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace qv {

@@ -2,10 +2,9 @@
 // reals built on it.
 #include "base/sort.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -68,8 +67,7 @@ TEST(QuickSort, LeavesEqualKeysWhereTheReferenceLeavesThem) {
         const Tagged input = RandomTagged(rng, n, distinct);
 
         Tagged expected = input;
-        if (left < right)
-            ReferenceQuickSort(expected.keys.data(), expected.tags.data(), left, right, descending);
+        if (left < right) ReferenceQuickSort(expected.keys.data(), expected.tags.data(), left, right, descending);
 
         Tagged paired = input;
         SortWithCompanion(paired.keys.data(), paired.tags.data(), left, right, descending);
@@ -140,12 +138,12 @@ TEST(Sort, AgreesWithTheStandardSortOnManyShapes) {
     for (int n : {2, 3, 7, 64, 1000}) {
         std::vector<std::vector<QvlFlt>> shapes(6);
         for (int i = 0; i < n; i++) {
-            shapes[0].push_back(uniform(rng));                       // random
-            shapes[1].push_back(i);                                  // ascending
-            shapes[2].push_back(n - i);                              // descending
-            shapes[3].push_back(few(rng));                           // many ties
-            shapes[4].push_back(i < n / 2 ? i : n - i);              // organ pipe
-            shapes[5].push_back(-0.5 * i * ((i % 2 == 0) ? 1 : -1)); // alternating signs
+            shapes[0].push_back(uniform(rng));                        // random
+            shapes[1].push_back(i);                                   // ascending
+            shapes[2].push_back(n - i);                               // descending
+            shapes[3].push_back(few(rng));                            // many ties
+            shapes[4].push_back(i < n / 2 ? i : n - i);               // organ pipe
+            shapes[5].push_back(-0.5 * i * ((i % 2 == 0) ? 1 : -1));  // alternating signs
         }
         for (std::size_t s = 0; s < shapes.size(); s++) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " shape " << s);

@@ -4,9 +4,8 @@
 
 #include "support/program_reset.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {

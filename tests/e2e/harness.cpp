@@ -199,7 +199,7 @@ namespace {
 
 // True when the child has ended (it is left to be waited for).
 bool HasEnded(pid_t pid) {
-    siginfo_t info {};
+    siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
     return info.si_pid != 0;
 }

@@ -35,6 +35,7 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
     void copyIn(const std::string& source, const std::string& name) const;
+
 private:
     std::string path_;
 };
@@ -47,6 +48,7 @@ public:
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
 private:
     std::string name_;
     bool changed_ = false;
@@ -77,9 +79,8 @@ inline constexpr long long kDefaultOutputCap = 64LL << 20;
 // after it), with the likelihood self-check on (QV_CHECK_LNL). Gives up
 // after timeoutSeconds (exit status kTimedOut) or as soon as it has printed
 // more than maxOutputBytes (kOutputCapped); out then holds what it printed.
-RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args,
-                const std::string& stdinText = "", int timeoutSeconds = 60,
-                long long maxOutputBytes = kDefaultOutputCap);
+RunResult RunQv(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdinText = "",
+                int timeoutSeconds = 60, long long maxOutputBytes = kDefaultOutputCap);
 
 // RunQv with the memory of qv bounded by limitBytes: its address space
 // (setrlimit), or under the address sanitizer, which reserves far more

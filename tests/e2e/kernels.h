@@ -6,9 +6,8 @@
 
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <regex>
 #include <string>

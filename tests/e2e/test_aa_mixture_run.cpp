@@ -6,9 +6,8 @@
 // models change.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <string>
@@ -54,8 +53,8 @@ const MixtureRun kRuns[] = {
      "unlink statefreq=(all); prset statefreqpr=dirichlet(2.0) aamodelpr=mixed;", 300, 1, 1, true},
     {"models_and_frequencies_unlinked", kThreeDivisions, "unlink aamodel=(all) statefreq=(all); prset aamodelpr=mixed;",
      300, 1, 1, true},
-    {"fixed_wag_unlinked_frequencies", kTwoDivisions, "unlink statefreq=(all); prset aamodelpr=fixed(wag);", 100, 1,
-     1, false},
+    {"fixed_wag_unlinked_frequencies", kTwoDivisions, "unlink statefreq=(all); prset aamodelpr=fixed(wag);", 100, 1, 1,
+     false},
 };
 
 std::vector<std::string> SampleFiles(const MixtureRun& c) {

@@ -6,16 +6,15 @@
 // data, which must follow its prior.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using qvtest::Generations;
 using qvtest::RunQv;
-using qvtest::SanitizerBuild;
 using qvtest::RunResult;
+using qvtest::SanitizerBuild;
 using qvtest::ScopedEnvironment;
 using qvtest::TempDir;
 
@@ -145,8 +144,7 @@ TEST(AdgammaRun, WithoutDataTheCorrelationSamplesItsPrior) {
         SCOPED_TRACE(c.a);
         TempDir dir;
         dir.write("f.nex", std::string(data) + "begin quorvel;\nset autoclose=yes nowarn=yes;\nlset rates=adgamma;\n" +
-                               c.prior +
-                               "mcmc data=no ngen=" + std::to_string(ngen) +
+                               c.prior + "mcmc data=no ngen=" + std::to_string(ngen) +
                                " samplefreq=50 printfreq=1000000 nruns=1 nchains=1 seed=17 filename=q;\nend;\n");
         const RunResult r = RunQv(dir, {"f.nex"}, "", 240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;

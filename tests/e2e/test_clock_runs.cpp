@@ -7,13 +7,12 @@
 // correlated.
 #include "e2e/clock_runs.h"
 #include "e2e/harness.h"
-#include "support/tree_graph.h"
 #include "support/nuc4_reference.h"
-
-#include <gtest/gtest.h>
+#include "support/tree_graph.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <regex>
@@ -22,12 +21,12 @@
 #include <vector>
 
 using qvtest::Generations;
-using qvtest::RunQv;
-using qvtest::SanitizerBuild;
-using qvtest::RunResult;
-using qvtest::TempDir;
 using qvtest::Lines;
+using qvtest::RunQv;
+using qvtest::RunResult;
+using qvtest::SanitizerBuild;
 using qvtest::Split;
+using qvtest::TempDir;
 using qvtest::WithCommands;
 
 namespace {
@@ -146,8 +145,8 @@ double BatchStandardError(const std::vector<double>& x) {
 
 void ExpectMean(const std::vector<double>& x, double mean, const std::string& what) {
     ASSERT_GE(x.size(), 200u) << what;
-    EXPECT_NEAR(Mean(x), mean, 4.0 * BatchStandardError(x)) << what << " (standard error " << BatchStandardError(x)
-                                                            << ")";
+    EXPECT_NEAR(Mean(x), mean, 4.0 * BatchStandardError(x))
+        << what << " (standard error " << BatchStandardError(x) << ")";
 }
 
 const char* const kFourTaxa =
@@ -230,7 +229,8 @@ TEST(ClockRuns, UniformClockHeightFollowsTheTreeHeightPrior) {
     for (const Case& c : {Case{"exponential(2)", 0.5}, Case{"gamma(2,3)", 1.5}}) {
         SCOPED_TRACE(c.prior);
         TempDir dir;
-        const RunResult r = RunPrior(dir, kFourTaxa, std::string("prset brlenspr=clock:uniform treeheightpr=") + c.prior + ";");
+        const RunResult r =
+            RunPrior(dir, kFourTaxa, std::string("prset brlenspr=clock:uniform treeheightpr=") + c.prior + ";");
         SKIP_WITHOUT_CLOCK_TOPOLOGY_MOVES(r);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         ExpectMean(TreeHeights(dir.read("q.t")), c.mean, "tree height");
@@ -346,10 +346,12 @@ TEST(ClockRuns, TreeHeightMultiplierAloneMovesOnEverySeedAndSamplesItsPrior) {
         SCOPED_TRACE(seed);
         const bool prior = seed == 7;
         TempDir dir;
-        dir.write("f.nex", WithCommands(data, "prset brlenspr=clock:uniform treeheightpr=exponential(2);\nprops;\n"
-                                              "mcmc data=no ngen=" + std::string(prior ? "1000000" : "2000") +
-                                              " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=" +
-                                              std::to_string(seed) + " swapseed=8 filename=q;\nquit;\n"));
+        dir.write("f.nex", WithCommands(data,
+                                        "prset brlenspr=clock:uniform treeheightpr=exponential(2);\nprops;\n"
+                                        "mcmc data=no ngen=" +
+                                            std::string(prior ? "1000000" : "2000") +
+                                            " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=" +
+                                            std::to_string(seed) + " swapseed=8 filename=q;\nquit;\n"));
         const RunResult r = RunQv(dir, {"f.nex"}, "52\n50\n1\n\n\n0\n", 240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         double rate = -1.0;
@@ -370,12 +372,13 @@ TEST(ClockRuns, TreeHeightMultiplierAloneMovesOnEverySeedAndSamplesItsPrior) {
 TEST(ClockRuns, SampledLogLikelihoodsMatchTheReference) {
     TempDir dir;
     dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex", "lungfish.nex");
-    dir.write("f.nex", "#NEXUS\nbegin quorvel;\nexecute lungfish.nex;\n"
-                       "lset nst=2 rates=gamma ngammacat=4;\n"
-                       "prset tratiopr=fixed(3.5) statefreqpr=fixed(0.35,0.15,0.2,0.3) shapepr=fixed(0.6) "
-                       "brlenspr=clock:uniform;\n"
-                       "mcmc ngen=2000 samplefreq=200 printfreq=1000 nruns=1 nchains=2 seed=17 swapseed=3 "
-                       "filename=c;\nquit;\nend;\n");
+    dir.write("f.nex",
+              "#NEXUS\nbegin quorvel;\nexecute lungfish.nex;\n"
+              "lset nst=2 rates=gamma ngammacat=4;\n"
+              "prset tratiopr=fixed(3.5) statefreqpr=fixed(0.35,0.15,0.2,0.3) shapepr=fixed(0.6) "
+              "brlenspr=clock:uniform;\n"
+              "mcmc ngen=2000 samplefreq=200 printfreq=1000 nruns=1 nchains=2 seed=17 swapseed=3 "
+              "filename=c;\nquit;\nend;\n");
     const RunResult r = RunQv(dir, {"f.nex"}, "", 240);
     SKIP_WITHOUT_CLOCK_TOPOLOGY_MOVES(r);
     ASSERT_EQ(r.exitStatus, 0) << r.out;

@@ -5,13 +5,12 @@
 // constraint the histories that keep its clade are equally likely. The
 // default moves of a clock run do this: the extending SPR with the node
 // slider and the tree-height multiplier.
-#include "e2e/harness.h"
-
 #include "numerics/special_functions.h"
 
-#include <gtest/gtest.h>
+#include "e2e/harness.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <string>
@@ -100,7 +99,8 @@ int Shape5(const std::vector<std::vector<int>>& history) {
 double ChiSquare(const std::vector<double>& counts, const std::vector<double>& probs) {
     double n = 0.0, stat = 0.0;
     for (double c : counts) n += c;
-    for (std::size_t k = 0; k < counts.size(); k++) stat += (counts[k] - n * probs[k]) * (counts[k] - n * probs[k]) / (n * probs[k]);
+    for (std::size_t k = 0; k < counts.size(); k++)
+        stat += (counts[k] - n * probs[k]) * (counts[k] - n * probs[k]) / (n * probs[k]);
     return stat;
 }
 
@@ -132,10 +132,10 @@ TEST(ClockTopologyRuns, RankedHistoriesOfTheUniformClockPrior) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("f.nex", WithCommands(Matrix(c.taxa), std::string(c.commands) +
-                                                           "prset brlenspr=clock:uniform;\n"
-                                                           "mcmc ngen=400000 samplefreq=100 printfreq=1000000 "
-                                                           "nruns=1 nchains=1 seed=5 swapseed=7 data=no "
-                                                           "filename=q;\nquit;\n"));
+                                                            "prset brlenspr=clock:uniform;\n"
+                                                            "mcmc ngen=400000 samplefreq=100 printfreq=1000000 "
+                                                            "nruns=1 nchains=1 seed=5 swapseed=7 data=no "
+                                                            "filename=q;\nquit;\n"));
         const RunResult r = RunQv(dir, {"f.nex"}, "", 240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         std::map<std::vector<std::vector<int>>, double> counts;
@@ -145,7 +145,9 @@ TEST(ClockTopologyRuns, RankedHistoriesOfTheUniformClockPrior) {
         ASSERT_GE(trees.size(), 4000u);
         for (const std::string& t : trees) {
             const auto h = History(t);
-            if (!c.clade.empty()) { ASSERT_NE(std::find(h.begin(), h.end(), c.clade), h.end()) << t; }
+            if (!c.clade.empty()) {
+                ASSERT_NE(std::find(h.begin(), h.end(), c.clade), h.end()) << t;
+            }
             counts[h] += 1.0;
             if (c.taxa == 5 && c.clade.empty()) shapes[static_cast<std::size_t>(Shape5(h))] += 1.0;
         }
@@ -174,11 +176,13 @@ TEST(ClockTopologyRuns, EachClockTopologyMoveAloneThroughProps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        dir.write("f.nex", WithCommands(Matrix(5), "prset brlenspr=clock:uniform;\nprops;\n"
-                                                   "mcmc ngen=" + std::to_string(qvtest::Generations(4000 * c.samplefreq)) +
-                                                   " samplefreq=" + std::to_string(c.samplefreq) +
-                                                   " printfreq=10000000 nruns=1 nchains=1 seed=5 swapseed=7 "
-                                                   "data=no filename=q;\nquit;\n"));
+        dir.write("f.nex", WithCommands(Matrix(5),
+                                        "prset brlenspr=clock:uniform;\nprops;\n"
+                                        "mcmc ngen=" +
+                                            std::to_string(qvtest::Generations(4000 * c.samplefreq)) +
+                                            " samplefreq=" + std::to_string(c.samplefreq) +
+                                            " printfreq=10000000 nruns=1 nchains=1 seed=5 swapseed=7 "
+                                            "data=no filename=q;\nquit;\n"));
         const std::string answers = std::string("52\n") + c.row + "\n1\n\n\n24\n1\n\n\n50\n1\n\n\n0\n";
         const RunResult r = RunQv(dir, {"f.nex"}, answers, 240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;

@@ -6,12 +6,11 @@
 #include "e2e/newick_splits.h"
 #include "e2e/small_data.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
-#include <algorithm>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -86,8 +85,9 @@ protected:
         dir_->copyIn(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex", "lungfish.nex");
         dir_->copyIn(QV_TEST_DATA_DIR "/shortrun.run1.t", "shortrun.run1.t");
         dir_->copyIn(QV_TEST_DATA_DIR "/shortrun.run2.t", "shortrun.run2.t");
-        dir_->write("c.nex", "begin quorvel;\n comparetree filename1=shortrun.run1.t filename2=shortrun.run2.t "
-                             "outputname=cmp burnin=1;\nend;\n");
+        dir_->write("c.nex",
+                    "begin quorvel;\n comparetree filename1=shortrun.run1.t filename2=shortrun.run2.t "
+                    "outputname=cmp burnin=1;\nend;\n");
         result_ = new qvtest::RunResult(RunQv(*dir_, {"lungfish.nex", "c.nex"}));
         trees1_ = new std::vector<Splits>(ReadTrees(dir_->read("shortrun.run1.t")));
         trees2_ = new std::vector<Splits>(ReadTrees(dir_->read("shortrun.run2.t")));
@@ -114,7 +114,8 @@ TEST_F(ShortRunComparison, ReadsBothFilesAfterBurnin) {
     EXPECT_EQ(result_->exitStatus, 0) << result_->out;
     EXPECT_TRUE(result_->hasLine("      Summarizing trees in file shortrun.run1.t"));
     EXPECT_TRUE(result_->hasLine("      Summarizing trees in file shortrun.run2.t"));
-    EXPECT_TRUE(result_->hasLine("      Found one tree block in file \"shortrun.run2.t\" with 101 trees in last block"));
+    EXPECT_TRUE(
+        result_->hasLine("      Found one tree block in file \"shortrun.run2.t\" with 101 trees in last block"));
     EXPECT_TRUE(result_->hasLine("      Read 101 trees from last tree block (sampling 100 of them)"));
     ASSERT_EQ(trees1_->size(), 100u);
     ASSERT_EQ(trees2_->size(), 100u);
@@ -208,15 +209,17 @@ TEST(ComparetreeBatch, BrokenOrMissingFilesEndTheRunWithStatusOne) {
     const Case cases[] = {
         {nullptr, "Could not open file"},
         {"#NEXUS\nbegin trees;\n   tree rep.1 = (1,2,(3;\nend;\n", "Error in command \"Comparetree\""},
-        {"#NEXUS\nbegin trees;\n   tree rep.1 = (1,2,3);\n", "Unterminated tree block in file b.t. You probably need to"},
+        {"#NEXUS\nbegin trees;\n   tree rep.1 = (1,2,3);\n",
+         "Unterminated tree block in file b.t. You probably need to"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/lungfish.nex", "lungfish.nex");
         dir.copyIn(QV_TEST_DATA_DIR "/shortrun.run1.t", "a.t");
         if (c.treeText != nullptr) dir.write("b.t", c.treeText);
-        dir.write("c.nex", "begin quorvel;\n comparetree filename1=a.t filename2=b.t outputname=cmp;\n"
-                           " sumt filename=a;\nend;\n");
+        dir.write("c.nex",
+                  "begin quorvel;\n comparetree filename1=a.t filename2=b.t outputname=cmp;\n"
+                  " sumt filename=a;\nend;\n");
         const qvtest::RunResult r = RunQv(dir, {"lungfish.nex", "c.nex"});
         EXPECT_EQ(r.exitStatus, 1) << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;

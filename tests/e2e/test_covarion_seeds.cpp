@@ -6,7 +6,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
 

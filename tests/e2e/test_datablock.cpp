@@ -3,7 +3,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using qvtest::RunQv;
@@ -28,8 +27,10 @@ struct ExampleCase {
 
 TEST(DataBlock, ExamplesReadWithoutError) {
     const ExampleCase cases[] = {
-        {"lungfish.nex", "      Matrix has 17 taxa and 1998 characters", "      Taxon 17 -> Opossum", "      Data is Dna"},
-        {"stewart.nex", "      Matrix has 6 taxa and 130 characters", "      Taxon 6 -> Horse", "      Data is Protein"},
+        {"lungfish.nex", "      Matrix has 17 taxa and 1998 characters", "      Taxon 17 -> Opossum",
+         "      Data is Dna"},
+        {"stewart.nex", "      Matrix has 6 taxa and 130 characters", "      Taxon 6 -> Horse",
+         "      Data is Protein"},
         {"abglobin.nex", "      Matrix has 5 taxa and 855 characters", "      Taxon 5 -> marsupial",
          "      Data is Dna"},
     };
@@ -53,12 +54,11 @@ TEST(DataBlock, MixedInterleavedFixture) {
     dir.copyIn(QV_TEST_DATA_DIR "/mixed_interleaved.nex", "m.nex");
     auto r = RunQv(dir, {"m.nex"});
     EXPECT_EQ(r.exitStatus, 0) << r.out;
-    for (const char* line : {"      Data is Mixed", "         Data for partition 1 is Dna",
-                             "         Data for partition 4 is Continuous",
-                             "      There are a total of 4 default data divisions",
-                             "      Setting default partition, dividing characters into 4 parts.",
-                             "      Taxon 3 -> gamma", "      Successfully read matrix",
-                             "      Matrix  contains polymorphisms, interpreted as ambiguity"})
+    for (const char* line :
+         {"      Data is Mixed", "         Data for partition 1 is Dna", "         Data for partition 4 is Continuous",
+          "      There are a total of 4 default data divisions",
+          "      Setting default partition, dividing characters into 4 parts.", "      Taxon 3 -> gamma",
+          "      Successfully read matrix", "      Matrix  contains polymorphisms, interpreted as ambiguity"})
         EXPECT_TRUE(r.hasLine(line)) << line;
     EXPECT_FALSE(HasErrorLine(r)) << r.out;
 }
@@ -126,8 +126,10 @@ TEST(DataBlock, InterleavedTaxaOutOfOrder) {
 TEST(DataBlock, FailedNestedBlockLeavesNothingBehind) {
     TempDir dir;
     dir.copyIn(QV_TEST_DATA_DIR "/dna_short_row.nex", "short.nex");
-    dir.write("symbol.nex", "begin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix\nx AC\ny A%\n;\nend;\n");
-    dir.write("good.nex", "begin data; dimensions ntax=2 nchar=2; format datatype=protein; matrix\nx AR\ny ND\n;\nend;\n");
+    dir.write("symbol.nex",
+              "begin data; dimensions ntax=2 nchar=2; format datatype=dna; matrix\nx AC\ny A%\n;\nend;\n");
+    dir.write("good.nex",
+              "begin data; dimensions ntax=2 nchar=2; format datatype=protein; matrix\nx AR\ny ND\n;\nend;\n");
     dir.write("main.nex", "begin quorvel;\n execute short.nex;\n execute symbol.nex;\n execute good.nex;\nend;\n");
     auto r = RunQv(dir, {"main.nex"});
     EXPECT_EQ(r.exitStatus, 0) << r.out;

@@ -3,18 +3,17 @@
 // written to the ".mcmc" file, recomputed here from the run's own tree files;
 // the stop rule; the warning at the end; and a tree without a qualifying
 // split.
-#include <gtest/gtest.h>
+#include "e2e/harness.h"
+#include "support/split_reference.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "e2e/harness.h"
-#include "support/split_reference.h"
 
 using qvtest::Lines;
 using qvtest::RunQv;

@@ -7,19 +7,18 @@
 #include "e2e/harness.h"
 #include "e2e/kernels.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-using qvtest::Kernels;
 using qvtest::IsFiniteNumber;
+using qvtest::Kernels;
 using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::RunResult;
@@ -60,13 +59,27 @@ struct RunCase {
 
 std::vector<RunCase> Cases() {
     return {
-        {"dna covarion", Example("lungfish.nex"), "lset covarion=yes rates=gamma;\n", 1, 2,
-         {"alpha", "s(off->on)", "s(on->off)"}, "(covarion switch rates) with sliding window"},
-        {"doublets", kStemLoop, kStemLoopModel, 2, 2,
+        {"dna covarion",
+         Example("lungfish.nex"),
+         "lset covarion=yes rates=gamma;\n",
+         1,
+         2,
+         {"alpha", "s(off->on)", "s(on->off)"},
+         "(covarion switch rates) with sliding window"},
+        {"doublets",
+         kStemLoop,
+         kStemLoopModel,
+         2,
+         2,
          {"pi(AA){1}", "pi(CG){1}", "pi(TT){1}", "alpha{1}", "kappa{2}", "pi(A){2}"},
          "(state frequencies) with Dirichlet proposal"},
-        {"amino-acid gtr", Example("stewart.nex"), "prset aamodelpr=fixed(gtr);\nlset rates=gamma;\n", 2, 1,
-         {"r(A<->R)", "r(Y<->V)", "pi(Ala)", "pi(Val)", "alpha"}, "(revmat) with Dirichlet proposal"},
+        {"amino-acid gtr",
+         Example("stewart.nex"),
+         "prset aamodelpr=fixed(gtr);\nlset rates=gamma;\n",
+         2,
+         1,
+         {"r(A<->R)", "r(Y<->V)", "pi(Ala)", "pi(Val)", "alpha"},
+         "(revmat) with Dirichlet proposal"},
     };
 }
 

@@ -1,9 +1,8 @@
 // Executing files: line ends, line lengths, comments, blocks, nesting.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <string>

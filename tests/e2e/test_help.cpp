@@ -3,7 +3,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using qvtest::RunQv;

@@ -4,7 +4,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -61,17 +60,17 @@ TEST(ImpossibleStart, EveryChainAtMinusInfinityIsNamedOnceAndTheRunGoesOn) {
         {"no covarion switching", kDna, "lset covarion=yes;\nprset covswitchpr=fixed(0,0);", 2, 2, true},
         {"omega of 0 on codons", kCodons, "lset nucmodel=codon;\nprset omegapr=fixed(0);", 2, 2, true},
         {"one run of three chains", kDna, "prset statefreqpr=fixed(0,0,0,1);", 1, 3, true},
-        {"possible fixed settings", kDna, "lset rates=propinv;\nprset pinvarpr=fixed(0.5) statefreqpr=fixed(equal);",
-         2, 2, false},
+        {"possible fixed settings", kDna, "lset rates=propinv;\nprset pinvarpr=fixed(0.5) statefreqpr=fixed(equal);", 2,
+         2, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TempDir dir;
         dir.write("data.nex", k.data);
         dir.write("run.nex", std::string("#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute data.nex;\n") +
-                                 k.settings + "\nmcmc ngen=20 samplefreq=10 printfreq=10 nruns=" +
-                                 std::to_string(k.nRuns) + " nchains=" + std::to_string(k.nChains) +
-                                 " filename=x;\nend;\n");
+                                 k.settings +
+                                 "\nmcmc ngen=20 samplefreq=10 printfreq=10 nruns=" + std::to_string(k.nRuns) +
+                                 " nchains=" + std::to_string(k.nChains) + " filename=x;\nend;\n");
         const RunResult r = RunQv(dir, {"run.nex"});
         EXPECT_EQ(r.exitStatus, 0) << r.out;
         EXPECT_NE(r.out.find("   Analysis completed"), std::string::npos) << r.out;

@@ -4,9 +4,8 @@
 // program ready for the next block.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -55,10 +54,10 @@ TEST(LargeData, TwentyMillionCharactersOfFourTaxaFitInOneGigabyte) {
         const char* deleting;  // the release of the data, by the failure or by the next block
     };
     const Case cases[] = {
-        {"short matrix", kLongAlignment, "      Problem with number of taxa read in (1 taxa read in, while expecting 4)",
-         "      Deleting matrix"},
-        {"no matrix", "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=20000000;\nformat datatype=dna;\nend;\n",
-         nullptr, "   Deleting matrix"},
+        {"short matrix", kLongAlignment,
+         "      Problem with number of taxa read in (1 taxa read in, while expecting 4)", "      Deleting matrix"},
+        {"no matrix", "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=20000000;\nformat datatype=dna;\nend;\n", nullptr,
+         "   Deleting matrix"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

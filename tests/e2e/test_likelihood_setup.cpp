@@ -5,7 +5,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -18,14 +17,15 @@ namespace {
 RunResult RunExample(const char* example, const std::string& commands) {
     TempDir dir;
     dir.copyIn(std::string(QV_EXAMPLES_DIR) + "/" + example, example);
-    return RunQv(dir, {"-i", example}, "mcmcp nruns=1 nchains=1 ngen=2 samplefreq=1 printfreq=1\n" + commands + "quit\n");
+    return RunQv(dir, {"-i", example},
+                 "mcmcp nruns=1 nchains=1 ngen=2 samplefreq=1 printfreq=1\n" + commands + "quit\n");
 }
 
 // None of the blocks of the likelihood storage is still held at quit.
 void ExpectStorageReleased(const RunResult& r) {
     for (int slot : {35, 36, 37, 38, 44, 49, 50, 51, 52, 53, 54, 55, 56, 67, 73})
         EXPECT_FALSE(r.hasLine("   WARNING: Memory (" + std::to_string(slot) + ") has not been freed")) << slot << "\n"
-                                                                                                       << r.out;
+                                                                                                        << r.out;
 }
 
 TEST(LikelihoodSetup, NucleotideRunsBuildTheirStorage) {

@@ -3,9 +3,8 @@
 // from part of a line.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -44,7 +43,8 @@ std::string BalancedTree(int n) {
     for (int i = 1; i <= n; i++) groups.push_back("t" + std::to_string(i));
     while (groups.size() > 2) {
         std::vector<std::string> next;
-        for (std::size_t i = 0; i + 1 < groups.size(); i += 2) next.push_back("(" + groups[i] + "," + groups[i + 1] + ")");
+        for (std::size_t i = 0; i + 1 < groups.size(); i += 2)
+            next.push_back("(" + groups[i] + "," + groups[i + 1] + ")");
         if (groups.size() % 2 == 1) next.push_back(groups.back());
         groups = next;
     }

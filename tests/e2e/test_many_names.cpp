@@ -5,9 +5,8 @@
 // duplicates and unknown names must be refused as in small inputs.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,8 +58,9 @@ TEST(ManyNames, TenThousandTaxaAndTheirCaterpillarUserTree) {
     TempDir dir;
     dir.write("data.nex", InterleavedMatrix());
     dir.write("tree.nex", CaterpillarTree());
-    dir.write("small.nex", "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=2;\nformat datatype=dna;\nmatrix\n"
-                           "a AC\nb AG\nc AT\nd CA\n;\nend;\n");
+    dir.write("small.nex",
+              "#NEXUS\nbegin data;\ndimensions ntax=4 nchar=2;\nformat datatype=dna;\nmatrix\n"
+              "a AC\nb AG\nc AT\nd CA\n;\nend;\n");
     const std::string typed =
         "execute data.nex;\n"
         "execute tree.nex;\n"
@@ -115,8 +115,7 @@ std::string ColumnName(int j) {
     if (j == 0) return "Gen";
     if (j == 1) return "LnL";
     const char bases[] = "ACGT";
-    return std::string("p(") + bases[j % 4] + "){" + std::to_string(j / 4 + 1) + "@" + std::to_string(j % 15 + 1) +
-           "}";
+    return std::string("p(") + bases[j % 4] + "){" + std::to_string(j / 4 + 1) + "@" + std::to_string(j % 15 + 1) + "}";
 }
 
 // Row r of column j >= 2: (r + j mod 10) / 4, so that over the 21 rows the
@@ -143,8 +142,8 @@ std::string ParameterFile() {
 // The row of the parameter table for column j, split at blanks.
 std::vector<std::string> ExpectedRow(int j) {
     char numbers[200];
-    std::snprintf(numbers, sizeof numbers, "%.6f %.6f %.6f %.6f %.6f", (10 + j % 10) / 4.0, 38.5 / 16.0,
-                  Value(0, j), Value(kRows - 1, j), (10 + j % 10) / 4.0);
+    std::snprintf(numbers, sizeof numbers, "%.6f %.6f %.6f %.6f %.6f", (10 + j % 10) / 4.0, 38.5 / 16.0, Value(0, j),
+                  Value(kRows - 1, j), (10 + j % 10) / 4.0);
     std::vector<std::string> row = {ColumnName(j)};
     std::istringstream in(numbers);
     for (std::string word; in >> word;) row.push_back(word);
@@ -197,8 +196,9 @@ TEST(ManyNames, SumpReadsTheNamesOfEachFile) {
         const std::vector<std::string> words = Words(lines[i]);
         if (words.size() == 6 && words[0] != "Parameter") rows.push_back(words);
     }
-    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
-                        {"alpha", "1.000000", "0.500000", "0.500000", "1.500000", "1.500000"}}));
+    EXPECT_EQ(
+        rows,
+        (std::vector<std::vector<std::string>>{{"alpha", "1.000000", "0.500000", "0.500000", "1.500000", "1.500000"}}));
 }
 
 }  // namespace

@@ -4,15 +4,14 @@
 // answered on standard input (the interrupt key sent to the process). The
 // sample files are also written under the scalar kernels.
 #include "e2e/harness.h"
-#include "e2e/small_data.h"
 #include "e2e/kernels.h"
-
-#include <gtest/gtest.h>
+#include "e2e/small_data.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -24,15 +23,15 @@
 #include <unistd.h>
 #include <vector>
 
-using qvtest::LiveQv;
 using qvtest::Generations;
-using qvtest::RunQv;
-using qvtest::SanitizerBuild;
-using qvtest::RunResult;
-using qvtest::TempDir;
 using qvtest::kFiveTaxa;
 using qvtest::Lines;
+using qvtest::LiveQv;
+using qvtest::RunQv;
+using qvtest::RunResult;
+using qvtest::SanitizerBuild;
 using qvtest::Split;
+using qvtest::TempDir;
 using qvtest::WithCommands;
 
 namespace {
@@ -93,13 +92,13 @@ class McmcRunFiles : public ::testing::TestWithParam<qvtest::Kernels> {};
 
 TEST_P(McmcRunFiles, TwoRunsWriteTheSampleFilesInTheirFormats) {
     TempDir dir;
-    dir.write("f.nex", WithCommands(kFiveTaxa, "mcmc ngen=95 samplefreq=10 printfreq=50 nruns=2 nchains=2 "
-                                               "seed=5 swapseed=7 filename=r;\nquit;\n"));
+    dir.write("f.nex", WithCommands(kFiveTaxa,
+                                    "mcmc ngen=95 samplefreq=10 printfreq=50 nruns=2 nchains=2 "
+                                    "seed=5 swapseed=7 filename=r;\nquit;\n"));
     const RunResult r = qvtest::RunFileUnder(GetParam(), dir, "f.nex");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     ExpectNoLeaks(r);
-    for (const char* f : {"r.run1.p", "r.run2.p", "r.run1.t", "r.run2.t", "r.mcmc"})
-        EXPECT_TRUE(dir.exists(f)) << f;
+    for (const char* f : {"r.run1.p", "r.run2.p", "r.run1.t", "r.run2.t", "r.mcmc"}) EXPECT_TRUE(dir.exists(f)) << f;
     EXPECT_EQ(dir.read("r.mcmc").rfind("[LEGEND:\n", 0), 0u);
     const std::string stamp = Stamp(r);
     ASSERT_EQ(stamp.size(), 10u) << r.out;
@@ -131,8 +130,7 @@ TEST_P(McmcRunFiles, TwoRunsWriteTheSampleFilesInTheirFormats) {
         for (std::size_t i = 0; i < gens.size(); i++) {
             EXPECT_EQ(trees[i].first, gens[i]);
             // Unrooted, with the outgroup (taxon 1) as the last member of the top.
-            EXPECT_TRUE(std::regex_search(trees[i].second, std::regex(",1:[0-9]+\\.[0-9]{6}\\)$")))
-                << trees[i].second;
+            EXPECT_TRUE(std::regex_search(trees[i].second, std::regex(",1:[0-9]+\\.[0-9]{6}\\)$"))) << trees[i].second;
             std::multiset<int> tips;
             const std::regex tip("[(,]([0-9]+):");
             for (auto it = std::sregex_iterator(trees[i].second.begin(), trees[i].second.end(), tip);
@@ -142,15 +140,16 @@ TEST_P(McmcRunFiles, TwoRunsWriteTheSampleFilesInTheirFormats) {
         }
     }
 
-    const std::vector<std::string> screen = {"   Initial log likelihoods for run 1:",
-                                             "   Initial log likelihoods for run 2:",
-                                             "   Chain results:",
-                                             "   Analysis used ",
-                                             "   Acceptance rates for the moves in the \"cold\" chain of run 1:",
-                                             "   Acceptance rates for the moves in the \"cold\" chain of run 2:",
-                                             "   Chain swap information for run 1:",
-                                             "   Chain swap information for run 2:",
-                                             "   Upper diagonal: Proportion of successful state exchanges between chains"};
+    const std::vector<std::string> screen = {
+        "   Initial log likelihoods for run 1:",
+        "   Initial log likelihoods for run 2:",
+        "   Chain results:",
+        "   Analysis used ",
+        "   Acceptance rates for the moves in the \"cold\" chain of run 1:",
+        "   Acceptance rates for the moves in the \"cold\" chain of run 2:",
+        "   Chain swap information for run 1:",
+        "   Chain swap information for run 2:",
+        "   Upper diagonal: Proportion of successful state exchanges between chains"};
     std::size_t at = 0;
     for (const std::string& s : screen) {
         const std::size_t found = r.out.find(s, at);
@@ -159,9 +158,9 @@ TEST_P(McmcRunFiles, TwoRunsWriteTheSampleFilesInTheirFormats) {
     }
     // Inside the command block every line carries the block's indent.
     const std::string entry = "(\\[-[0-9]+\\.[0-9]{3}\\] |\\(-[0-9]+\\.[0-9]{3}\\) )";
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n {6}    1 -- " + entry + "{2}\\* " + entry + "{2}\n")))
-        << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n {6}   50 -- " + entry + "{2}\\* " + entry + "{2}-- 0:00:00\n")));
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n {6}    1 -- " + entry + "{2}\\* " + entry + "{2}\n"))) << r.out;
+    EXPECT_TRUE(
+        std::regex_search(r.out, std::regex("\n {6}   50 -- " + entry + "{2}\\* " + entry + "{2}-- 0:00:00\n")));
     // One diagnosis with split statistics, at the last generation.
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Average standard deviation of split frequencies: [0-9.]+\n")));
     qvtest::ExpectTheDefaultKernelsAgree(GetParam(), dir, "f.nex", r);
@@ -204,7 +203,8 @@ int SwapAttempts(const RunResult& r, int run, int row, int column) {
     const std::vector<std::string> lines = r.lines();
     int at = -1;
     for (std::size_t i = 0; i < lines.size() && at < 0; i++)
-        if (lines[i].size() >= title.size() && lines[i].compare(lines[i].size() - title.size(), title.size(), title) == 0)
+        if (lines[i].size() >= title.size() &&
+            lines[i].compare(lines[i].size() - title.size(), title.size(), title) == 0)
             at = static_cast<int>(i);
     if (at < 0) return -1;
     const std::string& line = lines.at(static_cast<std::size_t>(at + 3 + row));
@@ -316,10 +316,11 @@ TEST(McmcRun, OneGenerationAndTheExtensionQuestion) {
     dir.write("f.nex", kFiveTaxa);
     // Interactive: the extension question reads the lines after mcmc; the
     // commands after the answers still run.
-    const RunResult r = RunQv(dir, {"-i", "f.nex"},
-                              "mcmc ngen=1 nruns=1 nchains=1 filename=one\nno\n"
-                              "mcmc ngen=20 samplefreq=10 printfreq=10 nruns=1 nchains=1 filename=ext\nyes\n-5\n10\nmaybe\nno\n"
-                              "mcmcp filename=after\nquit\n");
+    const RunResult r =
+        RunQv(dir, {"-i", "f.nex"},
+              "mcmc ngen=1 nruns=1 nchains=1 filename=one\nno\n"
+              "mcmc ngen=20 samplefreq=10 printfreq=10 nruns=1 nchains=1 filename=ext\nyes\n-5\n10\nmaybe\nno\n"
+              "mcmcp filename=after\nquit\n");
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const auto one = Rows(dir.read("one.p"));
     ASSERT_EQ(one.size(), 1u);
@@ -359,8 +360,7 @@ TEST(McmcRun, InterruptAsksToStopAndNoContinuesTheRun) {
     ASSERT_TRUE(WIFEXITED(status)) << qv.Out();
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string out = qv.Out();
-    EXPECT_NE(out.find("   Setting chain output file names to \"next.<run<i>.p/run<i>.t>\""), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("   Setting chain output file names to \"next.<run<i>.p/run<i>.t>\""), std::string::npos) << out;
     EXPECT_EQ(out.find("has not been freed"), std::string::npos) << out;
     EXPECT_EQ(out.find("Analysis completed"), std::string::npos);
     // The samples written so far stay, and the tree files are ended.

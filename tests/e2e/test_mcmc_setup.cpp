@@ -4,7 +4,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,9 +17,13 @@ namespace {
 const char* const kMcmcError = "   Error in command \"Mcmc\"";
 
 // Texts of the failures of the step that builds the trees of a run.
-const char* const kTreeFailures[] = {"Building the trees of a run", "MCMC trees", "starting tree",
-                                     "Something wrong with constraints", "Problem allocating space for",
-                                     "Error getting taxon names", "Problem allocating tempNums"};
+const char* const kTreeFailures[] = {"Building the trees of a run",
+                                     "MCMC trees",
+                                     "starting tree",
+                                     "Something wrong with constraints",
+                                     "Problem allocating space for",
+                                     "Error getting taxon names",
+                                     "Problem allocating tempNums"};
 
 // Expects the lines in this order (others may come between them).
 void ExpectInOrder(const RunResult& r, const std::vector<std::string>& expected) {
@@ -54,8 +57,9 @@ RunResult RunExample(const char* example, const std::string& typed) {
 }
 
 TEST(McmcSetup, LungfishIsCompressedAndTheRunReleasedTwice) {
-    const RunResult r = RunExample(
-        "lungfish.nex", "mcmcp seed=31 swapseed=9 nruns=1 ngen=10 samplefreq=10 printfreq=10\nmcmc\nno\nmcmc\nno\nquit\n");
+    const RunResult r =
+        RunExample("lungfish.nex",
+                   "mcmcp seed=31 swapseed=9 nruns=1 ngen=10 samplefreq=10 printfreq=10\nmcmc\nno\nmcmc\nno\nquit\n");
     EXPECT_EQ(r.exitStatus, 0);
     ExpectInOrder(r, {"   Setting chain seed to 31", "   Setting swapseed to 9", "   Setting number of runs to 1",
                       "   Successfully set chain parameters", "   Running Markov chain"});
@@ -152,8 +156,8 @@ TEST(McmcSetup, CodingBiasWarningCountsTheExcludedCharacters) {
                       "      WARNING: There are 10 characters incompatible with the specified",
                       "               coding bias. These characters will be excluded.",
                       "      Initial log likelihoods:", "         Chain 1 -- -95.697841",
-                      "      Division 1 has 14 unique site patterns", "      Initial log likelihoods:",
-                      "         Chain 1 -- -95.697841"});
+                      "      Division 1 has 14 unique site patterns",
+                      "      Initial log likelihoods:", "         Chain 1 -- -95.697841"});
     EXPECT_EQ(CountLines(r, "               coding bias. These characters will be excluded."), 1) << r.out;
 }
 

@@ -2,9 +2,8 @@
 // NEXUS files, lset, report, link and unlink across divisions.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -138,15 +137,20 @@ void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<SummaryCase> SummaryCases() {
     return {
-        {"DefaultDna", Example("lungfish.nex"), kShowmodel,
+        {"DefaultDna",
+         Example("lungfish.nex"),
+         kShowmodel,
          {OneDivision(Join({"      Model settings:", ""}, kDnaSettings), "Dirichlet")},
          // the next line leaves the block: nothing else is printed
          "   Exiting Quorvel block"},
-        {"Protein", Example("stewart.nex"), kShowmodel,
-         {OneDivision(kProteinSettings, "Fixed (equal frequencies)")}},
-        {"Restriction", FourTaxa("datatype=restriction", {"010101", "011101", "001101", "101100"}), kShowmodel,
+        {"Protein", Example("stewart.nex"), kShowmodel, {OneDivision(kProteinSettings, "Fixed (equal frequencies)")}},
+        {"Restriction",
+         FourTaxa("datatype=restriction", {"010101", "011101", "001101", "101100"}),
+         kShowmodel,
          {OneDivision(kRestrictionSettings, "Dirichlet")}},
-        {"Standard", FourTaxa("datatype=standard", {"010121", "011101", "001121", "101100"}), kShowmodel,
+        {"Standard",
+         FourTaxa("datatype=standard", {"010121", "011101", "001121", "101100"}),
+         kShowmodel,
          {OneDivision(kStandardSettings, "State frequencies are equal")}},
         {"MixedData",
          FourTaxa("datatype=mixed(dna:1-4,protein:5-8,standard:9-10,restriction:11-12)",
@@ -184,19 +188,17 @@ std::vector<SummaryCase> SummaryCases() {
                 "               Prior      = Branch lengths are Unconstrained:Exponential(10.0)",
                 "               Partitions = 1, 2, 3, and 4",
                 "   Exiting Quorvel block"})}},
-        {"PartitionedDnaWithLinksAndReports", TwoDnaDivisions(),
+        {"PartitionedDnaWithLinksAndReports",
+         TwoDnaDivisions(),
          "begin quorvel;\n"
          "lset applyto=(2) nst=6 rates=gamma;\n"
          "unlink statefreq=(all);\n"
          "report applyto=(1) ancstates=yes;\n"
          "showmodel;\n"
          "end;\n",
-         {{"      Setting Nst to 6 for partition 2",
-           "      Setting Rates to Gamma for partition 2",
-           "      Successfully set likelihood model parameters to",
-           "      partition 2 (if applicable)",
-           "      Unlinking",
-           "      Reporting ancestral states for partition 1 (if applicable)",
+         {{"      Setting Nst to 6 for partition 2", "      Setting Rates to Gamma for partition 2",
+           "      Successfully set likelihood model parameters to", "      partition 2 (if applicable)",
+           "      Unlinking", "      Reporting ancestral states for partition 1 (if applicable)",
            "      Model settings:"},
           {"         Settings for partition 2 --",
            "            Datatype  = DNA",
@@ -262,7 +264,9 @@ TEST_P(ModelSummary, PrintsTheSettingsAndParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Showmodel, ModelSummary, ::testing::ValuesIn(SummaryCases()),
-                         [](const ::testing::TestParamInfo<SummaryCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<SummaryCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST(ModelCommands, LinkingBackSharesAgain) {
     TempDir dir;
@@ -346,14 +350,13 @@ TEST(ModelCommands, AtThePrompt) {
     ExpectBlock(r, {"   Setting Nucmodel to Codon for partition 1", "   Setting Nucmodel to Codon for partition 2",
                     "   Set state frequency prior to default", "   Setting Code to Metmt for partition 1",
                     "   Setting Code to Metmt for partition 2",
-                    "   Successfully set likelihood model parameters to all",
-                    "   applicable data partitions "});
+                    "   Successfully set likelihood model parameters to all", "   applicable data partitions "});
     ExpectBlock(r, {"   Aamodel argument for lset deprecated.", "   Use 'prset aamodelpr=fixed(<aamodel>)' instead."});
     ExpectBlock(r, {"   Setting rate multiplier (ratemult) format to Dirichlet for partition 1",
                     "   Setting rate multiplier (ratemult) format to Dirichlet for partition 2"});
-    ExpectBlock(r, {"         Omegavar  = Equal", "         # States  = 62",
-                    "                     State frequencies have a Dirichlet prior", "",
-                    "      Settings for partition 2 --"});
+    ExpectBlock(
+        r, {"         Omegavar  = Equal", "         # States  = 62",
+            "                     State frequencies have a Dirichlet prior", "", "      Settings for partition 2 --"});
     ExpectBlock(r, {"      Omega            1  1", "      Statefreq        2  2"});
 }
 

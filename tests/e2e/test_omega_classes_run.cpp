@@ -4,9 +4,8 @@
 // positive selection writes one probability per codon.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,8 +49,9 @@ TEST(OmegaClassRuns, Ny98M3AndM10Complete) {
         const char* model;
         std::vector<std::string> moves;
     } cases[] = {
-        {"omegavar=ny98;", {"(omega 1/-) with sliding window", "(omega 3/+) with sliding window",
-                            "(omega cat. freqs.) with sliding window"}},
+        {"omegavar=ny98;",
+         {"(omega 1/-) with sliding window", "(omega 3/+) with sliding window",
+          "(omega cat. freqs.) with sliding window"}},
         {"omegavar=m3;", {"(omega 2) with sliding window"}},
         {"omegavar=m10;", {"(M10 beta distribution) with multiplier", "(M10 gamma distribution) with multiplier"}},
     };
@@ -82,9 +82,9 @@ TEST(OmegaClassRuns, M3ReportsPositiveSelectionPerCodon) {
     ASSERT_LT(first, header.size()) << p[1];
     ASSERT_EQ(header.size() - first, 285u) << p[1];
     for (int k = 0; k < 285; k++)
-        EXPECT_EQ(header[first + static_cast<std::size_t>(k)],
-                  "pr+(" + std::to_string(3 * k + 1) + "," + std::to_string(3 * k + 2) + "," +
-                      std::to_string(3 * k + 3) + ")");
+        EXPECT_EQ(header[first + static_cast<std::size_t>(k)], "pr+(" + std::to_string(3 * k + 1) + "," +
+                                                                   std::to_string(3 * k + 2) + "," +
+                                                                   std::to_string(3 * k + 3) + ")");
     for (std::size_t i = 2; i < p.size(); i++) {
         const std::vector<std::string> row = Fields(p[i]);
         ASSERT_EQ(row.size(), header.size()) << p[i];
@@ -139,9 +139,10 @@ namespace {
 // and the class frequencies sum to 1 in every sample.
 TEST(OmegaClassRuns, Ny98WithoutData) {
     TempDir dir;
-    dir.write("f.nex", WithCommands(Globin(), "lset nucmodel=codon omegavar=ny98;\n"
-                                              "mcmc data=no ngen=100000 samplefreq=500 printfreq=50000 "
-                                              "diagnfreq=50000 nruns=1 nchains=1 seed=3 filename=r;\nquit;\n"));
+    dir.write("f.nex", WithCommands(Globin(),
+                                    "lset nucmodel=codon omegavar=ny98;\n"
+                                    "mcmc data=no ngen=100000 samplefreq=500 printfreq=50000 "
+                                    "diagnfreq=50000 nruns=1 nchains=1 seed=3 filename=r;\nquit;\n"));
     const RunResult r = RunQv(dir, {"f.nex"});
     ASSERT_NO_FATAL_FAILURE(ExpectCleanRun(r));
     const std::vector<std::string> p = Lines(dir.read("r.p"));

@@ -4,26 +4,25 @@
 // are switched on through props at the developer level (QV_USERLEVEL=3).
 // Topologies are compared with their uniform prior by chi-square, tree
 // lengths by their gamma distribution (sum of exponential branches).
+#include "moves/stat_support.h"
+
 #include "e2e/harness.h"
 #include "e2e/small_data.h"
 
-#include "moves/stat_support.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+using qvtest::Generations;
 using qvtest::kFiveTaxa;
 using qvtest::Lines;
-using qvtest::Generations;
 using qvtest::RunQv;
-using qvtest::SanitizerBuild;
 using qvtest::RunResult;
+using qvtest::SanitizerBuild;
 using qvtest::ScopedEnvironment;
 using qvtest::Split;
 using qvtest::TempDir;
@@ -103,7 +102,8 @@ Samples Read(const TempDir& dir, int n, std::size_t burnin) {
             if (column >= 0) k = 0;
             continue;
         }
-        if (static_cast<int>(f.size()) > column && k++ >= burnin) s.lengths.push_back(std::stod(f[static_cast<std::size_t>(column)]));
+        if (static_cast<int>(f.size()) > column && k++ >= burnin)
+            s.lengths.push_back(std::stod(f[static_cast<std::size_t>(column)]));
     }
     return s;
 }
@@ -124,11 +124,12 @@ std::function<double(double)> GammaCdf(double k, double rate) {
 RunResult RunAlone(const TempDir& dir, const std::string& data, int row, const std::string& tuning, int ngen,
                    int samplefreq) {
     ScopedEnvironment level("QV_USERLEVEL", "3");
-    dir.write("d.nex", WithCommands(data, "set autoclose=yes nowarn=yes;\nprops;\nmcmc data=no ngen=" +
-                                              std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) +
-                                              " printfreq=" + std::to_string(ngen) +
-                                              " nchains=1 nruns=1 seed=7 swapseed=3 filename=r diagnfreq=" +
-                                              std::to_string(ngen) + ";\n"));
+    dir.write(
+        "d.nex",
+        WithCommands(data, "set autoclose=yes nowarn=yes;\nprops;\nmcmc data=no ngen=" + std::to_string(ngen) +
+                               " samplefreq=" + std::to_string(samplefreq) + " printfreq=" + std::to_string(ngen) +
+                               " nchains=1 nruns=1 seed=7 swapseed=3 filename=r diagnfreq=" + std::to_string(ngen) +
+                               ";\n"));
     return RunQv(dir, {"d.nex"}, "52\n" + std::to_string(row) + "\n1\n" + tuning + "0\n", 280);
 }
 
@@ -208,16 +209,18 @@ TEST(ParsimonyMovesPrior, WithDataEveryChangedNodeIsRecomputed) {
         "g CCGTAAAGCCTGTCCCTAATAGAGTTTTTCGAACTCGTGTTGTCGAGCGACGGAGTTAGA\n"
         "h CCGTAAGGCCTTTCCGTAACACAGTTTTCCGAACTCCTGTTATCGAGCGACGGAATTAGA\n"
         ";\nend;\n";
-    dir.write("run.nex", WithCommands(data, "set autoclose=yes nowarn=yes;\nlset nst=2 rates=gamma;\nprops;\n"
-                                            "mcmc ngen=3000 samplefreq=100 printfreq=1000 nchains=2 nruns=1 "
-                                            "filename=r diagnfreq=1000 seed=9;\n"));
+    dir.write("run.nex", WithCommands(data,
+                                      "set autoclose=yes nowarn=yes;\nlset nst=2 rates=gamma;\nprops;\n"
+                                      "mcmc ngen=3000 samplefreq=100 printfreq=1000 nchains=2 nruns=1 "
+                                      "filename=r diagnfreq=1000 seed=9;\n"));
     const RunResult r = RunQv(dir, {"run.nex"}, "52\n4\n1\n\n\n33\n1\n\n\n51\n1\n\n\n0\n", 280);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_TRUE(r.hasLine("      Allocating space for SPR parsimony sets")) << r.out;
     EXPECT_EQ(r.out.find("Likelihood check failed"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
     for (const char* move : {"with biased SPR", "with parsimony eraser 1", "with branch slider"})
-        EXPECT_NE(r.out.find(std::string("33.33 %   param. 4 (topology and branch lengths) ") + move), std::string::npos)
+        EXPECT_NE(r.out.find(std::string("33.33 %   param. 4 (topology and branch lengths) ") + move),
+                  std::string::npos)
             << move;
 }
 

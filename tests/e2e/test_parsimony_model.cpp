@@ -5,7 +5,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -29,7 +28,8 @@ const char* const kRun = "mcmc ngen=300 nchains=2 samplefreq=50 printfreq=100 di
 
 RunResult RunData(TempDir& dir, const std::string& data, const std::string& lset) {
     dir.write("data.nex", data);
-    return RunQv(dir, {"-i", "data.nex"}, std::string("lset parsmodel=yes ") + lset + "\n" + kRun + " filename=out\nquit\n");
+    return RunQv(dir, {"-i", "data.nex"},
+                 std::string("lset parsmodel=yes ") + lset + "\n" + kRun + " filename=out\nquit\n");
 }
 
 TEST(ParsimonyModel, RunsOfEveryOneWordDataTypeAgreeWithTheirRecomputation) {

@@ -2,9 +2,8 @@
 // file, on a real coding alignment.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,7 +92,8 @@ struct RefusalCase {
 
 TEST(Partitions, RefusalsStopTheFile) {
     const RefusalCase cases[] = {
-        {"partition p = 2: 1-426;", {"      Character 427 not included in partition", "      Error in command \"Partition\""}},
+        {"partition p = 2: 1-426;",
+         {"      Character 427 not included in partition", "      Error in command \"Partition\""}},
         {"partition p = 2: 1-100, 101-200, 201-300, 301-855;", {"      Too many partitions of the data (expecting 2)"}},
         {"partition p = 151: 1-855;", {"      A partition cannot have more than 150 divisions"}},
         {"partition Default = 1: 1-855;", {"      Partition name 'Default' has been used previously"}},
@@ -148,7 +148,8 @@ TEST(SetModes, AutoCloseDecidesWhetherCharstatWaits) {
 TEST(Log, TheFileHoldsTheScreenOutputInReplaceAndAppendModes) {
     TempDir dir;
     dir.copyIn(kExamples + "/abglobin.nex", "abglobin.nex");
-    auto first = RunQv(dir, {}, "log start filename=screen.log\nset autoclose=yes\nexecute abglobin.nex\ncharstat\nlog stop\nquit\n");
+    auto first = RunQv(
+        dir, {}, "log start filename=screen.log\nset autoclose=yes\nexecute abglobin.nex\ncharstat\nlog stop\nquit\n");
     EXPECT_EQ(first.exitStatus, 0) << first.out;
     ASSERT_TRUE(dir.exists("screen.log"));
     const std::vector<std::string> logged = SplitLines(dir.read("screen.log"));

@@ -6,7 +6,6 @@
 #include "e2e/small_data.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 #include <string>
@@ -23,8 +22,7 @@ using qvtest::WithCommands;
 
 namespace {
 
-const char* const kRun =
-    "mcmc ngen=400 samplefreq=20 printfreq=200 nchains=1 nruns=1 seed=3 swapseed=4 filename=r;\n";
+const char* const kRun = "mcmc ngen=400 samplefreq=20 printfreq=200 nchains=1 nruns=1 seed=3 swapseed=4 filename=r;\n";
 
 // Visible rows at the standard level (see the default table).
 constexpr int kRows = 36;
@@ -58,8 +56,10 @@ std::vector<std::vector<std::string>> LastListing(const std::string& out) {
     const std::regex entry(R"(^ +(\d+) -- Change .*)");
     for (const std::string& line : Lines(out.substr(at))) {
         if (line.find("Select a parameter") != std::string::npos) break;
-        if (std::regex_match(line, entry)) rows.push_back({line});
-        else if (!rows.empty() && line.find(": ") != std::string::npos) rows.back().push_back(line);
+        if (std::regex_match(line, entry))
+            rows.push_back({line});
+        else if (!rows.empty() && line.find(": ") != std::string::npos)
+            rows.back().push_back(line);
     }
     return rows;
 }
@@ -69,7 +69,10 @@ std::vector<std::string> MoveLines(const std::string& out) {
     std::vector<std::string> lines;
     bool in = false;
     for (const std::string& line : Lines(out)) {
-        if (line.find("will use the following moves") != std::string::npos) { in = true; continue; }
+        if (line.find("will use the following moves") != std::string::npos) {
+            in = true;
+            continue;
+        }
         if (!in || line.find("With prob.") != std::string::npos) continue;
         if (line.find(" %   param.") == std::string::npos) break;
         lines.push_back(line.substr(line.find_first_not_of(' ')));
@@ -94,10 +97,8 @@ TEST(Props, DefaultListingShowsTheStandardRowsAndExits) {
     const std::vector<std::vector<std::string>> rows = LastListing(r.out);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
     const std::vector<std::string> expected = {
-        "        8 -- Change (topology and branch lengths) with extending TBR",
-        "                proposal rate: 15.000",
-        "                extension probability: 0.800",
-        "                multiplier tuning parameter (lambda): 0.940"};
+        "        8 -- Change (topology and branch lengths) with extending TBR", "                proposal rate: 15.000",
+        "                extension probability: 0.800", "                multiplier tuning parameter (lambda): 0.940"};
     EXPECT_EQ(rows[kExtendingTbr - 1], expected);
     EXPECT_EQ(Count(r.out, "Available proposal mechanisms:"), 1);
     EXPECT_NE(r.out.find(kSelect + kSp + "   Exit props\n"), std::string::npos);
@@ -107,8 +108,8 @@ TEST(Props, DefaultListingShowsTheStandardRowsAndExits) {
 
 TEST(Props, ZeroAllThenRaiseTwoRowsGivesTheRunOnlyThoseMoves) {
     TempDir dir;
-    const std::string answers = "37\n" + std::to_string(kExtendingTbr) + "\n15\n\n\n" + std::to_string(kLocal) +
-                                "\n5\n\n0\n";
+    const std::string answers =
+        "37\n" + std::to_string(kExtendingTbr) + "\n15\n\n\n" + std::to_string(kLocal) + "\n5\n\n0\n";
     const RunResult r = RunWithAnswers(dir, std::string("props;\n") + kRun, answers);
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_NE(r.out.find("Setting all proposal rates to zero (this is very dangerous)"), std::string::npos);
@@ -138,14 +139,15 @@ TEST(Props, TuningValueOfARowSwitchedOnReachesTheRun) {
     std::set<std::string> topologies;
     const std::regex lengths(R"(:[0-9.eE+-]+)");
     for (const std::string& line : Lines(dir.read("r.t")))
-        if (line.find("tree rep.") != std::string::npos) topologies.insert(std::regex_replace(line.substr(line.find('=')), lengths, ""));
+        if (line.find("tree rep.") != std::string::npos)
+            topologies.insert(std::regex_replace(line.substr(line.find('=')), lengths, ""));
     EXPECT_EQ(topologies.size(), 1u);
 }
 
 struct Refused {
     const char* what;
-    std::string answers;  // after the selection of the extending TBR
-    int messages;         // "Incorrect value...try again" lines
+    std::string answers;              // after the selection of the extending TBR
+    int messages;                     // "Incorrect value...try again" lines
     std::vector<std::string> values;  // the row's value lines afterwards
 };
 
@@ -163,9 +165,13 @@ TEST(Props, RefusedAnswersChangeNothing) {
         {"rate 0, then kept", "0\n\n\n\n", 1, {rate + "15.000", ext + "0.800", lambda + "0.940"}},
         {"rate 1000, then 999.9", "1000\n999.9\n\n\n", 1, {rate + "999.900", ext + "0.800", lambda + "0.940"}},
         {"text, a leading number counts", "abc\n7.5 moves\n\n\n", 1, {rate + "7.500", ext + "0.800", lambda + "0.940"}},
-        {"tuning above its maximum, then the maximum and the minimum", "\n1.5\n0.99\n0.00001\n", 1,
+        {"tuning above its maximum, then the maximum and the minimum",
+         "\n1.5\n0.99\n0.00001\n",
+         1,
          {rate + "15.000", ext + "0.990", lambda + "0.000"}},
-        {"ten refusals keep the old value", TenRefusals() + "\n\n", 10,
+        {"ten refusals keep the old value",
+         TenRefusals() + "\n\n",
+         10,
          {rate + "15.000", ext + "0.800", lambda + "0.940"}},
     };
     for (const Refused& c : cases) {
@@ -201,8 +207,9 @@ TEST(Props, TenInvalidSelectionsStartTheNextPass) {
     const RunResult r = RunWithAnswers(dir, "props;\n", answers + "0\n");
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(Count(r.out, kSelect), 11);
-    EXPECT_NE(r.out.find(kSelect + kSp + "      Too many invalid entries\n" + kSp + "   Available proposal mechanisms:"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find(kSelect + kSp + "      Too many invalid entries\n" + kSp + "   Available proposal mechanisms:"),
+        std::string::npos);
     EXPECT_EQ(Count(r.out, "Exit props"), 1);
 }
 
@@ -256,8 +263,7 @@ TEST(Props, RateThresholdOfTheMoveListIsStrict) {
     for (const std::string rate : {"0.00001", "0.00002"}) {
         SCOPED_TRACE(rate);
         TempDir dir;
-        const std::string answers =
-            "37\n8\n15\n\n\n" + std::to_string(kBrlensMultiplier) + "\n" + rate + "\n\n0\n";
+        const std::string answers = "37\n8\n15\n\n\n" + std::to_string(kBrlensMultiplier) + "\n" + rate + "\n\n0\n";
         const RunResult r = RunWithAnswers(dir, std::string("props;\n") + kRun, answers);
         EXPECT_EQ(r.exitStatus, 0) << r.out;
         EXPECT_EQ(Count(r.out, "Incorrect value"), 0);
@@ -277,8 +283,7 @@ TEST(Props, DeveloperHookShowsEveryRowAndSurvivesResets) {
         TempDir dir;
         dir.write("d.nex", kFiveTaxa);
         const RunResult r = RunQv(dir, {}, "props\n0\nexecute d.nex\nprops\n0\nquit\n");
-        EXPECT_EQ(Count(r.out, "Select a parameter to change (1 - 51; 0 to exit; 52 to zero all proposal rates): "),
-                  2);
+        EXPECT_EQ(Count(r.out, "Select a parameter to change (1 - 51; 0 to exit; 52 to zero all proposal rates): "), 2);
         EXPECT_EQ(LastListing(r.out).size(), 51u);
     }
     {

@@ -3,9 +3,8 @@
 // the outgroup; constraints and calibrations on the way.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -7,11 +7,10 @@
 // every data type, and the analysis that first showed a stale value.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -75,7 +74,9 @@ public:
     explicit Draw(std::uint32_t seed) : engine_(seed) {}
     int Below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
     template <typename T>
-    const T& From(const std::vector<T>& v) { return v[static_cast<std::size_t>(Below(static_cast<int>(v.size())))]; }
+    const T& From(const std::vector<T>& v) {
+        return v[static_cast<std::size_t>(Below(static_cast<int>(v.size())))];
+    }
 
 private:
     std::mt19937 engine_;
@@ -84,14 +85,12 @@ private:
 // The lset of a likelihood division of the kind.
 std::string LikelihoodModel(Kind kind, Draw& draw) {
     switch (kind) {
-    case Kind::Dna:
-        return draw.From<std::string>({"nst=1", "nst=2 rates=gamma", "nst=6 rates=invgamma", "nst=2 rates=propinv",
-                                       "nst=1 covarion=yes"});
-    case Kind::Protein:
-        return draw.From<std::string>({"rates=equal", "rates=gamma", "rates=propinv"});
-    case Kind::Restriction:
-    case Kind::Standard:
-        return draw.From<std::string>({"rates=equal", "rates=gamma"});
+        case Kind::Dna:
+            return draw.From<std::string>(
+                {"nst=1", "nst=2 rates=gamma", "nst=6 rates=invgamma", "nst=2 rates=propinv", "nst=1 covarion=yes"});
+        case Kind::Protein: return draw.From<std::string>({"rates=equal", "rates=gamma", "rates=propinv"});
+        case Kind::Restriction:
+        case Kind::Standard: return draw.From<std::string>({"rates=equal", "rates=gamma"});
     }
     return "";
 }
@@ -144,8 +143,7 @@ Analysis RandomAnalysis(Draw& draw) {
     c << "mcmc ngen=" << 20 + draw.Below(60) << " nruns=" << 1 + draw.Below(2) << " nchains=" << 2 + draw.Below(3)
       << " temp=" << draw.From<std::string>({"0.05", "0.2", "0.5"}) << " reweight=" << reweight
       << " swapfreq=" << 1 + draw.Below(2) << " nswaps=" << 1 + draw.Below(2) << " seed=" << 1 + draw.Below(100000)
-      << " swapseed=" << 1 + draw.Below(100000)
-      << " samplefreq=10 printfreq=1000 diagnfreq=1000 filename=out\n";
+      << " swapseed=" << 1 + draw.Below(100000) << " samplefreq=10 printfreq=1000 diagnfreq=1000 filename=out\n";
     a.commands = c.str();
     return a;
 }

@@ -4,16 +4,15 @@
 // while the run waits for an answer on standard input, and at the prompt.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
-using qvtest::LiveQv;
 using qvtest::Lines;
+using qvtest::LiveQv;
 using qvtest::RunQv;
 using qvtest::RunResult;
 using qvtest::TempDir;
@@ -69,9 +68,10 @@ TEST_P(TerminationSignal, StopsTheRunWithItsFilesWholeAndFails) {
     const Termination& k = GetParam();
     TempDir dir;
     dir.copyIn(kData, "data.nex");
-    dir.write("run.nex", "#NEXUS\nbegin quorvel;\nexecute data.nex;\n"
-                         "mcmc ngen=100000000 samplefreq=10 printfreq=1000 nruns=2 nchains=2 filename=sig;\n"
-                         "mcmcp filename=later;\nend;\n");
+    dir.write("run.nex",
+              "#NEXUS\nbegin quorvel;\nexecute data.nex;\n"
+              "mcmc ngen=100000000 samplefreq=10 printfreq=1000 nruns=2 nchains=2 filename=sig;\n"
+              "mcmcp filename=later;\nend;\n");
     LiveQv qv(dir, {"run.nex"});
     ASSERT_TRUE(qv.WaitUntil([&] { return SampleRows(dir.read("sig.run2.p")) >= 5; })) << qv.Out();
     qv.Signal(k.sig);
@@ -137,8 +137,9 @@ TEST(RunSignals, TerminationAtThePromptEndsTheProgram) {
     TempDir dir;
     dir.copyIn(kData, "data.nex");
     LiveQv qv(dir, {"-i", "data.nex"});
-    qv.Send("set autoclose=yes\nlog start filename=session.log\n"
-            "mcmc ngen=30 samplefreq=10 printfreq=10 nruns=2 nchains=2 filename=done\n");
+    qv.Send(
+        "set autoclose=yes\nlog start filename=session.log\n"
+        "mcmc ngen=30 samplefreq=10 printfreq=10 nruns=2 nchains=2 filename=done\n");
     ASSERT_TRUE(qv.WaitFor("Quorvel > ", 4)) << qv.Out();
     ASSERT_NE(qv.Out().find("   Analysis completed"), std::string::npos) << qv.Out();
     qv.Signal(SIGTERM);

@@ -4,7 +4,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using qvtest::RunQv;
@@ -42,9 +41,8 @@ TEST(RunTrees, DisregardedConstraintsAreReportedOnceAndTheRunGoesOn) {
               "   WARNING: Constraint 3 is a duplicate of another constraint and will be ignored");
     // The four chains of the first run and the second run share the switch.
     EXPECT_EQ(r.findLine("   WARNING: Constraint 1 is uninformative and will be disregarded", first + 1), -1);
-    EXPECT_EQ(r.findLine("   WARNING: Constraint 3 is a duplicate of another constraint and will be ignored",
-                         first + 2),
-              -1);
+    EXPECT_EQ(
+        r.findLine("   WARNING: Constraint 3 is a duplicate of another constraint and will be ignored", first + 2), -1);
     EXPECT_EQ(r.out.find("Something wrong with constraints"), std::string::npos) << r.out;
     EXPECT_TRUE(r.findLine(kMcmcError, first) >= 0 || r.out.find("Analysis completed in") != std::string::npos)
         << r.out;

@@ -5,7 +5,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <utility>
@@ -62,20 +61,39 @@ std::vector<EndCase> EndCases() {
         {"OpenCommentOnStdin", {}, {}, "[", 2, top, {}},
         {"ForeignBlockOnStdin", {}, {}, "begin foo;", 2, top, {"   Skipping \"foo\" block"}},
         {"TreesBlockOnStdin", {}, {}, "begin trees;", 2, top, {"   Skipping \"trees\" block"}},
-        {"FileEndsInsideAForeignBlock", {{{"file.nex", "#NEXUS\nbegin paup;\nset x;\n"}}}, {"-i", "file.nex"}, "", 1,
-         top, {"   Skipping \"paup\" block", "Reached end of file"}},
+        {"FileEndsInsideAForeignBlock",
+         {{{"file.nex", "#NEXUS\nbegin paup;\nset x;\n"}}},
+         {"-i", "file.nex"},
+         "",
+         1,
+         top,
+         {"   Skipping \"paup\" block", "Reached end of file"}},
         // Typed lines inside the skipped block are skipped too, up to the end.
         {"FileEndsInsideATreesBlockThenLinesAreTyped",
-         {{{"t.nex", "#NEXUS\nbegin trees;\n tree one = (a,b,c);\n"}}}, {"-i", "t.nex"}, "help\nshowmodel\n", 3, top,
+         {{{"t.nex", "#NEXUS\nbegin trees;\n tree one = (a,b,c);\n"}}},
+         {"-i", "t.nex"},
+         "help\nshowmodel\n",
+         3,
+         top,
          {"   Skipping \"trees\" block"}},
         {"NestedCommentOverTypedLines", {}, {}, "[ a [ b ]\nstill inside\n", 3, top, {}},
         {"CommentOpenInsideAForeignBlock", {}, {}, "begin foo; [ note", 2, top, {"   Skipping \"foo\" block"}},
         {"OwnBlockOnStdin", {}, {}, "begin quorvel;\n", 2, inBlock, {"   Reading Quorvel block"}},
-        {"DataBlockOnStdin", {}, {}, "begin data; dimensions ntax=2 nchar=4;\n", 2, inBlock,
+        {"DataBlockOnStdin",
+         {},
+         {},
+         "begin data; dimensions ntax=2 nchar=4;\n",
+         2,
+         inBlock,
          {"   Reading data block", "      Matrix has 2 taxa and 4 characters", "      Deleting matrix"}},
         {"UnclosedQuoteOnStdin", {}, {}, "execute \"abc", 2, top, {}},
         // A file name awaited in word mode over the end of the file.
-        {"FileEndsAwaitingAFileName", {{{"w.nex", "log start filename=\n"}}}, {"-i", "w.nex"}, "", 1, top,
+        {"FileEndsAwaitingAFileName",
+         {{{"w.nex", "log start filename=\n"}}},
+         {"-i", "w.nex"},
+         "",
+         1,
+         top,
          {"Reached end of file"}},
     };
 }
@@ -128,19 +146,42 @@ std::vector<NestCase> NestCases() {
     const std::vector<std::string> noReturn = {"Returning execution to calling file", "Tasks completed"};
     return {
         {"BatchFailsWithStatusOne", twice, {"s2.nex"}, "", 1, {failed, quitOnError}, noReturn},
-        {"InteractiveFailsOnceAndGivesThePrompt", twice, {"-i", "s2.nex"}, "", 0, {failed, quitting},
+        {"InteractiveFailsOnceAndGivesThePrompt",
+         twice,
+         {"-i", "s2.nex"},
+         "",
+         0,
+         {failed, quitting},
          {"Returning execution to calling file", quitOnError}},
         // The rest of the typed line is dropped with the failed execution.
-        {"TypedAtThePrompt", twice, {}, "execute s2.nex; help quit\nquit\n", 0, {failed, quitting},
+        {"TypedAtThePrompt",
+         twice,
+         {},
+         "execute s2.nex; help quit\nquit\n",
+         0,
+         {failed, quitting},
          {"Returning execution to calling file", "This command quits the program"}},
-        {"BothExecutesOnOneLine", {{{"s1.nex", "execute s1.nex; execute s1.nex;\n"}}}, {"s1.nex"}, "", 1,
-         {failed, quitOnError}, noReturn},
+        {"BothExecutesOnOneLine",
+         {{{"s1.nex", "execute s1.nex; execute s1.nex;\n"}}},
+         {"s1.nex"},
+         "",
+         1,
+         {failed, quitOnError},
+         noReturn},
         {"TwoFilesExecutingEachOther",
-         {{{"a.nex", "execute b.nex;\nexecute b.nex;\n"}, {"b.nex", "execute a.nex;\nexecute a.nex;\n"}}}, {"a.nex"},
-         "", 1, {failed, quitOnError}, noReturn},
+         {{{"a.nex", "execute b.nex;\nexecute b.nex;\n"}, {"b.nex", "execute a.nex;\nexecute a.nex;\n"}}},
+         {"a.nex"},
+         "",
+         1,
+         {failed, quitOnError},
+         noReturn},
         {"InsideTheProgramsOwnBlock",
-         {{{"q.nex", "begin quorvel;\n execute q.nex;\n execute q.nex;\nend;\n"}}}, {"q.nex"}, "", 1,
-         {failed, quitOnError}, noReturn},
+         {{{"q.nex", "begin quorvel;\n execute q.nex;\n execute q.nex;\nend;\n"}}},
+         {"q.nex"},
+         "",
+         1,
+         {failed, quitOnError},
+         noReturn},
     };
 }
 

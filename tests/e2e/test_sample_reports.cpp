@@ -3,9 +3,8 @@
 // names, each state row sums to 1, and sump reads the file.
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -122,12 +121,13 @@ TEST(SampleReports, InterleavedDivisionsAndTwoConstraintsKeepTheirColumns) {
 
 TEST(SampleReports, DivisionsWithoutOutputSaySoAndWriteNoColumns) {
     TempDir dir;
-    dir.write("d.nex", WithCommands(Data(), "set autoclose=yes nowarn=yes;\n"
-                                           "lset covarion=yes rates=gamma;\n"
-                                           "report ancstates=yes siterates=yes;\n"
-                                           "mcmc ngen=100 samplefreq=10 nruns=1 nchains=1 seed=5 filename=c;\n"
-                                           "lset covarion=no;\n"
-                                           "mcmc ngen=100 samplefreq=10 nruns=1 nchains=1 seed=5 filename=n;\n"));
+    dir.write("d.nex", WithCommands(Data(),
+                                    "set autoclose=yes nowarn=yes;\n"
+                                    "lset covarion=yes rates=gamma;\n"
+                                    "report ancstates=yes siterates=yes;\n"
+                                    "mcmc ngen=100 samplefreq=10 nruns=1 nchains=1 seed=5 filename=c;\n"
+                                    "lset covarion=no;\n"
+                                    "mcmc ngen=100 samplefreq=10 nruns=1 nchains=1 seed=5 filename=n;\n"));
     const RunResult r = RunQv(dir, {"d.nex"}, "", 60);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_TRUE(r.hasLine("      Division 1: ancestral states are not reported for the covarion model")) << r.out;
@@ -144,11 +144,12 @@ TEST(SampleReports, DivisionsWithoutOutputSaySoAndWriteNoColumns) {
 // reported keep their values on every line.
 TEST(SampleReports, AConstraintWithoutANodeGetsNoColumns) {
     TempDir dir;
-    dir.write("d.nex", WithCommands(Data(), "set autoclose=yes nowarn=yes;\n"
-                                           "constraint lone 1 = c; constraint de 1 = d e;\n"
-                                           "prset topologypr=constraints(lone,de);\n"
-                                           "report ancstates=yes;\n"
-                                           "mcmc ngen=400 samplefreq=20 nruns=1 nchains=1 seed=5 filename=r;\n"));
+    dir.write("d.nex", WithCommands(Data(),
+                                    "set autoclose=yes nowarn=yes;\n"
+                                    "constraint lone 1 = c; constraint de 1 = d e;\n"
+                                    "prset topologypr=constraints(lone,de);\n"
+                                    "report ancstates=yes;\n"
+                                    "mcmc ngen=400 samplefreq=20 nruns=1 nchains=1 seed=5 filename=r;\n"));
     const RunResult r = RunQv(dir, {"d.nex"}, "", 60);
     ASSERT_EQ(r.exitStatus, 0) << r.out;
     const std::vector<std::string> lines = Lines(dir.read("r.p"));
@@ -181,12 +182,13 @@ TEST(SampleReports, ReportsLeaveTheChainAsItIs) {
     std::vector<std::string> lnLs, trees;
     for (const char* report : {"", "report ancstates=yes siterates=yes;\n"}) {
         TempDir dir;
-        dir.write("d.nex", WithCommands(Data(), std::string("set autoclose=yes nowarn=yes;\n"
-                                                            "constraint de 1 = d e;\nprset topologypr=constraints(de);\n"
-                                                            "lset rates=invgamma;\n") +
-                                                    report +
-                                                    "mcmc ngen=1000 samplefreq=10 nruns=1 nchains=2 seed=8 swapseed=9 "
-                                                    "filename=r;\n"));
+        dir.write("d.nex",
+                  WithCommands(Data(), std::string("set autoclose=yes nowarn=yes;\n"
+                                                   "constraint de 1 = d e;\nprset topologypr=constraints(de);\n"
+                                                   "lset rates=invgamma;\n") +
+                                           report +
+                                           "mcmc ngen=1000 samplefreq=10 nruns=1 nchains=2 seed=8 swapseed=9 "
+                                           "filename=r;\n"));
         const RunResult r = RunQv(dir, {"d.nex"}, "", 60);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         std::string lnL;
@@ -216,7 +218,9 @@ TEST(SampleReports, StandardAndRestrictionDivisions) {
         const std::string constraint = standard ? "constraint pair 1 = Human Baboon;\n" : "constraint pair 1 = 2 3;\n";
         dir.write("run.nex", "#NEXUS\nbegin quorvel;\nset autoclose=yes nowarn=yes;\nexecute data.nex;\n" + constraint +
                                  "prset topologypr=constraints(pair);\n"
-                                 "lset rates=gamma ngammacat=3" + std::string(standard ? " nbetacat=2" : "") + ";\n"
+                                 "lset rates=gamma ngammacat=3" +
+                                 std::string(standard ? " nbetacat=2" : "") +
+                                 ";\n"
                                  "report ancstates=yes siterates=yes;\n"
                                  "mcmc ngen=400 samplefreq=20 printfreq=1000 nruns=1 nchains=1 seed=3 filename=r;\n"
                                  "sump nruns=1 filename=r;\nend;\n");

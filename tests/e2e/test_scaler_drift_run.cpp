@@ -8,7 +8,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using qvtest::RunQv;

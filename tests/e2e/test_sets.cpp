@@ -3,9 +3,8 @@
 #include "e2e/harness.h"
 #include "e2e/small_data.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,15 @@ const char* const kSetCommands =
     " charset pos3 = 3-855\\3;\n"
     " charset coding12 = pos1 2-855\\3;\n"
     " exclude pos3;\n"
-    " exclude 855;\n"          // a third position: already excluded
+    " exclude 855;\n"  // a third position: already excluded
     " exclude 1;\n"
     " include all;\n"
     " exclude coding12;\n"
-    " include 2;\n"            // a second position: was excluded
+    " include 2;\n"  // a second position: was excluded
     " taxset rodents = rat;\n"
     " delete rodents rabbit;\n"
-    " restore 3;\n"            // rabbit
-    " delete 3-4;\n"           // rat is still deleted
+    " restore 3;\n"   // rabbit
+    " delete 3-4;\n"  // rat is still deleted
     " outgroup marsupial;\n"
     " pairs 1:855, 2:854;\n"
     " databreaks 285 570 855;\n"
@@ -92,7 +91,7 @@ TEST(Sets, SetsAndPropertiesOnACodingAlignment) {
 }
 
 struct RefusalCase {
-    const char* data;      // example file executed first, or nullptr
+    const char* data;  // example file executed first, or nullptr
     const char* command;
     std::vector<std::string> lines;  // printed, in this order
 };
@@ -102,22 +101,29 @@ TEST(Sets, RefusedCommandsStopTheFile) {
         {nullptr, "charset a = 1;", {"      A matrix must be specified before charsets can be defined"}},
         {nullptr, "exclude 1;", {"      A matrix must be specified before you can exclude characters"}},
         {nullptr, "outgroup 1;", {"      A matrix must be specified before you can set the outgroup"}},
-        {"stewart.nex", "pairs 1:2;",
+        {"stewart.nex",
+         "pairs 1:2;",
          {"         Pair --  First Second ", "", "     Pairings may only include nucleotide data",
           "     Character 1 is an amino acid character"}},
-        {"abglobin.nex", "pairs 1:10, 10:11;",
+        {"abglobin.nex",
+         "pairs 1:10, 10:11;",
          {"            1 --      1     10", "", "      Character number 10 has already been included in a pairing"}},
         {"abglobin.nex", "charset 12 = 1;", {"      Charset name may not be a number"}},
-        {"abglobin.nex", "charset a = 1 1;", {"      Character 1 defined more than once", "      Error in command \"Charset\""}},
-        {"abglobin.nex", "exclude 5 all;",
+        {"abglobin.nex",
+         "charset a = 1 1;",
+         {"      Character 1 defined more than once", "      Error in command \"Charset\""}},
+        {"abglobin.nex",
+         "exclude 5 all;",
          {"      Excluding character(s)", "      Character 5 defined more than once"}},
         {"abglobin.nex", "exclude 856;", {"      Character number 856 is out of range (should be between 1 and 855)"}},
-        {"abglobin.nex", "delete 1-4\\2;",
+        {"abglobin.nex",
+         "delete 1-4\\2;",
          {"      Expecting ; or - or <name> or <number>", "      Instead found '\\' in command 'Delete'"}},
         {"abglobin.nex", "delete gorilla;", {"      Could not find a taxset called gorilla"}},
         {"abglobin.nex", "outgroup 0;", {"      Taxon number 0 is out of range"}},
         {"abglobin.nex", "outgroup gorilla;", {"      Could not find taxon gorilla in list of taxa"}},
-        {"abglobin.nex", "databreaks 856;",
+        {"abglobin.nex",
+         "databreaks 856;",
          {"      Character number 856 is out of range (should be between 1 and 855)"}},
         {"abglobin.nex", "ctype wiggly: 1;", {"      Do not understand delimiter \"wiggly\""}},
     };
@@ -150,8 +156,8 @@ TEST(Sets, AtThePromptARefusalKeepsTheProgramRunning) {
     dir.copyIn(kExamples + "/lungfish.nex", "lungfish.nex");
     auto r = RunQv(dir, {"-i", "lungfish.nex"},
                    "exclude 1-1998\\2\n"
-                   "exclude 999\n"      // odd: already excluded
-                   "delete 1-4\\2\n"    // no steps for taxa
+                   "exclude 999\n"    // odd: already excluded
+                   "delete 1-4\\2\n"  // no steps for taxa
                    "delete 1-4\n"
                    "restore all\n"
                    "quit\n");
@@ -159,9 +165,12 @@ TEST(Sets, AtThePromptARefusalKeepsTheProgramRunning) {
     int at = r.findLine("   Excluding character(s)");
     ASSERT_GE(at, 0) << r.out;
     const std::vector<std::string> expected = {
-        "   Excluding character(s)", "   Some characters already excluded",
-        "   Instead found '\\' in command 'Delete'", "   Excluding taxa",
-        "   Restore taxa", "   Some taxa already included",
+        "   Excluding character(s)",
+        "   Some characters already excluded",
+        "   Instead found '\\' in command 'Delete'",
+        "   Excluding taxa",
+        "   Restore taxa",
+        "   Some taxa already included",
     };
     for (const auto& line : expected) {
         int found = r.findLine(line, at);

@@ -2,15 +2,15 @@
 // every sampled log likelihood equals the independent double-precision
 // computation (likelihood/std_reference.h) for the sampled tree and
 // parameters.
-#include "e2e/harness.h"
-#include "likelihood/std_reference.h"
 #include "numerics/rate_categories.h"
-#include "support/tree_graph.h"
+#include "likelihood/std_reference.h"
 
-#include <gtest/gtest.h>
+#include "e2e/harness.h"
+#include "support/tree_graph.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,8 +127,10 @@ std::vector<std::string> WriteBinaryMatrix(const TempDir& dir) {
         rows[t] = rows[t].substr(0, 150);
         matrix += "t" + std::to_string(t + 1) + " " + rows[t] + "\n";
     }
-    dir.write("b.nex", "#NEXUS\nbegin data;\ndimensions ntax=17 nchar=150;\nformat datatype=standard missing=?;\n"
-                       "matrix\n" + matrix + ";\nend;\n");
+    dir.write("b.nex",
+              "#NEXUS\nbegin data;\ndimensions ntax=17 nchar=150;\nformat datatype=standard missing=?;\n"
+              "matrix\n" +
+                  matrix + ";\nend;\n");
     return rows;
 }
 
@@ -172,11 +174,11 @@ TEST(StdRuns, WithoutDataTheHyperparameterSamplesItsPrior) {
         dir.write("f.nex", std::string("#NEXUS\nbegin data;\ndimensions ntax=5 nchar=5;\nformat datatype=standard;\n"
                                        "matrix\n") +
                                c.rows + ";\nend;\n");
-        const RunResult r = RunQv(dir, {"-i", "f.nex"},
-                                  std::string(c.prior) +
-                                      "mcmc data=no ngen=" + std::to_string(ngen) +
-                                      " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=5 filename=q\nno\nquit\n",
-                                  240);
+        const RunResult r =
+            RunQv(dir, {"-i", "f.nex"},
+                  std::string(c.prior) + "mcmc data=no ngen=" + std::to_string(ngen) +
+                      " samplefreq=100 printfreq=1000000 nruns=1 nchains=1 seed=5 filename=q\nno\nquit\n",
+                  240);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         std::vector<double> v;
         for (const Sample& s : ReadSamples(dir, "q")) v.push_back(s.values.at("symdir"));
@@ -251,8 +253,8 @@ TEST(StdRuns, HugeSymmetricDirichletHyperparametersRunToTheEnd) {
     const Case cases[] = {
         {"binary, fixed 1e5", true, "lset nbetacat=4;\nprset symdirihyperpr=fixed(100000);\n", 1e5},
         {"binary, fixed 1e12", true, "lset nbetacat=4;\nprset symdirihyperpr=fixed(1000000000000);\n", 1e12},
-        {"multistate coded variable, fixed 1e5", false,
-         "lset coding=variable;\nprset symdirihyperpr=fixed(100000);\n", 1e5},
+        {"multistate coded variable, fixed 1e5", false, "lset coding=variable;\nprset symdirihyperpr=fixed(100000);\n",
+         1e5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,10 +296,9 @@ TEST(StdRuns, AHyperparameterProposedUpTo1e12RunsOn) {
 // prompt the session goes on, and from a file the program ends with status 1.
 TEST(StdRuns, AHyperparameterWithoutBetaCategoriesFailsTheRun) {
     const std::string huge = "1" + std::string(400, '0');
-    const std::string commands = "prset symdirihyperpr=fixed(" + huge +
-                                 ");\nmcmc ngen=100 nruns=1 nchains=1 filename=x;\nshowmodel;\n";
-    const char* message =
-        "   Error: No beta categories for Beta(inf,inf): both parameters must be finite and above 0.";
+    const std::string commands =
+        "prset symdirihyperpr=fixed(" + huge + ");\nmcmc ngen=100 nruns=1 nchains=1 filename=x;\nshowmodel;\n";
+    const char* message = "   Error: No beta categories for Beta(inf,inf): both parameters must be finite and above 0.";
     TempDir dir;
     WriteBinaryMatrix(dir);
     const RunResult prompt = RunQv(dir, {"-i", "b.nex"}, commands + "quit\n");

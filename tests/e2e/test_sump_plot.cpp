@@ -3,7 +3,6 @@
 #include "e2e/harness.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using qvtest::RunQv;
@@ -72,7 +71,8 @@ TEST(SumpPlot, ExistingReportIsAppendedWhenTheUserSaysNo) {
 TEST(SumpPlot, PlotAfterADataBlock) {
     TempDir dir;
     dir.copyIn(QV_TEST_DATA_DIR "/plot_columns.p", "cols.p");
-    dir.write("p.nex", std::string(kData) + "begin quorvel;\n plot filename=cols.p parameter=pi match=consistentwith;\nend;\n");
+    dir.write("p.nex",
+              std::string(kData) + "begin quorvel;\n plot filename=cols.p parameter=pi match=consistentwith;\nend;\n");
     auto r = RunQv(dir, {"p.nex"});
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     EXPECT_TRUE(r.hasLine("      Rough plot of parameter pi(A) "));
@@ -98,10 +98,10 @@ struct BrokenCase {
 
 TEST(SumpPlot, MalformedFilesEndTheCommandCleanly) {
     const BrokenCase cases[] = {
-        {"unterminated comment", "[ID: 1]\nGen\tLnL\n1\t-2\n[never closed\n",
-         "   Unterminated comment in file \"b\""},
+        {"unterminated comment", "[ID: 1]\nGen\tLnL\n1\t-2\n[never closed\n", "   Unterminated comment in file \"b\""},
         {"only a header", "[ID: 1]\nGen\tLnL\t\n", "   No parameters were found in file \"b\""},
-        {"uneven rows", "Gen\tLnL\tTL\n1\t-2\t3\n2\t-3\n", "   Number of columns is not even (3 in first line and 2 in 3 line)"},
+        {"uneven rows", "Gen\tLnL\tTL\n1\t-2\t3\n2\t-3\n",
+         "   Number of columns is not even (3 in first line and 2 in 3 line)"},
         // A line that starts with a byte outside the language ends at it and holds
         // no values; one with a hash is a header line.
         {"binary junk", "Gen\tLnL\n1\t-2\n\x01\x02\n#\x01\xff\n", "   No parameters were found in file \"b\""},

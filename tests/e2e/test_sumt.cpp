@@ -6,20 +6,19 @@
 #include "e2e/malformed_trees.h"
 #include "e2e/newick_splits.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+using qvtest::Lines;
 using qvtest::RunQv;
 using qvtest::TempDir;
-using qvtest::Lines;
 
 namespace {
 
@@ -85,8 +84,8 @@ protected:
         CopyShortRun(*dir_);
         dir_->write("s.nex", "begin quorvel;\n sumt filename=shortrun burnin=25 printbrlens=yes;\nend;\n");
         result_ = new qvtest::RunResult(RunQv(*dir_, {"lungfish.nex", "s.nex"}));
-        ref_ = new Reference(ReadTreeFiles({dir_->read("shortrun.run1.t"), dir_->read("shortrun.run2.t")},
-                                           kLungfishTaxa, 25));
+        ref_ = new Reference(
+            ReadTreeFiles({dir_->read("shortrun.run1.t"), dir_->read("shortrun.run2.t")}, kLungfishTaxa, 25));
     }
     static void TearDownTestSuite() {
         delete ref_;
@@ -106,7 +105,8 @@ Reference* ShortRun::ref_ = nullptr;
 TEST_F(ShortRun, ReadsBothRunsAfterBurnin) {
     EXPECT_EQ(result_->exitStatus, 0) << result_->out;
     EXPECT_TRUE(result_->hasLine("      Summarizing trees in files \"shortrun.run1.t\" and \"shortrun.run2.t\""));
-    EXPECT_TRUE(result_->hasLine("      Found one tree block in file \"shortrun.run1.t\" with 101 trees in last block"));
+    EXPECT_TRUE(
+        result_->hasLine("      Found one tree block in file \"shortrun.run1.t\" with 101 trees in last block"));
     EXPECT_TRUE(result_->hasLine("      Read a total of 202 trees in 2 files (sampling 152 of them)"));
     EXPECT_TRUE(result_->hasLine("         (Each file contained 101 trees of which 76 were sampled)"));
     EXPECT_EQ(ref_->trees, 152);
@@ -197,8 +197,8 @@ const char* const kFourTaxa =
 
 TEST(Sumt, SeveralTreeNumbersAndRunsInBatch) {
     TempDir dir;
-    for (const char* f : {"sumt_two.tree1.run1.t", "sumt_two.tree1.run2.t", "sumt_two.tree2.run1.t",
-                          "sumt_two.tree2.run2.t"})
+    for (const char* f :
+         {"sumt_two.tree1.run1.t", "sumt_two.tree1.run2.t", "sumt_two.tree2.run1.t", "sumt_two.tree2.run2.t"})
         dir.copyIn(std::string(QV_TEST_DATA_DIR) + "/" + f, f);
     dir.write("d.nex", std::string(kFourTaxa) + "begin quorvel;\n sumt filename=sumt_two ntrees=2 nruns=2;\nend;\n");
     auto r = RunQv(dir, {"d.nex"});
@@ -206,8 +206,8 @@ TEST(Sumt, SeveralTreeNumbersAndRunsInBatch) {
     EXPECT_TRUE(r.hasLine("      Summarizing trees in files \"sumt_two.tree1.run1.t\" and \"sumt_two.tree1.run2.t\""));
     EXPECT_TRUE(r.hasLine("      Summarizing trees in files \"sumt_two.tree2.run1.t\" and \"sumt_two.tree2.run2.t\""));
     EXPECT_TRUE(r.hasLine("      Results for tree number 2"));
-    for (const char* f : {"sumt_two.tree1.parts", "sumt_two.tree1.con", "sumt_two.tree1.trprobs", "sumt_two.tree2.parts",
-                          "sumt_two.tree2.con", "sumt_two.tree2.trprobs"})
+    for (const char* f : {"sumt_two.tree1.parts", "sumt_two.tree1.con", "sumt_two.tree1.trprobs",
+                          "sumt_two.tree2.parts", "sumt_two.tree2.con", "sumt_two.tree2.trprobs"})
         EXPECT_TRUE(dir.exists(f)) << f;
 }
 
@@ -225,8 +225,8 @@ TEST(Sumt, MalformedTreesAreRefused) {
     for (const qvtest::MalformedTree& c : qvtest::MalformedTrees()) {
         SCOPED_TRACE(c.tree.substr(0, 40));
         TempDir dir;
-        dir.write("bad.t", "#NEXUS\nbegin trees;\n tree a = ((A:1,B:1):1,C:1,(D:1,E:1):1);\n tree b = " + c.tree +
-                               ";\nend;\n");
+        dir.write("bad.t",
+                  "#NEXUS\nbegin trees;\n tree a = ((A:1,B:1):1,C:1,(D:1,E:1):1);\n tree b = " + c.tree + ";\nend;\n");
         dir.write("d.nex", std::string(qvtest::kFiveTaxaAToE) + "begin quorvel;\n sumt filename=bad nruns=1;\nend;\n");
         auto r = RunQv(dir, {"d.nex"});
         EXPECT_EQ(r.exitStatus, 1);
@@ -240,10 +240,11 @@ TEST(Sumt, TheDrawingsAreCopiedIntoTheLogFile) {
     TempDir dir;
     dir.copyIn(QV_TEST_DATA_DIR "/sumt_brl.run1.t", "sumt_brl.run1.t");
     dir.copyIn(QV_TEST_DATA_DIR "/sumt_brl.run2.t", "sumt_brl.run2.t");
-    dir.write("d.nex",
-              "#NEXUS\nbegin data;\n dimensions ntax=5 nchar=1;\n format datatype=dna;\n matrix\n A A\n B A\n C A\n"
-              " D A\n E A\n ;\nend;\nbegin quorvel;\n log start filename=sumt.log replace;\n sumt filename=sumt_brl burnin=1;\n"
-              " log stop;\nend;\n");
+    dir.write(
+        "d.nex",
+        "#NEXUS\nbegin data;\n dimensions ntax=5 nchar=1;\n format datatype=dna;\n matrix\n A A\n B A\n C A\n"
+        " D A\n E A\n ;\nend;\nbegin quorvel;\n log start filename=sumt.log replace;\n sumt filename=sumt_brl burnin=1;\n"
+        " log stop;\nend;\n");
     auto r = RunQv(dir, {"d.nex"});
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     const std::string log = dir.read("sumt.log");

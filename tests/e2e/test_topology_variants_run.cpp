@@ -4,25 +4,24 @@
 // prior: 15 unrooted topologies of five taxa 1/15 each, a tree length of
 // mean 0.7 (seven branches, each Exp(10)); with the clade of a and b
 // constrained, the 3 topologies that hold it 1/3 each and no other.
+#include "numerics/special_functions.h"
+
 #include "e2e/harness.h"
 #include "e2e/newick_splits.h"
 
-#include "numerics/special_functions.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-using qvtest::Lines;
 using qvtest::Generations;
+using qvtest::Lines;
 using qvtest::RunQv;
-using qvtest::SanitizerBuild;
 using qvtest::RunResult;
+using qvtest::SanitizerBuild;
 using qvtest::ScopedEnvironment;
 using qvtest::Split;
 using qvtest::TempDir;
@@ -85,8 +84,8 @@ RunResult RunAlone(const TempDir& dir, const Row& move, bool constrained) {
                                  "mcmc ngen=" + std::to_string(Generations(400000)) +
                                  " samplefreq=100 printfreq=400000 nruns=1 nchains=1 seed=17 "
                                  "swapseed=5 filename=q data=no;\nquit;\n";
-    const std::string data =
-        constrained ? WithCommands(kFiveTaxa, "constraint ab 1 = a b;\n" + commands) : WithCommands(kFiveTaxa, commands);
+    const std::string data = constrained ? WithCommands(kFiveTaxa, "constraint ab 1 = a b;\n" + commands)
+                                         : WithCommands(kFiveTaxa, commands);
     dir.write("d.nex", data);
     // Zero all rates (52), then the move's row: rate 1, both tuning values kept.
     const std::string answers = "52\n" + std::to_string(move.row + 1) + "\n1\n\n\n0\n";
@@ -108,14 +107,18 @@ void ExpectPrior(const Row& move, bool constrained) {
     const std::vector<std::string> trees = TreeTexts(dir.read("q.t"));
     if (SanitizerBuild()) {
         for (const std::string& t : trees)
-            if (constrained) { EXPECT_EQ(Topology(t, 5).count({3, 4, 5}), 1u) << t; }
+            if (constrained) {
+                EXPECT_EQ(Topology(t, 5).count({3, 4, 5}), 1u) << t;
+            }
         return;
     }
     ASSERT_GT(trees.size(), 3000u);
     for (const std::string& t : trees) {
         const std::set<std::set<int>> s = Topology(t, 5);
         // The clade of a and b, as the side without taxon 1: c, d and e.
-        if (constrained) { EXPECT_EQ(s.count({3, 4, 5}), 1u) << t; }
+        if (constrained) {
+            EXPECT_EQ(s.count({3, 4, 5}), 1u) << t;
+        }
         counts[s] += 1.0;
     }
     const int expected = constrained ? 3 : 15;

@@ -9,10 +9,9 @@
 #include "support/nuc4_reference.h"
 #include "support/tree_graph.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <utility>
@@ -85,7 +84,9 @@ TEST(UserStartTree, EveryChainStartsWithTheLikelihoodOfTheUserTree) {
         {"rooted user tree, derooted at the outgroup", kRooted, "", {}},
         {"rooted user tree, outgroup elsewhere", kRooted, "outgroup Rat;", {}},
         {"taxa deleted", kUnrooted, "delete Frog Seal Platypus;", {"Frog", "Seal", "Platypus"}},
-        {"outgroup and taxa before it deleted", kRooted, "outgroup Bird; delete LngfishAu Frog Whale;",
+        {"outgroup and taxa before it deleted",
+         kRooted,
+         "outgroup Bird; delete LngfishAu Frog Whale;",
          {"LngfishAu", "Frog", "Whale"}},
         {"root, deroot and outgroup", kUnrooted, "root; deroot; outgroup Human; root; deroot; outgroup Cow;", {}},
         {"rooted by the root command", kUnrooted, "outgroup Whale; root;", {}},
@@ -94,7 +95,8 @@ TEST(UserStartTree, EveryChainStartsWithTheLikelihoodOfTheUserTree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const RunResult r = RunLungfish(dir, std::string("usertree = ") + c.text + ";\n" + c.commands, kStartFromUserTree);
+        const RunResult r =
+            RunLungfish(dir, std::string("usertree = ") + c.text + ";\n" + c.commands, kStartFromUserTree);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
 
         std::vector<std::string> taxa;
@@ -123,9 +125,11 @@ TEST(UserStartTree, EveryChainStartsWithTheLikelihoodOfTheUserTree) {
 // step, 2 step, ...: ultrametric unless a tip is lengthened by `extra`.
 std::string Caterpillar(double step, double extra) {
     const std::vector<std::string> taxa = LungfishTaxa();
-    std::string text = "(" + taxa[0] + ":" + std::to_string(step + extra) + "," + taxa[1] + ":" + std::to_string(step) + ")";
+    std::string text =
+        "(" + taxa[0] + ":" + std::to_string(step + extra) + "," + taxa[1] + ":" + std::to_string(step) + ")";
     for (std::size_t k = 2; k < taxa.size(); k++)
-        text = "(" + text + ":" + std::to_string(step) + "," + taxa[k] + ":" + std::to_string(step * static_cast<double>(k)) + ")";
+        text = "(" + text + ":" + std::to_string(step) + "," + taxa[k] + ":" +
+               std::to_string(step * static_cast<double>(k)) + ")";
     return text;
 }
 
@@ -146,7 +150,8 @@ TEST(UserStartTree, ClockAnalysesKeepClockLengthsAndReplaceOthers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const RunResult r = RunLungfish(dir, "usertree = " + c.user + ";\nprset brlenspr=clock:uniform;", kStartFromUserTree);
+        const RunResult r =
+            RunLungfish(dir, "usertree = " + c.user + ";\nprset brlenspr=clock:uniform;", kStartFromUserTree);
         SKIP_WITHOUT_CLOCK_TOPOLOGY_MOVES(r);
         ASSERT_EQ(r.exitStatus, 0) << r.out;
         const double expected =
@@ -159,8 +164,9 @@ TEST(UserStartTree, ClockAnalysesKeepClockLengthsAndReplaceOthers) {
 
 TEST(UserStartTree, PerturbedStartingTreesFollowTheSeed) {
     const std::string commands = std::string("usertree = ") + kUnrooted + ";";
-    const std::string mcmc = "mcmc ngen=1 nruns=1 nchains=3 startingtree=user nperts=3 samplefreq=1 printfreq=1 "
-                             "seed=23 swapseed=5 filename=u;";
+    const std::string mcmc =
+        "mcmc ngen=1 nruns=1 nchains=3 startingtree=user nperts=3 samplefreq=1 printfreq=1 "
+        "seed=23 swapseed=5 filename=u;";
     TempDir first;
     TempDir second;
     const RunResult a = RunLungfish(first, commands, mcmc);
@@ -189,7 +195,8 @@ TEST(UserStartTree, RootedAnalysesRefuseWhatTheyCannotStartFrom) {
         const char* line;
     };
     const Case cases[] = {
-        {"unrooted user tree", kUnrooted, "      User tree is unrooted but this analysis requires a rooted starting tree"},
+        {"unrooted user tree", kUnrooted,
+         "      User tree is unrooted but this analysis requires a rooted starting tree"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,6 @@
 #include "e2e/malformed_trees.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -66,7 +65,8 @@ TEST(UserTree, TypedAtThePromptDrawnRootedAndDerooted) {
     ASSERT_GE(first, 0) << r.out;
     EXPECT_EQ(LinesAt(r, first, kUnrootedDrawing.size()), kUnrootedDrawing) << r.out;
 
-    const int rooted = r.findLine("   Rooting user tree midway between the outgroup (marsupial) and the ingroup", first);
+    const int rooted =
+        r.findLine("   Rooting user tree midway between the outgroup (marsupial) and the ingroup", first);
     ASSERT_GT(rooted, first) << r.out;
     const int drawnRooted = r.findLine("   Tree is rooted:", rooted);
     ASSERT_GT(drawnRooted, rooted) << r.out;
@@ -100,14 +100,12 @@ TEST(UserTree, ReadFromAFileAndReplacedAfterAFailure) {
     EXPECT_EQ(r.exitStatus, 0) << r.out;
     const int first = r.findLine("      Defining an unrooted user tree");
     ASSERT_GE(first, 0) << r.out;
-    EXPECT_EQ(LinesAt(r, r.findLine(kUnrootedDrawing[0], first), kUnrootedDrawing.size()), kUnrootedDrawing)
-        << r.out;
+    EXPECT_EQ(LinesAt(r, r.findLine(kUnrootedDrawing[0], first), kUnrootedDrawing.size()), kUnrootedDrawing) << r.out;
     const int refused = r.findLine("      Taxon name human already used in tree", first);
     EXPECT_GT(refused, first) << r.out;
     const int again = r.findLine("      Defining an unrooted user tree", refused);
     ASSERT_GT(again, refused) << r.out;
-    EXPECT_EQ(LinesAt(r, r.findLine(kUnrootedDrawing[0], again), kUnrootedDrawing.size()), kUnrootedDrawing)
-        << r.out;
+    EXPECT_EQ(LinesAt(r, r.findLine(kUnrootedDrawing[0], again), kUnrootedDrawing.size()), kUnrootedDrawing) << r.out;
 }
 
 // Each refused tree leaves no user tree behind, and the next command runs.
@@ -136,7 +134,8 @@ TEST(UserTree, FiftyTaxaWithLengthsOnOneLine) {
     for (int i = 1; i <= 50; i++) groups.push_back("taxon_" + std::to_string(i) + ":0.0" + std::to_string(i % 9 + 1));
     while (groups.size() > 2) {
         std::vector<std::string> next;
-        for (std::size_t i = 0; i + 1 < groups.size(); i += 2) next.push_back("(" + groups[i] + "," + groups[i + 1] + "):0.5");
+        for (std::size_t i = 0; i + 1 < groups.size(); i += 2)
+            next.push_back("(" + groups[i] + "," + groups[i + 1] + "):0.5");
         if (groups.size() % 2 == 1) next.push_back(groups.back());
         groups = next;
     }

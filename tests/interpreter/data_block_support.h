@@ -3,17 +3,17 @@
 #pragma once
 
 #include "include/mem_allocs.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
-#include "support/program_reset.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,8 @@ inline BlockResult ParseDataLines(const std::vector<std::string>& lines) {
 // data state reset.
 inline bool DataReleased() {
     return qv::memAllocs[qv::ALLOC_MATRIX] == 0 && qv::memAllocs[qv::ALLOC_CHARINFO] == 0 &&
-           qv::memAllocs[qv::ALLOC_TAXAINFO] == 0 && qv::memAllocs[qv::ALLOC_TAXANAMES] == 0 &&
-           qv::matrix == nullptr && qv::defMatrix == 0 && qv::defTaxa == 0 && qv::dataType == 0;
+           qv::memAllocs[qv::ALLOC_TAXAINFO] == 0 && qv::memAllocs[qv::ALLOC_TAXANAMES] == 0 && qv::matrix == nullptr &&
+           qv::defMatrix == 0 && qv::defTaxa == 0 && qv::dataType == 0;
 }
 
 // Echo off while the test runs; the program is reset afterwards.

@@ -3,17 +3,17 @@
 // calibration and report tests.
 #pragma once
 
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_block_support.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
+
 #include "support/capture.h"
 #include "support/command_line.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +39,8 @@ protected:
     // nchar DNA characters for ntax taxa t1, t2, ...
     static void LoadDna(int ntax, int nchar) {
         std::vector<std::string> rows;
-        for (int i = 1; i <= ntax; i++) rows.push_back("t" + std::to_string(i) + " " + std::string(nchar, "ACGT"[i % 4]));
+        for (int i = 1; i <= ntax; i++)
+            rows.push_back("t" + std::to_string(i) + " " + std::string(nchar, "ACGT"[i % 4]));
         Load(ntax, nchar, "format datatype=dna missing=? gap=-;", rows);
     }
 

@@ -4,18 +4,18 @@
 #pragma once
 
 #include "include/qv_types.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
-#include "support/program_reset.h"
+
 #include "support/capture.h"
 #include "support/command_line.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

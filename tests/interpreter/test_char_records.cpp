@@ -4,24 +4,23 @@
 // limit): the failing block is named, what was taken is given back, and the
 // program goes on.
 #include "include/mem_allocs.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/namelist.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "base/settings.h"
-#include "support/program_reset.h"
+
 #include "support/capture.h"
 #include "support/command_line.h"
-
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
-#include <vector>
-
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_TEST_ASAN 1
@@ -139,9 +138,9 @@ protected:
     }
 
     static void ExpectNoDataHeld() {
-        for (int slot : {ALLOC_MATRIX, ALLOC_CHARINFO, ALLOC_TAXAINFO, ALLOC_PARTITIONNAMES, ALLOC_CHARSETNAMES,
-                         ALLOC_TMPSET, ALLOC_TAXANAMES, ALLOC_TAXASETNAMES, ALLOC_CONSTRAINTNAMES, ALLOC_TRANSFROM,
-                         ALLOC_TRANSTO})
+        for (int slot :
+             {ALLOC_MATRIX, ALLOC_CHARINFO, ALLOC_TAXAINFO, ALLOC_PARTITIONNAMES, ALLOC_CHARSETNAMES, ALLOC_TMPSET,
+              ALLOC_TAXANAMES, ALLOC_TAXASETNAMES, ALLOC_CONSTRAINTNAMES, ALLOC_TRANSFROM, ALLOC_TRANSTO})
             EXPECT_EQ(memAllocs[slot], 0) << slot;
         EXPECT_EQ(matrix, nullptr);
         EXPECT_EQ(charInfo, nullptr);

@@ -1,17 +1,16 @@
 // Completion of command names, answers read from standard input, and quit.
 #include "include/mem_allocs.h"
-#include "interpreter/console.h"
-#include "app/handlers.h"
 #include "base/settings.h"
 #include "base/termination.h"
+#include "interpreter/console.h"
+#include "app/handlers.h"
 
-#include "support/program_reset.h"
 #include "support/capture.h"
-
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>

@@ -1,9 +1,9 @@
 // Topology constraints and age calibrations of taxa and constraint nodes.
-#include "data_commands_fixture.h"
-
 #include "include/qv_types.h"
-#include "interpreter/namelist.h"
 #include "base/print.h"
+#include "interpreter/namelist.h"
+
+#include "data_commands_fixture.h"
 #include "support/capture.h"
 
 #include <cmath>
@@ -49,12 +49,9 @@ struct ProbabilityCase {
 TEST_F(ConstraintTest, ProbabilitiesAndExpValues) {
     LoadDna(10, 4);
     const ProbabilityCase cases[] = {
-        {"constraint c2 0 = 3-5;", -1000000.0},
-        {"constraint c3 exp(-2.5) = 3-5;", -2.5},
-        {"constraint c4 EXP ( 2 ) = 3-5;", 2.0},
-        {"constraint c5 e(0.5) = 3-5;", 0.5},
-        {"constraint c6 exponent(-1) = 3-5;", -1.0},
-        {"constraint c7 1 = 3-5;", 0.0},
+        {"constraint c2 0 = 3-5;", -1000000.0},      {"constraint c3 exp(-2.5) = 3-5;", -2.5},
+        {"constraint c4 EXP ( 2 ) = 3-5;", 2.0},     {"constraint c5 e(0.5) = 3-5;", 0.5},
+        {"constraint c6 exponent(-1) = 3-5;", -1.0}, {"constraint c7 1 = 3-5;", 0.0},
     };
     int k = 0;
     for (const ProbabilityCase& c : cases) {

@@ -1,14 +1,14 @@
 // Data storage: allocation and release of the matrix and its records, and the
 // scratch set.
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
 #include "base/settings.h"
-#include "support/program_reset.h"
-#include "support/capture.h"
+#include "interpreter/data.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,9 +26,9 @@ protected:
 };
 
 TEST_F(DataStorage, AllocationInitialisesEveryRecord) {
-    for (int slot : {ALLOC_MATRIX, ALLOC_CHARINFO, ALLOC_TAXAINFO, ALLOC_PARTITIONNAMES, ALLOC_CHARSETNAMES,
-                     ALLOC_TMPSET, ALLOC_TAXANAMES, ALLOC_TAXASETNAMES, ALLOC_CONSTRAINTNAMES, ALLOC_TRANSFROM,
-                     ALLOC_TRANSTO})
+    for (int slot :
+         {ALLOC_MATRIX, ALLOC_CHARINFO, ALLOC_TAXAINFO, ALLOC_PARTITIONNAMES, ALLOC_CHARSETNAMES, ALLOC_TMPSET,
+          ALLOC_TAXANAMES, ALLOC_TAXASETNAMES, ALLOC_CONSTRAINTNAMES, ALLOC_TRANSFROM, ALLOC_TRANSTO})
         EXPECT_EQ(memAllocs[slot], 1) << slot;
     for (int i = 0; i < numTaxa * numChar; i++) EXPECT_EQ(matrix[i], 0);
     for (int j = 0; j < numChar; j++) {
@@ -79,7 +79,7 @@ TEST_F(DataStorage, SecondAllocationReleasesTheFirst) {
 
 TEST_F(DataStorage, AddToSetMarksSinglesRangesAndSteps) {
     EXPECT_EQ(AddToSet(0, -1, -1, 1), NO_ERROR);
-    EXPECT_EQ(AddToSet(1, 4, 2, 2), NO_ERROR);  // 1, 3
+    EXPECT_EQ(AddToSet(1, 4, 2, 2), NO_ERROR);   // 1, 3
     EXPECT_EQ(AddToSet(4, 2, -1, 3), NO_ERROR);  // reversed range marks nothing
     const int expected[] = {1, 2, 0, 2, 0};
     for (int i = 0; i < 5; i++) EXPECT_EQ(tempSet[i], expected[i]) << i;

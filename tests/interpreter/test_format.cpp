@@ -1,16 +1,16 @@
 // The format command: data types, mixed lists, interleaving, the symbols,
 // and the partition "Default" with the model records of its divisions.
+#include "base/settings.h"
 #include "interpreter/data.h"
+#include "interpreter/data_block_support.h"
 #include "interpreter/namelist.h"
 #include "interpreter/partition.h"
-#include "base/settings.h"
-#include "interpreter/data_block_support.h"
 #include "model/model.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -22,8 +22,8 @@ using qvtest::ParseDataLines;
 class FormatTest : public qvtest::DataBlockTest {
 protected:
     static BlockResult Format(int ntax, int nchar, const std::string& format) {
-        return ParseDataLines({"dimensions ntax=" + std::to_string(ntax) + " nchar=" + std::to_string(nchar) + ";",
-                               format});
+        return ParseDataLines(
+            {"dimensions ntax=" + std::to_string(ntax) + " nchar=" + std::to_string(nchar) + ";", format});
     }
     static std::string Partitions() { return std::string(partitionNames, std::strcspn(partitionNames, " ")); }
 };
@@ -31,10 +31,11 @@ protected:
 TEST_F(FormatTest, SimpleTypeWithSymbols) {
     BlockResult r = Format(3, 10, "format datatype=dna gap=- missing=?;");
     ASSERT_EQ(r.status, NO_ERROR) << r.out;
-    EXPECT_TRUE(r.Has("      Data is Dna\n"
-                      "      Gaps coded as -\n"
-                      "      Missing data coded as ?\n"
-                      "      Setting default partition (does not divide up characters).\n"));
+    EXPECT_TRUE(
+        r.Has("      Data is Dna\n"
+              "      Gaps coded as -\n"
+              "      Missing data coded as ?\n"
+              "      Setting default partition (does not divide up characters).\n"));
     EXPECT_EQ(dataType, DNA);
     EXPECT_EQ(gapId, '-');
     EXPECT_EQ(missingId, '?');
@@ -65,11 +66,12 @@ TEST_F(FormatTest, ValueWordsAreMatchedByPrefix) {
 TEST_F(FormatTest, MixedListDividesTheCharacters) {
     BlockResult r = Format(2, 150, "format datatype=mixed(dna:1-100,protein:101-150);");
     ASSERT_EQ(r.status, NO_ERROR) << r.out;
-    EXPECT_TRUE(r.Has("      Data is Mixed\n"
-                      "         Data for partition 1 is Dna\n"
-                      "         Data for partition 2 is Protein\n"
-                      "      There are a total of 2 default data divisions\n"
-                      "      Setting default partition, dividing characters into 2 parts.\n"));
+    EXPECT_TRUE(
+        r.Has("      Data is Mixed\n"
+              "         Data for partition 1 is Dna\n"
+              "         Data for partition 2 is Protein\n"
+              "      There are a total of 2 default data divisions\n"
+              "      Setting default partition, dividing characters into 2 parts.\n"));
     EXPECT_EQ(dataType, MIXED);
     EXPECT_EQ(isMixed, 1);
     EXPECT_EQ(numCurrentDivisions, 2);
@@ -113,8 +115,7 @@ TEST_F(FormatTest, MalformedMixedListsFail) {
         {"format datatype=mixed(dna:1-10,dna:5-20);",
          "      Improperly formatted partition (same character found in multiple partitions)\n"},
         {"format datatype=mixed(dna:1-10,protein:12-20);", "      The partition for site 11 is incorrect\n"},
-        {"format datatype=mixed(dna:0-20);",
-         "      Character number 0 is out of range (should be between 1 and 20)\n"},
+        {"format datatype=mixed(dna:0-20);", "      Character number 0 is out of range (should be between 1 and 20)\n"},
         {"format datatype=mixed(dna:1-21);",
          "      Character number 21 is out of range (should be between 1 and 20)\n"},
         {"format datatype=mixed(dna:1-99999999999999999999);",
@@ -125,8 +126,7 @@ TEST_F(FormatTest, MalformedMixedListsFail) {
         {"format datatype=mixed(dna:1 1-20);", "      Character 1 defined more than once\n"},
         {"format datatype=mixed(dna:10-1,dna:1-20);",
          "      Improperly formatted partition (division 1 has no characters)\n"},
-        {"format datatype=mixed(dna:1-10,mixed:11-20);",
-         "      Cannot have mixed datatype within a mixed datatype\n"},
+        {"format datatype=mixed(dna:1-10,mixed:11-20);", "      Cannot have mixed datatype within a mixed datatype\n"},
         {"format datatype=mixed(dna:1-10,ddd:11-20);", "      Invalid data type argument\n"},
     };
     for (const auto& c : cases) {
@@ -209,8 +209,7 @@ TEST_F(FormatTest, NeedsDataBlockDimensionsAndDataType) {
     echoQV = 1;
     EXPECT_EQ(ParseCommand("format datatype=dna;"), ERROR);
     echoQV = 0;
-    EXPECT_NE(capture.Text().find("Formats can only be defined in a data block"),
-              std::string::npos);
+    EXPECT_NE(capture.Text().find("Formats can only be defined in a data block"), std::string::npos);
     FreeMatrix();
 
     // Before any dimensions.
@@ -243,8 +242,8 @@ TEST_F(FormatTest, SecondFormatKeepsOneDefaultPartition) {
     EXPECT_EQ(modelParams[0].dataType, PROTEIN);
     FreeMatrix();
 
-    r = ParseDataLines({"dimensions ntax=2 nchar=4;", "format datatype=mixed(dna:1-4);",
-                        "format datatype=mixed(dna:1-4);"});
+    r = ParseDataLines(
+        {"dimensions ntax=2 nchar=4;", "format datatype=mixed(dna:1-4);", "format datatype=mixed(dna:1-4);"});
     EXPECT_EQ(r.status, ERROR);
     EXPECT_TRUE(r.Has("      Cannot have mixed datatype within a mixed datatype\n"));
 }

@@ -1,19 +1,19 @@
 // Reading the matrix: state codes of every data type, sets, match symbols,
 // continuous values, interleaved and mixed matrices, the checks at the end
 // and the failures, each of which releases the whole data block.
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_block_support.h"
 #include "interpreter/execute.h"
-#include "app/data_events.h"
 #include "interpreter/matrix_read.h"
-#include "base/settings.h"
-#include "run/chain_params.h"
 #include "model/model.h"
+#include "run/chain_params.h"
 #include "summary/summary_params.h"
+#include "app/data_events.h"
+
 #include "support/capture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -48,8 +48,8 @@ protected:
 
 struct CodeCase {
     const char* format;
-    const char* first;   // the first taxon's states
-    const char* second;  // the second taxon's states
+    const char* first;       // the first taxon's states
+    const char* second;      // the second taxon's states
     std::vector<int> codes;  // of the second taxon
 };
 
@@ -86,8 +86,9 @@ TEST_F(MatrixTest, PolymorphismsAreReadAsAmbiguities) {
     r = Read(2, 2, "format datatype=dna;", {"a AR", "b {AG}C"});
     ASSERT_EQ(r.status, NO_ERROR);
     EXPECT_EQ(Cell(1, 0), 5);
-    EXPECT_TRUE(r.Has("      Successfully read matrix\n"
-                      "      Matrix  contains polymorphisms, interpreted as ambiguity\n"));
+    EXPECT_TRUE(
+        r.Has("      Successfully read matrix\n"
+              "      Matrix  contains polymorphisms, interpreted as ambiguity\n"));
 }
 
 TEST_F(MatrixTest, MatchSymbolCopiesTheFirstTaxon) {
@@ -104,8 +105,8 @@ TEST_F(MatrixTest, MatchSymbolCopiesTheFirstTaxon) {
 }
 
 TEST_F(MatrixTest, ContinuousValuesAreThousandths) {
-    BlockResult r = Read(2, 4, "format datatype=continuous matchchar=*;",
-                         {"a - 1.2345 0.0004 7 .5", "b * 3 - 0.25 -2"});
+    BlockResult r =
+        Read(2, 4, "format datatype=continuous matchchar=*;", {"a - 1.2345 0.0004 7 .5", "b * 3 - 0.25 -2"});
     ASSERT_EQ(r.status, NO_ERROR) << r.out;
     EXPECT_EQ(RowCodes(0), (std::vector<int>{-1234, 0, 7000, 500}));
     EXPECT_EQ(RowCodes(1), (std::vector<int>{-1234, 3000, -250, -2000}));
@@ -223,65 +224,112 @@ struct BadMatrixCase {
 TEST_F(MatrixTest, EveryFailureReleasesTheData) {
     const char* dna = "format datatype=dna gap=- missing=?;";
     const BadMatrixCase cases[] = {
-        {"too few taxa", dna, {"a ACGT", "b ACGT"},
+        {"too few taxa",
+         dna,
+         {"a ACGT", "b ACGT"},
          {"      Problem with number of taxa read in (2 taxa read in, while expecting 3)\n"}},
         {"too many taxa", dna, {"a ACGT", "b ACGT", "c ACGT", "d ACGT"}, {"      Too many taxa in matrix\n"}},
-        {"row one short", dna, {"a ACGT", "b ACGT", "c ACG"},
+        {"row one short",
+         dna,
+         {"a ACGT", "b ACGT", "c ACG"},
          {"      Problem with number of characters read in (4 expected for taxon 3, 3 read in)\n"}},
-        {"interleaved row one short", "format datatype=dna interleave;",
+        {"interleaved row one short",
+         "format datatype=dna interleave;",
          {"a AC", "b AC", "c AC", "a GT", "b G", "c GT"},
          {"      Problem with number of characters read in (4 expected for taxon 2, 3 read in)\n"}},
-        {"short row runs on into the next name", dna, {"a ACGT", "b ACG", "c ACGT"},
+        {"short row runs on into the next name",
+         dna,
+         {"a ACGT", "b ACG", "c ACGT"},
          {"      Too many characters for taxon b (expecting 4)\n"}},
-        {"row too long", dna, {"a ACGT", "b ACGTA", "c ACGT"}, {"      Too many characters for taxon b (expecting 4)\n"}},
-        {"row too long in a later token", dna, {"a ACGT A", "b ACGT", "c ACGT"},
+        {"row too long",
+         dna,
+         {"a ACGT", "b ACGTA", "c ACGT"},
+         {"      Too many characters for taxon b (expecting 4)\n"}},
+        {"row too long in a later token",
+         dna,
+         {"a ACGT A", "b ACGT", "c ACGT"},
          {"      Too many characters for taxon a (expecting 4)\n"}},
-        {"unknown symbol", dna, {"a ACGT", "b AC*T", "c ACGT"},
+        {"unknown symbol",
+         dna,
+         {"a ACGT", "b AC*T", "c ACGT"},
          {"      Unrecognized DNA/RNA character '*'\n",
           "      Error while reading character position 3 (charCode -1)\n"}},
-        {"B in protein", "format datatype=protein;", {"a ACGT", "b ACBT", "c ACGT"},
+        {"B in protein",
+         "format datatype=protein;",
+         {"a ACGT", "b ACBT", "c ACGT"},
          {"      Unrecognized Protein character 'B'\n",
           "      Error while reading character position 3 (charCode -1)\n"}},
         {"missing inside a set", dna, {"a ACGT", "b (A?)CGT", "c ACGT"}, {}},
-        {"token of a kind no matrix holds", dna, {"a AC=T", "b ACGT", "c ACGT"},
+        {"token of a kind no matrix holds",
+         dna,
+         {"a AC=T", "b ACGT", "c ACGT"},
          {"      Instead found '=' in command 'Matrix'\n"}},
-        {"comma outside a set", dna, {"a ACGT", "b (A,G),CT", "c ACGT"},
+        {"comma outside a set",
+         dna,
+         {"a ACGT", "b (A,G),CT", "c ACGT"},
          {"      Instead found ',' in command 'Matrix'\n"}},
         {"nested sets", dna, {"a ACGT", "b ((A))CGT", "c ACGT"}, {"      Found an inappropriate \"(\"\n"}},
         {"nested polymorphisms", dna, {"a ACGT", "b {{A}}CGT", "c ACGT"}, {"      Found an inappropriate \"{\"\n"}},
-        {"set left open", dna, {"a ACG(T", "b ACGT", "c ACGT"},
+        {"set left open",
+         dna,
+         {"a ACG(T", "b ACGT", "c ACGT"},
          {"      The ambiguity or polymorphism set of taxon a is not closed\n"}},
-        {"set open at the end", dna, {"a ACGT", "b ACGT", "c ACG{T"},
+        {"set open at the end",
+         dna,
+         {"a ACGT", "b ACGT", "c ACG{T"},
          {"      The ambiguity or polymorphism set of taxon c is not closed\n"}},
-        {"match in first taxon", "format datatype=dna matchchar=.;", {"a AC.T", "b ACGT", "c ACGT"},
+        {"match in first taxon",
+         "format datatype=dna matchchar=.;",
+         {"a AC.T", "b ACGT", "c ACGT"},
          {"      Matching characters cannot be in first taxon\n"}},
-        {"z in first taxon", dna, {"a ACzT", "b ACGT", "c ACGT"},
+        {"z in first taxon",
+         dna,
+         {"a ACzT", "b ACGT", "c ACGT"},
          {"      Matching characters cannot be in first taxon\n"}},
-        {"interleaved name out of order", "format datatype=dna interleave;",
+        {"interleaved name out of order",
+         "format datatype=dna interleave;",
          {"a AC", "b AC", "c AC", "a GT", "c GT", "b GT"},
          {"      Could not find taxon c in correct position in list of taxa\n"}},
-        {"interleaved unknown name", "format datatype=dna interleave;",
-         {"a AC", "b AC", "c AC", "a GT", "x GT", "c GT"}, {"      Could not find taxon x in list of taxa\n"}},
-        {"interleaved match beyond the first taxon", "format datatype=dna interleave matchchar=.;",
+        {"interleaved unknown name",
+         "format datatype=dna interleave;",
+         {"a AC", "b AC", "c AC", "a GT", "x GT", "c GT"},
+         {"      Could not find taxon x in list of taxa\n"}},
+        {"interleaved match beyond the first taxon",
+         "format datatype=dna interleave matchchar=.;",
          {"a AC", "b ...", "c ACG", "a GT", "b .", "c T"},
          {"      Matching character in position 3 of taxon b, where the first taxon has no state yet\n"}},
-        {"continuous word", "format datatype=continuous;", {"a 1 2 3 4", "b 1 x 3 4", "c 1 2 3 4"},
+        {"continuous word",
+         "format datatype=continuous;",
+         {"a 1 2 3 4", "b 1 x 3 4", "c 1 2 3 4"},
          {"      Expecting a number for the continuous character\n"}},
-        {"continuous too large", "format datatype=continuous;", {"a 1 2 3 4", "b 1 2147484 3 4", "c 1 2 3 4"},
+        {"continuous too large",
+         "format datatype=continuous;",
+         {"a 1 2 3 4", "b 1 2147484 3 4", "c 1 2 3 4"},
          {"      Continuous value 2147484 is out of range (the largest absolute value is 2147483.647)\n"}},
-        {"continuous too small", "format datatype=continuous;", {"a 1 2 3 4", "b 1 - 1e300 3 4", "c 1 2 3 4"},
+        {"continuous too small",
+         "format datatype=continuous;",
+         {"a 1 2 3 4", "b 1 - 1e300 3 4", "c 1 2 3 4"},
          {"      Continuous value -1e300 is out of range (the largest absolute value is 2147483.647)\n"}},
-        {"continuous beyond double", "format datatype=continuous;", {"a 1 2 3 4", "b 1 1e999 3 4", "c 1 2 3 4"},
+        {"continuous beyond double",
+         "format datatype=continuous;",
+         {"a 1 2 3 4", "b 1 1e999 3 4", "c 1 2 3 4"},
          {"      Continuous value 1e999 is out of range (the largest absolute value is 2147483.647)\n"}},
-        {"states run into a continuous character", "format datatype=mixed(dna:1-2,continuous:3-4);",
-         {"a AC1 2", "b AC 1 2", "c AC 1 2"}, {"      Expecting a number for the continuous character\n"}},
+        {"states run into a continuous character",
+         "format datatype=mixed(dna:1-2,continuous:3-4);",
+         {"a AC1 2", "b AC 1 2", "c AC 1 2"},
+         {"      Expecting a number for the continuous character\n"}},
         {"bar in a name", dna, {"a ACGT", "| ACGT", "c ACGT"}, {"      Taxon name | may not contain \"|\"\n"}},
-        {"long name", dna, {"a ACGT", std::string(98, 'n') + " ACGT", "c ACGT"},
+        {"long name",
+         dna,
+         {"a ACGT", std::string(98, 'n') + " ACGT", "c ACGT"},
          {"      The name of taxon 2 is too long (at most 97 characters)\n"}},
-        {"no data type", "format gap=-;", {"a ACGT", "b ACGT", "c ACGT"},
-         {"      Unrecognized character type (0)\n",
-          "      Error while reading character position 1 (charCode -1)\n"}},
-        {"format failed after its data type", "format datatype=dna gap=ab;", {"a ACGT", "b ACGT", "c ACGT"},
+        {"no data type",
+         "format gap=-;",
+         {"a ACGT", "b ACGT", "c ACGT"},
+         {"      Unrecognized character type (0)\n", "      Error while reading character position 1 (charCode -1)\n"}},
+        {"format failed after its data type",
+         "format datatype=dna gap=ab;",
+         {"a ACGT", "b ACGT", "c ACGT"},
          {"      The format of the data must be defined before the matrix\n"}},
     };
     for (const auto& c : cases) {
@@ -313,8 +361,7 @@ TEST_F(MatrixTest, MatrixWithoutDataIsRefusedSafely) {
     echoQV = 1;
     EXPECT_EQ(ParseCommand("matrix a AC;"), ERROR);
     echoQV = 0;
-    EXPECT_NE(capture.Text().find("   Must be in data block to read in character matrix\n"),
-              std::string::npos);
+    EXPECT_NE(capture.Text().find("   Must be in data block to read in character matrix\n"), std::string::npos);
     EXPECT_TRUE(DataReleased());
 }
 

@@ -1,14 +1,14 @@
 // Tests of the name lists and the string helpers.
 #include "include/qv_types.h"
+#include "base/settings.h"
 #include "interpreter/namelist.h"
 #include "interpreter/set_expression.h"
-#include "base/settings.h"
-#include "support/program_reset.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -157,9 +157,8 @@ TEST_F(NameListTest, CheckStringMatchesWholeNamesOnly) {
         int index;
     };
     const std::vector<Case> cases = {
-        {"Taxon1", NO_ERROR, 1}, {"TAXON12", NO_ERROR, 2}, {"TA", NO_ERROR, 3},
-        {"Taxon", ERROR, 0},     {"Taxon123", ERROR, 0},   {"t", ERROR, 0},
-        {"", ERROR, 0},          {"Taxon1|", ERROR, 0},
+        {"Taxon1", NO_ERROR, 1}, {"TAXON12", NO_ERROR, 2}, {"TA", NO_ERROR, 3}, {"Taxon", ERROR, 0},
+        {"Taxon123", ERROR, 0},  {"t", ERROR, 0},          {"", ERROR, 0},      {"Taxon1|", ERROR, 0},
     };
     for (const Case& c : cases) {
         int index = 0;
@@ -207,7 +206,7 @@ private:
 // What one call printed and returned.
 struct Outcome {
     int rc;
-    int value;  // the count, the index, or 0
+    int value;         // the count, the index, or 0
     std::string text;  // the name fetched, or empty
     std::string printed;
 
@@ -217,8 +216,7 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    return os << "rc " << o.rc << " value " << o.value << " text \"" << o.text << "\" printed \"" << o.printed
-              << "\"";
+    return os << "rc " << o.rc << " value " << o.value << " text \"" << o.text << "\" printed \"" << o.printed << "\"";
 }
 
 Outcome Added(const std::string& name, char* list) {
@@ -256,7 +254,8 @@ TEST_F(NameListTest, IndexedListsAnswerAsTheWalkOverTheBufferDoes) {
         std::vector<std::string> names;
     };
     const std::vector<Case> cases = {
-        {"duplicates in any case come back at their first number", 100,
+        {"duplicates in any case come back at their first number",
+         100,
          {"Taxon1", "taxon1", "TAXON2", "b", "B", "", "x", ""}},
         {"a search stops at a name that holds a blank", 100, {"a", "b c", "d", "A"}},
         {"a name that holds a bar makes two", 100, {"a", "b|c", "d", "C"}},
@@ -359,10 +358,9 @@ TEST(StringHelpers, IsSameTellsEqualityFromPrefix) {
         int result;
     };
     const std::vector<Case> cases = {
-        {"abc", "ABC", 1},   {"Mcmc", "mcmcp", 2}, {"mcmcp", "Mcmc", 2}, {"", "", 1},
-        {"", "x", 2},        {"x", "", 2},         {"abd", "abc", 0},    {"ab", "ac", 0},
-        {"end", "END", 1},   {"ends", "end", 2},   {"Zz", "zZ", 1},      {"@", "`", 0},
-        {"[", "{", 0},       {"a\xe9", "A\xe9", 1}, {"\xc9", "\xe9", 0},
+        {"abc", "ABC", 1}, {"Mcmc", "mcmcp", 2}, {"mcmcp", "Mcmc", 2}, {"", "", 1},           {"", "x", 2},
+        {"x", "", 2},      {"abd", "abc", 0},    {"ab", "ac", 0},      {"end", "END", 1},     {"ends", "end", 2},
+        {"Zz", "zZ", 1},   {"@", "`", 0},        {"[", "{", 0},        {"a\xe9", "A\xe9", 1}, {"\xc9", "\xe9", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSame(c.a, c.b), c.result) << c.a << " / " << c.b;
 }

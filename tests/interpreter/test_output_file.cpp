@@ -1,12 +1,12 @@
 // Opening an output file that may already exist.
+#include "base/files.h"
 #include "interpreter/output_file.h"
 #include "summary/summary_fixture.h"
-#include "base/files.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace qv {
@@ -78,8 +78,9 @@ TEST_F(OutputFileTest, TheUserIsAsked) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.answers)));
         Write("a.stat", "old");
         const std::string out = OpenAndWrite("a.stat", c.answers);
-        EXPECT_TRUE(Contains(out, "\n   File \"" + File("a.stat") + "\" already exists\n"
-                                  "   Overwrite information in this file (yes/no): "))
+        EXPECT_TRUE(Contains(out, "\n   File \"" + File("a.stat") +
+                                      "\" already exists\n"
+                                      "   Overwrite information in this file (yes/no): "))
             << out;
         std::size_t retries = 0;
         for (std::size_t at = out.find("Enter Yes or No"); at != std::string::npos;

@@ -1,15 +1,15 @@
 // Lookup of commands, parameters and values, and the dispatch protocol.
 #include "include/qv_types.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -25,12 +25,11 @@ struct CommandCase {
 
 TEST(FindValidCommand, UniquePrefixesAndWholeNames) {
     const CommandCase cases[] = {
-        {"lset", 0, 1, "Lset"},      {"LSET", 0, 1, "Lset"},      {"ls", 0, 1, "Lset"},
-        {"mcmc", 0, 1, "Mcmc"},      {"mcmcp", 0, 1, "Mcmcp"},    {"mcm", 1, 2, nullptr},
-        {"end", 0, 1, "End"},        {"endb", 0, 1, "Endblock"},  {"e", 1, 4, nullptr},
-        {"s", 1, 6, nullptr},        {"#", 0, 1, "#"},            {"calib", 0, 1, "Calibrate"},
-        {"pr", 1, 2, nullptr},       {"co", 1, 2, nullptr},       {"su", 1, 2, nullptr},
-        {"zzz", 1, 0, nullptr},      {"lsetx", 1, 0, nullptr},
+        {"lset", 0, 1, "Lset"},   {"LSET", 0, 1, "Lset"}, {"ls", 0, 1, "Lset"},  {"mcmc", 0, 1, "Mcmc"},
+        {"mcmcp", 0, 1, "Mcmcp"}, {"mcm", 1, 2, nullptr}, {"end", 0, 1, "End"},  {"endb", 0, 1, "Endblock"},
+        {"e", 1, 4, nullptr},     {"s", 1, 6, nullptr},   {"#", 0, 1, "#"},      {"calib", 0, 1, "Calibrate"},
+        {"pr", 1, 2, nullptr},    {"co", 1, 2, nullptr},  {"su", 1, 2, nullptr}, {"zzz", 1, 0, nullptr},
+        {"lsetx", 1, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -54,12 +53,18 @@ struct ParamCase {
 
 TEST(FindValidParam, NamedRowsAndWildcards) {
     const ParamCase cases[] = {
-        {"Begin", "data", 0, 1, "Data"},           {"Begin", "Quorvel", 0, 1, "Quorvel"},
-        {"Begin", "trees", 0, 1, "Xxxxxxxxxx"},    {"Begin", "d", 1, 2, nullptr},
-        {"Charset", "x", 0, 1, "Xxxxxxxxxx"},      {"Lset", "ploidy", 0, 1, "Ploidy"},
-        {"Mcmc", "ploidy", 1, 0, nullptr},         {"Lset", "n", 1, 4, nullptr},
-        {"Lset", "nst", 0, 1, "Nst"},              {"Comparetree", "burn", 0, 1, "Burnin"},
-        {"Report", "ratemult", 0, 1, "Ratemult"},  {"Prset", "swapadjacent", 1, 0, nullptr},
+        {"Begin", "data", 0, 1, "Data"},
+        {"Begin", "Quorvel", 0, 1, "Quorvel"},
+        {"Begin", "trees", 0, 1, "Xxxxxxxxxx"},
+        {"Begin", "d", 1, 2, nullptr},
+        {"Charset", "x", 0, 1, "Xxxxxxxxxx"},
+        {"Lset", "ploidy", 0, 1, "Ploidy"},
+        {"Mcmc", "ploidy", 1, 0, nullptr},
+        {"Lset", "n", 1, 4, nullptr},
+        {"Lset", "nst", 0, 1, "Nst"},
+        {"Comparetree", "burn", 0, 1, "Burnin"},
+        {"Report", "ratemult", 0, 1, "Ratemult"},
+        {"Prset", "swapadjacent", 1, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.word);

@@ -1,11 +1,11 @@
 // The partition command: divisions read from set expressions, the checks at
 // the ";", the take-back of a refused partition and the capacity limits.
-#include "data_commands_fixture.h"
-
 #include "include/qv_types.h"
 #include "interpreter/namelist.h"
 #include "interpreter/partition.h"
 #include "model/model.h"
+
+#include "data_commands_fixture.h"
 
 #include <string>
 #include <vector>

@@ -1,14 +1,13 @@
 // The data reports: showmatrix, charstat (with its paging) and taxastat.
-#include "data_commands_fixture.h"
-
 #include "include/qv_types.h"
 #include "interpreter/data.h"
+
+#include "data_commands_fixture.h"
 #include "support/capture.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,9 +53,9 @@ TEST_F(ReportTest, ShowMatrixPrintsBlocksOfFiftyCharacters) {
     EXPECT_EQ(Run("showmatrix;", &out), NO_ERROR);
     const std::vector<std::string> lines = Lines(out);
     const std::vector<std::string> expected = {
-        "           1",        "   t1      " + std::string(50, 'A'), "   taxon2  " + std::string(50, 'C'), "",
-        "           51",       "   t1      " + std::string(50, 'A'), "   taxon2  " + std::string(50, 'C'), "",
-        "           101",      "   t1      " + std::string(20, 'A'), "   taxon2  " + std::string(20, 'C'), "",
+        "           1",   "   t1      " + std::string(50, 'A'), "   taxon2  " + std::string(50, 'C'), "",
+        "           51",  "   t1      " + std::string(50, 'A'), "   taxon2  " + std::string(50, 'C'), "",
+        "           101", "   t1      " + std::string(20, 'A'), "   taxon2  " + std::string(20, 'C'), "",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -209,27 +208,26 @@ TEST_F(ReportTest, TaxaStatWithConstraints) {
     RunOk("constraint cg 1 = 2-3;");
     std::string out;
     EXPECT_EQ(Run("taxastat;", &out), NO_ERROR);
-    EXPECT_EQ(Lines(out),
-              (std::vector<std::string>{
-                  "   Showing taxon status:",
-                  "",
-                  "     Number of taxa        = 3 (all of which are included)",
-                  "     Number of constraints = 2",
-                  "",
-                  "      1 -- Trees with constraint \"hc\" are infinitely",
-                  "           more probable than those without ",
-                  "      2 -- Trees with constraint \"cg\" are infinitely",
-                  "           more probable than those without ",
-                  "",
-                  "                                    Constraints",
-                  "     Taxon            Inclusion     1  2",
-                  "   --------------------------------------",
-                  " ->   1 (human)    -- Included      *  .",
-                  "      2 (chimp)    -- Included      *  *",
-                  "      3 (gorilla)  -- Included      .  *",
-                  "",
-                  "   Arrow indicates current outgroup",
-              }));
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{
+                              "   Showing taxon status:",
+                              "",
+                              "     Number of taxa        = 3 (all of which are included)",
+                              "     Number of constraints = 2",
+                              "",
+                              "      1 -- Trees with constraint \"hc\" are infinitely",
+                              "           more probable than those without ",
+                              "      2 -- Trees with constraint \"cg\" are infinitely",
+                              "           more probable than those without ",
+                              "",
+                              "                                    Constraints",
+                              "     Taxon            Inclusion     1  2",
+                              "   --------------------------------------",
+                              " ->   1 (human)    -- Included      *  .",
+                              "      2 (chimp)    -- Included      *  *",
+                              "      3 (gorilla)  -- Included      .  *",
+                              "",
+                              "   Arrow indicates current outgroup",
+                          }));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The set command (run conditions and the current partition) and the log
 // command (a copy of the screen output in a file).
-#include "data_commands_fixture.h"
-
 #include "include/qv_types.h"
 #include "base/files.h"
 #include "model/model.h"
+
+#include "data_commands_fixture.h"
 #include "support/capture.h"
 
 #include <cstdio>
@@ -51,8 +51,8 @@ TEST_F(SetTest, YesNoSettingsTakePrefixesOfTheirValues) {
         *c.value = 1;
         EXPECT_EQ(Run("set " + parm + "=maybe;", &out), ERROR);
         EXPECT_TRUE(Has(out, "   Invalid argument for " + parm + "\n"));
-        EXPECT_EQ(Lines(out).back(), "   Error when setting parameter \"" + std::string(1, static_cast<char>(parm[0] - 32)) +
-                                         parm.substr(1) + "\" (2)");
+        EXPECT_EQ(Lines(out).back(), "   Error when setting parameter \"" +
+                                         std::string(1, static_cast<char>(parm[0] - 32)) + parm.substr(1) + "\" (2)");
         EXPECT_EQ(*c.value, 1);
     }
 }
@@ -223,9 +223,9 @@ TEST_F(LogTest, FileThatCannotBeOpenedLeavesLoggingOff) {
     const std::string path = Path("missing/dir/x.log");
     std::string out;
     EXPECT_EQ(Run("log start filename=" + path + ";", &out), ERROR);
-    EXPECT_EQ(out,
-              "   Could not open log file \"" + path + "\"\n"
-              "   Error in command \"Log\"\n");
+    EXPECT_EQ(out, "   Could not open log file \"" + path +
+                       "\"\n"
+                       "   Error in command \"Log\"\n");
     EXPECT_EQ(logToFile, 0);
     EXPECT_EQ(logFileFp, nullptr);
 }

@@ -7,7 +7,7 @@ namespace {
 using namespace qv;
 
 struct FlagCase {
-    const char* setup;         // run first ("" for nothing)
+    const char* setup;  // run first ("" for nothing)
     const char* line;
     int result;
     std::vector<int> flagged;  // excluded characters or deleted taxa afterwards
@@ -50,18 +50,26 @@ TEST_F(Exclusion, ExcludeAndInclude) {
         {"", "exclude a;", NO_ERROR, Range(1, 12), "   Excluding character(s)\n"},
         {"", "exclude .;", NO_ERROR, {12}, "   Excluding character(s)\n"},
         // All leaves the pending 5 pending, so 5 is named twice.
-        {"", "exclude 5 all;", ERROR, {},
+        {"",
+         "exclude 5 all;",
+         ERROR,
+         {},
          "   Excluding character(s)\n   Character 5 defined more than once\n   Error in command \"Exclude\"\n"},
         {"", "exclude 13;", ERROR, {}, "   Character number 13 is out of range (should be between 1 and 12)\n"},
         {"", "exclude 1\\2;", ERROR, {}, "   Improperly formatted exclude set\n"},
         {"", "exclude nosuch;", ERROR, {}, "   Could not find a character set called nosuch\n"},
-        {"exclude 2;", "exclude 2 3;", NO_ERROR, {2, 3},
+        {"exclude 2;",
+         "exclude 2 3;",
+         NO_ERROR,
+         {2, 3},
          "   Excluding character(s)\n   Some characters already excluded\n"},
-        {"exclude 1-3;", "include all;", NO_ERROR, {},
+        {"exclude 1-3;",
+         "include all;",
+         NO_ERROR,
+         {},
          "   Including character(s)\n   Some characters already included\n"},
         {"exclude 1-3;", "include 1-2;", NO_ERROR, {3}, "   Including character(s)\n"},
-        {"exclude all;", "include missambig cs;", NO_ERROR, {1, 3, 6, 8, 9, 10, 11, 12},
-         "   Including character(s)\n"},
+        {"exclude all;", "include missambig cs;", NO_ERROR, {1, 3, 6, 8, 9, 10, 11, 12}, "   Including character(s)\n"},
         {"exclude all;", "include 2 all;", ERROR, Range(1, 12),
          "   Including character(s)\n   Character 2 defined more than once\n   Error in command \"Include\"\n"},
         {"", "include 3-3\\2;", ERROR, {}, "   Improperly formatted include set\n"},

@@ -1,8 +1,8 @@
 // Set expressions as read by charset and taxset, the rules for set names,
 // the capacity of the set records, and taking a name back out of a list.
-#include "sets_fixture.h"
-
 #include "interpreter/set_expression.h"
+
+#include "sets_fixture.h"
 #include "support/capture.h"
 
 #include <cstring>
@@ -183,7 +183,8 @@ TEST_F(SetsTest, CommandsNeedAMatrix) {
 }
 
 TEST_F(SetsTest, TheSetRecordsAreNeverOverrun) {
-    for (int k = 0; k < MAX_NUM_CHARSETS; k++) RunOk("charset c" + std::to_string(k) + " = " + std::to_string(k % 12 + 1) + ";");
+    for (int k = 0; k < MAX_NUM_CHARSETS; k++)
+        RunOk("charset c" + std::to_string(k) + " = " + std::to_string(k % 12 + 1) + ";");
     for (int k = 0; k < MAX_NUM_TAXASETS; k++) RunOk("taxset t" + std::to_string(k) + " = 1;");
     ASSERT_EQ(numCharSets, 150);
     ASSERT_EQ(numTaxaSets, 30);

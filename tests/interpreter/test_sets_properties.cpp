@@ -1,7 +1,7 @@
 // Per-character properties: ctype, pairs and databreaks.
-#include "sets_fixture.h"
-
 #include "interpreter/handlers.h"
+
+#include "sets_fixture.h"
 #include "support/capture.h"
 
 namespace {
@@ -41,8 +41,8 @@ TEST_F(SetsTest, CtypeOnNucleotidesOnlyAcceptsUnordered) {
 }
 
 TEST_F(SetsTest, CtypeTellsEachRefusedTypeOnce) {
-    const int types[12] = {STANDARD, STANDARD, STANDARD, STANDARD, PROTEIN, DNA,
-                           DNA,      RESTRICTION, CONTINUOUS, RNA, STANDARD, PROTEIN};
+    const int types[12] = {STANDARD, STANDARD,    STANDARD,   STANDARD, PROTEIN,  DNA,
+                           DNA,      RESTRICTION, CONTINUOUS, RNA,      STANDARD, PROTEIN};
     for (int j = 0; j < 12; j++) charInfo[j].charType = types[j];
     std::string out;
     EXPECT_EQ(Run("ctype dollo: all;", &out), NO_ERROR);
@@ -149,7 +149,8 @@ TEST_F(SetsTest, PairsRefusalsLeaveNoPairing) {
         {"pairs 0:1;", "\n   Character number 0 is out of range (should be between 1 and 12)\n"},
         {"pairs .:1;", "\n   Character number 0 is out of range (should be between 1 and 12)\n"},
         {"pairs 1:5;", "\n  Pairings may only include nucleotide data\n  Character 5 is an amino acid character\n"},
-        {"pairs 6:1;", "\n  Pairings may only include nucleotide data\n  Character 6 is a restriction site character\n"},
+        {"pairs 6:1;",
+         "\n  Pairings may only include nucleotide data\n  Character 6 is a restriction site character\n"},
         {"pairs 1:7;", "\n  Pairings may only include nucleotide data\n  Character 7 is a \"standard\" character\n"},
         {"pairs 1:2, 8:3;",
          "\n  Pairings may only include nucleotide data\n  Character 8 is a continuously varying character\n"},
@@ -222,7 +223,6 @@ TEST_F(SetsTest, DatabreaksRefusals) {
     RunOk("databreaks 2 4;");
     EXPECT_EQ(Run("databreaks 6 x;", &out), ERROR);
     EXPECT_EQ(Breaks(), (std::vector<int>{2, 4}));
-
 }
 
 }  // namespace

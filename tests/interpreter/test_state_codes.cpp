@@ -1,14 +1,14 @@
 // State codes: the symbol tables of every data type, the tests on codes and
 // the letters that print them.
 #include "include/qv_types.h"
-#include "interpreter/data.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "interpreter/state_codes.h"
-#include "support/program_reset.h"
+
 #include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -30,8 +30,8 @@ TEST_F(Symbols, NucleotideTableInBothCases) {
     gapId = '-';
     missingId = '?';
     const SymbolCase cases[] = {
-        {'A', 1},  {'C', 2},  {'G', 4},  {'T', 8},  {'U', 8},  {'M', 3},  {'R', 5},  {'W', 9},
-        {'S', 6},  {'Y', 10}, {'K', 12}, {'V', 7},  {'H', 11}, {'D', 13}, {'B', 14}, {'N', 15},
+        {'A', 1},   {'C', 2},       {'G', 4},  {'T', 8},  {'U', 8},  {'M', 3},  {'R', 5},  {'W', 9},
+        {'S', 6},   {'Y', 10},      {'K', 12}, {'V', 7},  {'H', 11}, {'D', 13}, {'B', 14}, {'N', 15},
         {'-', GAP}, {'?', MISSING}, {'X', -1}, {'E', -1}, {'.', -1}, {'0', -1},
     };
     for (const auto& c : cases) {
@@ -52,16 +52,15 @@ TEST_F(Symbols, ProteinTableFollowsStateOrder) {
         EXPECT_EQ(ProtID(order[i]), 1 << i);
         EXPECT_EQ(ProtID(static_cast<char>(order[i] - 'A' + 'a')), 1 << i);
     }
-    const SymbolCase others[] = {{'X', MISSING}, {'x', MISSING}, {'-', GAP}, {'?', MISSING},
-                                 {'B', -1},      {'J', -1},      {'O', -1},  {'U', -1},
-                                 {'Z', -1},      {'*', -1},      {'1', -1}};
+    const SymbolCase others[] = {{'X', MISSING}, {'x', MISSING}, {'-', GAP}, {'?', MISSING}, {'B', -1}, {'J', -1},
+                                 {'O', -1},      {'U', -1},      {'Z', -1},  {'*', -1},      {'1', -1}};
     for (const auto& c : others) EXPECT_EQ(ProtID(c.symbol), c.code) << c.symbol;
 }
 
 TEST_F(Symbols, RestrictionAndStandardTables) {
     gapId = '-';
     missingId = '?';
-    const SymbolCase restriction[] = {{'0', 1}, {'A', 1}, {'a', 1},   {'1', 2},       {'B', 2},
+    const SymbolCase restriction[] = {{'0', 1}, {'A', 1},  {'a', 1},   {'1', 2},       {'B', 2},
                                       {'b', 2}, {'2', -1}, {'-', GAP}, {'?', MISSING}, {'C', -1}};
     for (const auto& c : restriction) EXPECT_EQ(QVResID(c.symbol), c.code) << c.symbol;
     for (int d = 0; d <= 9; d++) EXPECT_EQ(StandID(static_cast<char>('0' + d)), 1 << d) << d;
@@ -144,11 +143,24 @@ struct MissAmbigCase {
 
 TEST(StateCodeTests, MissingAndAmbiguousPerType) {
     const MissAmbigCase cases[] = {
-        {DNA, 15, 1, 1},           {DNA, 16, 1, 0},          {DNA, 5, 0, 1},           {DNA, 4, 0, 0},
-        {DNA, MISSING, 0, 0},      {RNA, GAP, 0, 0},         {RESTRICTION, 3, 1, 1},   {RESTRICTION, 4, 1, 0},
-        {RESTRICTION, 2, 0, 0},    {RESTRICTION, MISSING, 0, 0},
-        {PROTEIN, MISSING, 1, 0},  {PROTEIN, GAP, 1, 0},     {PROTEIN, 3, 0, 1},       {PROTEIN, 0, 0, 0},
-        {STANDARD, MISSING, 1, 0}, {STANDARD, 6, 0, 1},      {STANDARD, 8, 0, 0},      {CONTINUOUS, 15, 0, 0},
+        {DNA, 15, 1, 1},
+        {DNA, 16, 1, 0},
+        {DNA, 5, 0, 1},
+        {DNA, 4, 0, 0},
+        {DNA, MISSING, 0, 0},
+        {RNA, GAP, 0, 0},
+        {RESTRICTION, 3, 1, 1},
+        {RESTRICTION, 4, 1, 0},
+        {RESTRICTION, 2, 0, 0},
+        {RESTRICTION, MISSING, 0, 0},
+        {PROTEIN, MISSING, 1, 0},
+        {PROTEIN, GAP, 1, 0},
+        {PROTEIN, 3, 0, 1},
+        {PROTEIN, 0, 0, 0},
+        {STANDARD, MISSING, 1, 0},
+        {STANDARD, 6, 0, 1},
+        {STANDARD, 8, 0, 0},
+        {CONTINUOUS, 15, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " code " << c.code);
@@ -158,8 +170,7 @@ TEST(StateCodeTests, MissingAndAmbiguousPerType) {
     qvtest::StdoutCapture capture;
     EXPECT_EQ(IsMissing(1, 0), 0);
     EXPECT_EQ(IsAmbig(3, 0), 0);
-    EXPECT_EQ(capture.Text(),
-              "Unknown datatype in \"IsMissing\"\nUnknown datatype in \"IsAmbig\"\n");
+    EXPECT_EQ(capture.Text(), "Unknown datatype in \"IsMissing\"\nUnknown datatype in \"IsAmbig\"\n");
 }
 
 TEST(StateCodeTests, NucleotideLettersInvertTheTable) {
@@ -182,10 +193,9 @@ struct LetterCase {
 
 TEST(StateCodeTests, LettersOfSetsAndSpecialCodes) {
     const LetterCase cases[] = {
-        {1, 'A', '0', '0'},          {2, 'R', '1', '1'},          {3, '*', '*', '*'},
-        {512, 'I', '9', ' '},        {511, '*', '*', ' '},        {513, '*', ' ', ' '},
-        {1024, 'L', ' ', ' '},       {524288, 'V', ' ', ' '},     {524287, '*', ' ', ' '},
-        {524289, ' ', ' ', ' '},     {0, ' ', ' ', ' '},          {MISSING, '?', 'N', 'N'},
+        {1, 'A', '0', '0'},      {2, 'R', '1', '1'},      {3, '*', '*', '*'},    {512, 'I', '9', ' '},
+        {511, '*', '*', ' '},    {513, '*', ' ', ' '},    {1024, 'L', ' ', ' '}, {524288, 'V', ' ', ' '},
+        {524287, '*', ' ', ' '}, {524289, ' ', ' ', ' '}, {0, ' ', ' ', ' '},    {MISSING, '?', 'N', 'N'},
         {GAP, '-', '-', '-'},
     };
     for (const auto& c : cases) {

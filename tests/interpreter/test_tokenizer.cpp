@@ -1,19 +1,19 @@
 // Tests of the tokenizer: token kinds and texts, word mode, the character
 // tests and the screen of command lines.
 #include "include/records.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/matrix_state.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
-#include "support/program_reset.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -79,8 +79,14 @@ TEST_F(TokenizerTest, CutsLinesIntoTokensOfTheRightKinds) {
         {"a--b-", {{TOKEN_WORD, "a--b-"}}},
         {"nst=6;", {{TOKEN_WORD, "nst"}, {TOKEN_EQUALS, "="}, {TOKEN_NUMBER, "6"}, {TOKEN_SEMICOLON, ";"}}},
         {"\tlset\r\n  nst\n", {{TOKEN_WORD, "lset"}, {TOKEN_WORD, "nst"}}},
-        {"(1,2):0.5", {{TOKEN_LPAREN, "("}, {TOKEN_NUMBER, "1"}, {TOKEN_COMMA, ","}, {TOKEN_NUMBER, "2"},
-                       {TOKEN_RPAREN, ")"}, {TOKEN_COLON, ":"}, {TOKEN_NUMBER, "0.5"}}},
+        {"(1,2):0.5",
+         {{TOKEN_LPAREN, "("},
+          {TOKEN_NUMBER, "1"},
+          {TOKEN_COMMA, ","},
+          {TOKEN_NUMBER, "2"},
+          {TOKEN_RPAREN, ")"},
+          {TOKEN_COLON, ":"},
+          {TOKEN_NUMBER, "0.5"}}},
         {"#NEXUS", {{TOKEN_HASH, "#"}, {TOKEN_WORD, "NEXUS"}}},
         // Apostrophes are tokens of their own: quoted names are not one word.
         {"'my name'", {{TOKEN_BACKSLASH, "'"}, {TOKEN_WORD, "my"}, {TOKEN_WORD, "name"}, {TOKEN_BACKSLASH, "'"}}},
@@ -99,14 +105,14 @@ TEST_F(TokenizerTest, CutsLinesIntoTokensOfTheRightKinds) {
 
 TEST_F(TokenizerTest, EveryPunctuationCharacterHasItsKind) {
     const std::vector<std::pair<char, int>> cases = {
-        {'=', TOKEN_EQUALS},      {':', TOKEN_COLON},       {';', TOKEN_SEMICOLON},   {',', TOKEN_COMMA},
-        {'#', TOKEN_HASH},        {'?', TOKEN_QUESTION},    {'-', TOKEN_DASH},        {'(', TOKEN_LPAREN},
-        {')', TOKEN_RPAREN},      {'[', TOKEN_LBRACKET},    {']', TOKEN_RBRACKET},    {'*', TOKEN_ASTERISK},
-        {'\\', TOKEN_BACKSLASH},  {'\'', TOKEN_BACKSLASH},  {'/', TOKEN_SLASH},       {'!', TOKEN_EXCLAMATION},
-        {'%', TOKEN_PERCENT},     {'"', TOKEN_QUOTE},       {'{', TOKEN_LBRACE},      {'}', TOKEN_RBRACE},
-        {'&', TOKEN_OTHER_CHAR},  {'~', TOKEN_OTHER_CHAR},  {'+', TOKEN_OTHER_CHAR},  {'^', TOKEN_OTHER_CHAR},
-        {'$', TOKEN_OTHER_CHAR},  {'@', TOKEN_OTHER_CHAR},  {'|', TOKEN_OTHER_CHAR},  {'`', TOKEN_OTHER_CHAR},
-        {'>', TOKEN_OTHER_CHAR},  {'<', TOKEN_OTHER_CHAR},
+        {'=', TOKEN_EQUALS},     {':', TOKEN_COLON},      {';', TOKEN_SEMICOLON},  {',', TOKEN_COMMA},
+        {'#', TOKEN_HASH},       {'?', TOKEN_QUESTION},   {'-', TOKEN_DASH},       {'(', TOKEN_LPAREN},
+        {')', TOKEN_RPAREN},     {'[', TOKEN_LBRACKET},   {']', TOKEN_RBRACKET},   {'*', TOKEN_ASTERISK},
+        {'\\', TOKEN_BACKSLASH}, {'\'', TOKEN_BACKSLASH}, {'/', TOKEN_SLASH},      {'!', TOKEN_EXCLAMATION},
+        {'%', TOKEN_PERCENT},    {'"', TOKEN_QUOTE},      {'{', TOKEN_LBRACE},     {'}', TOKEN_RBRACE},
+        {'&', TOKEN_OTHER_CHAR}, {'~', TOKEN_OTHER_CHAR}, {'+', TOKEN_OTHER_CHAR}, {'^', TOKEN_OTHER_CHAR},
+        {'$', TOKEN_OTHER_CHAR}, {'@', TOKEN_OTHER_CHAR}, {'|', TOKEN_OTHER_CHAR}, {'`', TOKEN_OTHER_CHAR},
+        {'>', TOKEN_OTHER_CHAR}, {'<', TOKEN_OTHER_CHAR},
     };
     for (const auto& [c, kind] : cases) {
         const char line[] = {c, c, '\0'};
@@ -118,12 +124,7 @@ TEST_F(TokenizerTest, EveryPunctuationCharacterHasItsKind) {
 
 TEST_F(TokenizerTest, CharacterOfNoClassEndsTheLineWithoutMovingTheCursor) {
     const std::vector<std::pair<const char*, std::ptrdiff_t>> cases = {
-        {"abc\x80xyz", 3},
-        {"lset \x01 nst", 5},
-        {"\xff", 0},
-        {"a\vb", 1},
-        {"", 0},
-        {"   ", 3},
+        {"abc\x80xyz", 3}, {"lset \x01 nst", 5}, {"\xff", 0}, {"a\vb", 1}, {"", 0}, {"   ", 3},
     };
     for (const auto& [line, stop] : cases) {
         Scan scan = Tokenize(line);
@@ -158,7 +159,10 @@ TEST_F(TokenizerTest, WordModeReadsOneRawOrQuotedWord) {
         {"\"unclosed name\n", {{TOKEN_WORD, "unclosed name"}}, 15},
         // A tab or a byte above 127 ends a raw word.
         {"ab\tcd", {{TOKEN_WORD, "ab"}, {TOKEN_WORD, "cd"}}, 5},
-        {"ab\xe9" "cd", {{TOKEN_WORD, "ab"}}, 2},
+        {"ab\xe9"
+         "cd",
+         {{TOKEN_WORD, "ab"}},
+         2},
     };
     for (const WordModeCase& c : cases) {
         Scan scan = Tokenize(c.line, 1);
@@ -320,17 +324,15 @@ TEST_F(ScreenTest, BadCharactersOutsideCommentsAreRejected) {
         int code;
     };
     const std::vector<Case> cases = {
-        {"lset nst=6\x01;", '\x01', 1},
-        {"lset \x80;", '\x80', -128},
-        {"a\xff", '\xff', -1},
-        {"lset\v", '\v', 11},
-        {"\x7f", '\x7f', 127},
+        {"lset nst=6\x01;", '\x01', 1}, {"lset \x80;", '\x80', -128}, {"a\xff", '\xff', -1},
+        {"lset\v", '\v', 11},           {"\x7f", '\x7f', 127},
     };
     commandPtr = Command("Lset");
     for (const Case& c : cases) {
         std::string out;
         EXPECT_EQ(Screen(c.line, &out), 1) << c.line;
-        std::string expected = std::string("   Unknown character \"") + c.bad + "\" (ASCII code " + std::to_string(c.code) + ")\n";
+        std::string expected =
+            std::string("   Unknown character \"") + c.bad + "\" (ASCII code " + std::to_string(c.code) + ")\n";
         EXPECT_EQ(out, expected) << c.line;
     }
 }
@@ -408,8 +410,9 @@ TEST_F(ScreenTest, MatrixSaysWhereTheBadCharacterStands) {
         {0, 1, 0, 1, "\x80", "   The error is in character 1 for taxon Alpha\n"},
         {1, 0, 0, 0, "Al\x80pha", "   The error is in the first taxon name\n"},
         {1, 1, 0, 0, "Be\x80ta ACGT", "   The error is in the name of the taxon following taxon Alpha\n"},
-        {1, 2, 0, 1, "G\x80", "   The error is in the name of the taxon following taxon Beta\n"
-                              "   in one of the interleaved data blocks\n"},
+        {1, 2, 0, 1, "G\x80",
+         "   The error is in the name of the taxon following taxon Beta\n"
+         "   in one of the interleaved data blocks\n"},
         // More taxa counted than names in the list: the name is empty.
         {1, 3, 0, 0, "x\x80", "   The error is in the name of the taxon following taxon \n"},
     };

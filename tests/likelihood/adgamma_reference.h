@@ -61,8 +61,7 @@ inline Matrix BinormalClasses(QvlFlt rho, int K) {
 // like[x][k]: the probability of character x given rate category k,
 // sum_i pi_i L_k(i) at the top node, by plain pruning (the categories of the
 // model md are its matrices or its rates).
-inline Matrix CategoryLikes(const gen_test::TestTree& tree, const gen_test::Alignment& aln,
-                            const gen_test::Model& md) {
+inline Matrix CategoryLikes(const gen_test::TestTree& tree, const gen_test::Alignment& aln, const gen_test::Model& md) {
     const int n = md.n, m = md.m, K = md.NumCats(), numNodes = 2 * tree.numTaxa - 2;
     // P[v][k]: the matrix of the branch above node v in category k.
     std::vector<std::vector<qv_test::SquareMatrix>> P(static_cast<std::size_t>(numNodes));
@@ -79,10 +78,8 @@ inline Matrix CategoryLikes(const gen_test::TestTree& tree, const gen_test::Alig
             Matrix cl(static_cast<std::size_t>(numNodes), std::vector<QvlFlt>(static_cast<std::size_t>(n), 1.0));
             for (int v = 0; v < tree.numTaxa; ++v)
                 for (int i = 0; i < n; ++i)
-                    cl[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)] =
-                        static_cast<QvlFlt>(aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >>
-                                                (i % m) &
-                                            1);
+                    cl[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)] = static_cast<QvlFlt>(
+                        aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >> (i % m) & 1);
             // The values of node v's side of the branch, seen from its ancestor.
             auto through = [&](int v, int i) {
                 QvlFlt s = 0.0;
@@ -103,8 +100,8 @@ inline Matrix CategoryLikes(const gen_test::TestTree& tree, const gen_test::Alig
                 for (int j = 0; j < n; ++j)
                     toRoot += P[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(k)][i][j] *
                               cl[0][static_cast<std::size_t>(j)];
-                sum += md.freqs[static_cast<std::size_t>(i)] * cl[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(i)] *
-                       toRoot;
+                sum += md.freqs[static_cast<std::size_t>(i)] *
+                       cl[static_cast<std::size_t>(tree.top)][static_cast<std::size_t>(i)] * toRoot;
             }
             like[static_cast<std::size_t>(x)][static_cast<std::size_t>(k)] = sum;
         }

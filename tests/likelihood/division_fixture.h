@@ -9,17 +9,17 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "include/tree.h"
-#include "likelihood/storage/like_storage.h"
+#include "model/model.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "model/model.h"
-#include "support/program_reset.h"
+#include "likelihood/storage/like_storage.h"
 
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <cstring>
 #include <deque>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
 

@@ -6,9 +6,9 @@
 // scope.
 #pragma once
 
-#include "likelihood/tiprobs/eigen_systems.h"
 #include "numerics/eigen.h"
 #include "numerics/reversible_eigen.h"
+#include "likelihood/tiprobs/eigen_systems.h"
 
 namespace eigen_seam {
 
@@ -64,8 +64,8 @@ private:
         return qv::GetEigens(n, q, wr, wi, u, uInv, cu, cuInv);
     }
     // Reached only after a failure of the general solver.
-    static int DecomposeReversible(int n, const QvlFlt* const* q, const QvlFlt* pi, QvlFlt* wr, QvlFlt* wi,
-                                   QvlFlt** u, QvlFlt** uInv) {
+    static int DecomposeReversible(int n, const QvlFlt* const* q, const QvlFlt* pi, QvlFlt* wr, QvlFlt* wi, QvlFlt** u,
+                                   QvlFlt** uInv) {
         if (Failing() && failSymmetric_) return qv::EIGENS_FAILED;
         return qv::GetReversibleEigens(n, q, pi, wr, wi, u, uInv);
     }

@@ -6,29 +6,29 @@
 // probabilities, float kernels, scalers).
 #pragma once
 
-#include "likelihood/tiprobs/eigen_systems.h"
-#include "likelihood/kernels/gen_kernels.h"
-#include "likelihood/tiprobs/tiprobs_gen.h"
-#include "nuc4_test_support.h"
 #include "numerics/matrix_exponential.h"
 #include "numerics/rate_categories.h"
 #include "numerics/rate_matrix_fixtures.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
 
-#include <gtest/gtest.h>
+#include "nuc4_test_support.h"
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace gen_test {
 
+using nuc4_test::TestTree;
 using qv::CLFlt;
 using qv::QvlFlt;
-using nuc4_test::TestTree;
 
 // The kernel variants, each test run once per variant.
 class PerGenKernel : public ::testing::TestWithParam<std::string> {
@@ -43,7 +43,7 @@ protected:
 
 // Observable state sets as bit masks (bit s: state s possible).
 struct Alignment {
-    int numStates = 0;  // observable states m
+    int numStates = 0;                             // observable states m
     std::vector<std::vector<std::uint64_t>> sets;  // [taxon][char]
     int NumTaxa() const { return static_cast<int>(sets.size()); }
     int NumChars() const { return sets.empty() ? 0 : static_cast<int>(sets[0].size()); }
@@ -57,7 +57,7 @@ inline std::uint64_t AminoAcidSet(char c) {
     if (k != std::string::npos) return 1ull << k;
     if (u == 'B') return (1ull << 2) | (1ull << 3);  // N or D
     if (u == 'Z') return (1ull << 5) | (1ull << 6);  // Q or E
-    return (1ull << 20) - 1;                          // X, gap, missing
+    return (1ull << 20) - 1;                         // X, gap, missing
 }
 
 // The matrix of a NEXUS data block with one line per taxon; `.` repeats the
@@ -76,8 +76,7 @@ inline Alignment ReadMatrix(const std::string& path, bool protein) {
 
 // Random characters over m states; a fraction are ambiguous (a random
 // subset) and a fraction missing (all states).
-inline Alignment RandomAlignment(int numTaxa, int numChars, int m, unsigned seed, double ambiguous,
-                                 double missing) {
+inline Alignment RandomAlignment(int numTaxa, int numChars, int m, unsigned seed, double ambiguous, double missing) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_int_distribution<int> state(0, m - 1);
@@ -102,13 +101,13 @@ inline Alignment RandomAlignment(int numTaxa, int numChars, int m, unsigned seed
 // covarion models whose category rates sit inside the matrices), root
 // frequencies, category rates and invariable sites.
 struct Model {
-    int n = 0;                          // model states
-    int m = 0;                          // observable states
+    int n = 0;                             // model states
+    int m = 0;                             // observable states
     std::vector<qv_test::SquareMatrix> q;  // reference matrices: one, or one per category
     // The matrices as the program builds them (the same models); the
     // reference ones when empty.
     std::vector<qv_test::SquareMatrix> programQ;
-    std::vector<QvlFlt> freqs;          // n root frequencies
+    std::vector<QvlFlt> freqs;             // n root frequencies
     std::vector<QvlFlt> catRates = {1.0};  // rates applied to the branch time (all 1 with per-category matrices)
     bool hasPInvar = false;
     QvlFlt pInvar = 0.0;
@@ -172,8 +171,8 @@ inline std::vector<QvlFlt> ReferenceCategoryLikes(const TestTree& tree, const Al
     for (int v = 0; v < tree.numTaxa; ++v)
         for (int k = 0; k < K; ++k)
             for (int i = 0; i < n; ++i)
-                at(v, k, i) =
-                    static_cast<QvlFlt>(aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >> (i % m) & 1);
+                at(v, k, i) = static_cast<QvlFlt>(
+                    aln.sets[static_cast<std::size_t>(v)][static_cast<std::size_t>(x)] >> (i % m) & 1);
     for (int v : tree.postOrder)
         for (int k = 0; k < K; ++k)
             for (int i = 0; i < n; ++i)

@@ -4,12 +4,12 @@
 // variant no wider than it, as QV_KERNEL chooses at start-up.
 #pragma once
 
-#include "support/kernel_choice.h"
-
 #include "base/kernel_registry.h"
 #include "likelihood/kernels/bin_kernels.h"
 #include "likelihood/kernels/gen_kernels.h"
 #include "likelihood/kernels/nuc4_kernels.h"
+
+#include "support/kernel_choice.h"
 
 namespace kernel_test {
 

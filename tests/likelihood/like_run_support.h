@@ -6,24 +6,24 @@
 // (nuc4_test_support.h).
 #pragma once
 
-#include "likelihood/nuc4_test_support.h"
-#include "support/run_fixture.h"
-
 #include "include/param_ids.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
-#include "likelihood/kernels/nuc4_kernels.h"
+#include "numerics/rate_categories.h"
 #include "run/chain_state.h"
 #include "run/run_steps.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_utils.h"
-#include "numerics/rate_categories.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/loglike.h"
+#include "likelihood/nuc4_test_support.h"
+#include "likelihood/storage/like_storage.h"
+
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -86,7 +86,8 @@ inline QvlFlt RootedReferenceLnL(const qv::Tree* t, const nuc4_test::Alignment& 
             const std::vector<QvlFlt> below = cl(c, x, k), pm = matrix(c, k);
             for (int i = 0; i < 4; i++) {
                 QvlFlt sum = 0.0;
-                for (int j = 0; j < 4; j++) sum += pm[static_cast<std::size_t>(4 * i + j)] * below[static_cast<std::size_t>(j)];
+                for (int j = 0; j < 4; j++)
+                    sum += pm[static_cast<std::size_t>(4 * i + j)] * below[static_cast<std::size_t>(j)];
                 v[static_cast<std::size_t>(i)] *= sum;
             }
         }
@@ -97,7 +98,8 @@ inline QvlFlt RootedReferenceLnL(const qv::Tree* t, const nuc4_test::Alignment& 
         QvlFlt like = 0.0;
         for (int k = 0; k < m.numCats; k++) {
             const std::vector<QvlFlt> v = cl(t->root->left, x, k);
-            for (int i = 0; i < 4; i++) like += pi[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)] / m.numCats;
+            for (int i = 0; i < 4; i++)
+                like += pi[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)] / m.numCats;
         }
         if (m.hasPInvar) {
             QvlFlt inv = 0.0;
@@ -317,9 +319,8 @@ protected:
         auto siteLike = [&](const qv::CLFlt* cl, int x) {
             QvlFlt like = 0.0;
             for (int i = 0; i < charSize; i++)
-                like += cl[x * charSize + i] *
-                        (freqs.empty() ? 1.0 / m.numModelStates
-                                       : freqs[static_cast<std::size_t>(i % m.numModelStates)]);
+                like += cl[x * charSize + i] * (freqs.empty() ? 1.0 / m.numModelStates
+                                                              : freqs[static_cast<std::size_t>(i % m.numModelStates)]);
             return like;
         };
         for (int i = 0; i < t->nIntNodes; i++) {

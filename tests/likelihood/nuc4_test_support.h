@@ -5,14 +5,13 @@
 #pragma once
 
 #include "base/kernel_registry.h"
-#include "likelihood/kernels/nuc4_kernels.h"
-#include "likelihood/tiprobs/tiprobs_nuc4.h"
 #include "numerics/matrix_exponential.h"
 #include "numerics/rate_categories.h"
 #include "numerics/rate_matrix_fixtures.h"
-#include "support/nuc4_reference.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/tiprobs/tiprobs_nuc4.h"
 
-#include <gtest/gtest.h>
+#include "support/nuc4_reference.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -255,7 +255,6 @@ inline void ExpectAsGeneric(const std::vector<CLFlt>& generic, const std::vector
             ++failures;
         }
 }
-
 
 // Runs each test of a suite once per kernel variant; variants that this
 // processor (or build) lacks are skipped.

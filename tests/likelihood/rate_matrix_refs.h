@@ -4,15 +4,14 @@
 // tables. Helpers that check the properties every rate matrix has.
 #pragma once
 
+#include "numerics/rate_matrix_fixtures.h"
 #include "model/aa_models.h"
 #include "model/genetic_code.h"
-#include "numerics/rate_matrix_fixtures.h"
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <utility>

@@ -8,9 +8,9 @@
 // summing the probabilities of its unobservable patterns directly.
 #pragma once
 
-#include "support/nuc4_reference.h"
-
 #include "numerics/matrix_exponential.h"
+
+#include "support/nuc4_reference.h"
 
 #include <cmath>
 #include <functional>

@@ -4,14 +4,13 @@
 // single-precision matrix against it.
 #pragma once
 
-#include "rate_matrix_refs.h"
-
 #include "include/qv_types.h"
 #include "numerics/matrix_exponential.h"
 
-#include <gtest/gtest.h>
+#include "rate_matrix_refs.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,8 @@ inline std::vector<QvlFlt> EqualFreqs(int k) { return std::vector<QvlFlt>(static
 // Rates into state j proportional to pi_j, between any two states or only
 // between neighbours, mean rate 1.
 inline SquareMatrix EqualInputQ(int k, const std::vector<QvlFlt>& pi, bool ordered) {
-    return rate_refs::FromRates(k, pi, [ordered](int i, int j) { return !ordered || std::abs(i - j) == 1 ? 1.0 : 0.0; });
+    return rate_refs::FromRates(k, pi,
+                                [ordered](int i, int j) { return !ordered || std::abs(i - j) == 1 ? 1.0 : 0.0; });
 }
 
 inline SquareMatrix Expm(const SquareMatrix& q, QvlFlt v) {

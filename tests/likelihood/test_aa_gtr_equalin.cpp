@@ -4,20 +4,19 @@
 // set-up on the lysozyme alignment, against the independent
 // double-precision reference: every kernel variant and chain, and the
 // proposals that change the matrices, accepted and rejected.
-#include "gen_test_support.h"
-#include "eigen_seam.h"
-#include "like_run_support.h"
-#include "rate_matrix_refs.h"
-
 #include "include/model_settings.h"
 #include "model/aa_models.h"
 #include "likelihood/slots/gen_slots.h"
 #include "likelihood/tiprobs/tiprobs_gen.h"
 #include "moves/proposals.h"
 
-#include <gtest/gtest.h>
+#include "eigen_seam.h"
+#include "gen_test_support.h"
+#include "like_run_support.h"
+#include "rate_matrix_refs.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -5,18 +5,17 @@
 // reference of every division under the model it has, at the start and
 // after each switch of model, and against the same divisions set up with
 // each division's model fixed.
-#include "gen_test_support.h"
-#include "like_run_support.h"
-#include "rate_matrix_refs.h"
-
 #include "include/model_settings.h"
 #include "model/aa_models.h"
 #include "moves/proposals.h"
+
+#include "gen_test_support.h"
+#include "like_run_support.h"
+#include "rate_matrix_refs.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +41,7 @@ const MixtureCase kCases[] = {
 
 // The keyword of each model of the mixture, by model number.
 const char* const kKeywords[qv::NUM_AA_MODELS] = {"poisson", "jones", "dayhoff", "mtrev", "mtmam",
-                                                   "wag",     "rtrev", "cprev",   "vt",    "blosum"};
+                                                  "wag",     "rtrev", "cprev",   "vt",    "blosum"};
 
 class AaMixture : public liketest::LikeRunTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -214,8 +213,7 @@ TEST_P(AaMixture, EqualsTheDivisionsWithTheirModelsFixed) {
     qvtest::ResetProgram();
     std::vector<std::string> fixed;
     for (std::size_t d = 0; d < drawn.size(); d++)
-        fixed.push_back("prset applyto=(" + std::to_string(d + 1) + ") aamodelpr=fixed(" +
-                        kKeywords[drawn[d]] + ");");
+        fixed.push_back("prset applyto=(" + std::to_string(d + 1) + ") aamodelpr=fixed(" + kKeywords[drawn[d]] + ");");
     ASSERT_NO_FATAL_FAILURE(BuildWith(fixed));
     for (std::size_t d = 0; d < drawn.size(); d++) ASSERT_EQ(qv::modelSettings[d].aaModelId, drawn[d]);
     const QvlFlt reference = FullLnL(chain);

@@ -3,27 +3,26 @@
 // several divisions and models, with data breaks and excluded characters;
 // moves that touch only some divisions of a model, or only the correlation;
 // and the set-up refusals.
+#include "include/model_settings.h"
+#include "numerics/rate_categories.h"
+#include "model/aa_models.h"
+#include "run/run_params.h"
+#include "tree/tree_utils.h"
+#include "likelihood/adgamma.h"
+#include "likelihood/fresh_loglike.h"
+#include "likelihood/loglike.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "moves/proposals.h"
+
 #include "adgamma_reference.h"
 #include "gen_test_support.h"
 #include "like_run_support.h"
 #include "rate_matrix_refs.h"
-
-#include "include/model_settings.h"
-#include "likelihood/adgamma.h"
-#include "likelihood/fresh_loglike.h"
-#include "likelihood/slots/gen_slots.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
-#include "model/aa_models.h"
-#include "moves/proposals.h"
-#include "numerics/rate_categories.h"
-#include "run/run_params.h"
-#include "tree/tree_utils.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,8 +58,7 @@ std::string NexusOf(const gen_test::Alignment& a) {
 class Adgamma : public liketest::LikeRunTest {
 protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
-    static void SetUpTestSuite() {
-    }
+    static void SetUpTestSuite() {}
 
     // rho and its transition matrix in every chain copy of every
     // correlation parameter.

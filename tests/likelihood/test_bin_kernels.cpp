@@ -2,13 +2,13 @@
 // computation of the same node updates and against the portable variant,
 // and the kernel choice.
 #include "likelihood/kernels/bin_kernels.h"
+
 #include "nuc4_test_support.h"
 #include "support/kernel_choice.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,8 +38,8 @@ struct Shape {
 // several vectors (3, 5, 6, 20) and that exceed the vector path (33);
 // character counts that leave partial vectors at every width.
 const Shape kShapes[] = {
-    {1, 1},  {1, 37}, {1, 1000}, {2, 7},  {2, 131}, {3, 5},  {3, 77}, {4, 1},
-    {4, 33}, {4, 513}, {5, 19},  {6, 23}, {8, 9},   {20, 7}, {33, 3},
+    {1, 1},  {1, 37},  {1, 1000}, {2, 7},  {2, 131}, {3, 5},  {3, 77}, {4, 1},
+    {4, 33}, {4, 513}, {5, 19},   {6, 23}, {8, 9},   {20, 7}, {33, 3},
 };
 
 // Random inputs of one node update with three neighbours; a tip operand

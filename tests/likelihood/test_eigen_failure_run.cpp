@@ -5,20 +5,19 @@
 // survives for the rejection, and the next request rebuilds. Runs built
 // through the program's set-up, proposals made by the program's own
 // proposal function, values against the double-precision reference.
-#include "gen_test_support.h"
-#include "eigen_seam.h"
-#include "like_run_support.h"
-#include "rate_matrix_refs.h"
-
 #include "include/model_settings.h"
+#include "numerics/eigen.h"
 #include "likelihood/storage/like_storage.h"
 #include "moves/proposals.h"
-#include "numerics/eigen.h"
+
+#include "eigen_seam.h"
+#include "gen_test_support.h"
+#include "like_run_support.h"
+#include "rate_matrix_refs.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

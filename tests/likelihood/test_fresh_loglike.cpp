@@ -3,15 +3,15 @@
 // inherit what a move left stale (a branch, a node, an eigen system, a tree
 // scaler). Two chains hold the same state; one of them is checked or made
 // stale, the other is the reference.
+#include "include/model_settings.h"
+#include "run/run_params.h"
+#include "likelihood/fresh_loglike.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+
 #include "gen_test_support.h"
 #include "like_run_support.h"
 #include "rate_matrix_refs.h"
-
-#include "include/model_settings.h"
-#include "likelihood/tiprobs/eigen_systems.h"
-#include "likelihood/fresh_loglike.h"
-#include "likelihood/storage/like_storage.h"
-#include "run/run_params.h"
 
 #include <cmath>
 #include <random>
@@ -47,8 +47,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
                                          {"mcmcp nruns=1 nchains=2;", "lset nst=6 rates=gamma;"}));
         std::vector<QvlFlt> r = {0.1, 0.3, 0.08, 0.12, 0.3, 0.1};
-        SetEigenModel(r, rate_refs::RandomFreqs(4, 3u), 0.6, gen_test::GammaRates(qv::modelSettings[0].numGammaCats, 0.6),
-                      0.0);
+        SetEigenModel(r, rate_refs::RandomFreqs(4, 3u), 0.6,
+                      gen_test::GammaRates(qv::modelSettings[0].numGammaCats, 0.6), 0.0);
         lnL_[0] = FullLnL(0);
         lnL_[1] = FullLnL(1);
         ASSERT_EQ(lnL_[0], lnL_[1]);
@@ -134,8 +134,7 @@ TEST_F(FreshLogLike, LeavesTheCurrentSlotAndEveryLaterValueAsTheyWere) {
 
 // A move that a proposal can get wrong, made right or with the fault.
 enum class Fault { BranchWithoutMarks, AncestorLeftOut, EigenSystemNotFlagged, TreeScalerOff };
-const char* const kFaultNames[] = {"BranchWithoutMarks", "AncestorLeftOut", "EigenSystemNotFlagged",
-                                   "TreeScalerOff"};
+const char* const kFaultNames[] = {"BranchWithoutMarks", "AncestorLeftOut", "EigenSystemNotFlagged", "TreeScalerOff"};
 
 class FreshLogLikeFaults : public FreshLogLike, public ::testing::WithParamInterface<int> {
 protected:

@@ -2,14 +2,13 @@
 // double-precision computation of the same node updates and against the
 // portable variant, the rescaling, the site likelihood and the kernel
 // choice.
-#include "gen_test_support.h"
-
 #include "likelihood/kernels/gen_kernels.h"
+
+#include "gen_test_support.h"
 #include "support/kernel_choice.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,15 +31,32 @@ struct Shape {
 // State counts of every model family, and odd ones that leave partial
 // vectors at every width.
 const Shape kShapes[] = {
-    {4, 4, 1, 37},  {8, 4, 4, 29},   {16, 16, 4, 13}, {20, 20, 4, 33}, {20, 20, 1, 9},
-    {40, 20, 2, 11}, {61, 61, 4, 10}, {3, 3, 3, 5},   {33, 33, 2, 17}, {64, 64, 1, 6},
+    {4, 4, 1, 37},
+    {8, 4, 4, 29},
+    {16, 16, 4, 13},
+    {20, 20, 4, 33},
+    {20, 20, 1, 9},
+    {40, 20, 2, 11},
+    {61, 61, 4, 10},
+    {3, 3, 3, 5},
+    {33, 33, 2, 17},
+    {64, 64, 1, 6},
     // More characters than one block of the kernels, the last block partial.
-    {20, 20, 4, 150}, {61, 61, 2, 70},
+    {20, 20, 4, 150},
+    {61, 61, 2, 70},
     // Rows of one vector (the state counts of standard characters): blocks
     // in groups and alone, the last ones stored through a mask, one block
     // alone, a category count that does not divide the group.
-    {3, 3, 4, 170}, {3, 3, 1, 1}, {3, 3, 1, 6}, {5, 5, 1, 7}, {5, 5, 4, 23},
-    {6, 6, 3, 11}, {7, 7, 2, 9}, {8, 8, 1, 5}, {2, 2, 5, 13}, {9, 9, 4, 3},
+    {3, 3, 4, 170},
+    {3, 3, 1, 1},
+    {3, 3, 1, 6},
+    {5, 5, 1, 7},
+    {5, 5, 4, 23},
+    {6, 6, 3, 11},
+    {7, 7, 2, 9},
+    {8, 8, 1, 5},
+    {2, 2, 5, 13},
+    {9, 9, 4, 3},
 };
 
 // Random inputs of one node update with three neighbours.
@@ -119,7 +135,8 @@ TEST_P(GenKernels, NodeUpdatesMatchTheReference) {
                             double want = 1.0;
                             for (int o = 0; o < numOps; o++) want *= in.Factor(o, mask >> o & 1, x, k, i);
                             const CLFlt got = out[static_cast<std::size_t>((x * s.cats + k) * s.n + i)];
-                            ASSERT_NEAR(got, want, 2e-5 * want) << what << " char " << x << " cat " << k << " state " << i;
+                            ASSERT_NEAR(got, want, 2e-5 * want)
+                                << what << " char " << x << " cat " << k << " state " << i;
                         }
                 for (std::size_t e = size; e < out.size(); e++) ASSERT_EQ(out[e], -5.0f) << what << " overran";
             }
@@ -143,7 +160,8 @@ TEST_P(GenKernels, SimpleTipsEqualTheirFullRows) {
             const int j = in.tipState[0][static_cast<std::size_t>(x)] / s.n;
             for (int k = 0; k < s.cats; k++)
                 for (int i = 0; i < s.n; i++)
-                    rows[static_cast<std::size_t>((x * s.cats + k) * s.n + i)] = (j == s.m || i % s.m == j) ? 1.0f : 0.0f;
+                    rows[static_cast<std::size_t>((x * s.cats + k) * s.n + i)] =
+                        (j == s.m || i % s.m == j) ? 1.0f : 0.0f;
         }
         const qv::GenShape shape{s.n, s.m, s.chars, s.cats};
         qv::GenOperand full = in.Operand(0, false);
@@ -254,7 +272,9 @@ TEST(GenSiteLikelihood, CategoriesScalersAndInvariableSites) {
     auto like = [&](int x) {
         double l = 0.0;
         for (int k = 0; k < 2; k++)
-            for (int i = 0; i < 3; i++) l += static_cast<double>(c.cl[static_cast<std::size_t>(6 * x + 3 * k + i)]) * c.freqs[static_cast<std::size_t>(i)];
+            for (int i = 0; i < 3; i++)
+                l += static_cast<double>(c.cl[static_cast<std::size_t>(6 * x + 3 * k + i)]) *
+                     c.freqs[static_cast<std::size_t>(i)];
         return l;
     };
     qv::SiteLikeResult r;

@@ -1,25 +1,24 @@
 // A run's chain log likelihood through the eigen-based slots (GTR with the
 // four-state kernels, amino-acid models with the n-state kernels), against
 // the independent double-precision reference.
-#include "gen_test_support.h"
-#include "codon_alignment.h"
-#include "like_run_support.h"
-#include "rate_matrix_refs.h"
-
 #include "include/model_settings.h"
 #include "model/aa_models.h"
-#include "likelihood/slots/gen_slots.h"
-#include "likelihood/storage/like_storage.h"
 #include "likelihood/loglike.h"
+#include "likelihood/slots/gen_slots.h"
 #include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/storage/like_storage.h"
 #include "likelihood/tiprobs/tiprobs_gen.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "codon_alignment.h"
+#include "gen_test_support.h"
+#include "like_run_support.h"
+#include "rate_matrix_refs.h"
+#include "support/capture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,7 @@ using qv::QvlFlt;
 class GenSlots : public liketest::LikeRunTest {
 protected:
     // The fixed amino-acid matrices, as the run set-up prepares them.
-    static void SetUpTestSuite() {
-    }
+    static void SetUpTestSuite() {}
 
     void ExpectRunLnL(const gen_test::Alignment& aln, const gen_test::Model& md) {
         const QvlFlt ref = gen_test::ReferenceLnL(ReferenceTree(0), aln, md);
@@ -41,8 +39,8 @@ protected:
 };
 
 TEST_F(GenSlots, GtrWithInvariableSitesAndGammaOnLungfish) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
-                                     {"lset nst=6 rates=invgamma;"}));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), {"lset nst=6 rates=invgamma;"}));
     const qv::ModelSettings& ms = qv::modelSettings[0];
     EXPECT_EQ(ms.CondLikeDown, qv::CondLikeDown_NUC4);
     EXPECT_EQ(ms.TiProbs, qv::TiProbs_Gen);
@@ -68,9 +66,9 @@ TEST_F(GenSlots, FixedAminoAcidModelsOnStewart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string rates = c.invariable ? "invgamma" : "gamma";
-        ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
-                                         {std::string("prset aamodelpr=fixed(") + c.name + ");",
-                                          "lset rates=" + rates + ";"}));
+        ASSERT_NO_FATAL_FAILURE(
+            BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
+                     {std::string("prset aamodelpr=fixed(") + c.name + ");", "lset rates=" + rates + ";"}));
         const qv::ModelSettings& ms = qv::modelSettings[0];
         EXPECT_EQ(ms.CondLikeDown, qv::CondLikeDown_Gen);
         EXPECT_EQ(ms.Likelihood, qv::Likelihood_Gen);
@@ -92,8 +90,8 @@ TEST_F(GenSlots, FixedAminoAcidModelsOnStewart) {
 // Codons with one omega on the globin coding sequences (nst 2: kappa and
 // omega).
 TEST_F(GenSlots, CodonsWithOneOmegaOnAbglobin) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")),
-                                     {"lset nucmodel=codon nst=2;"}, 0.3));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")), {"lset nucmodel=codon nst=2;"}, 0.3));
     qv::ModelSettings& ms = qv::modelSettings[0];
     EXPECT_EQ(ms.CondLikeDown, qv::CondLikeDown_Gen);
     EXPECT_EQ(ms.TiProbs, qv::TiProbs_Gen);
@@ -130,12 +128,21 @@ TEST_F(GenSlots, CovarionAndDoubletDivisionsRun) {
         bool perCategory;
     };
     const std::vector<Case> cases = {
-        {"dna covarion", liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
-         {"lset covarion=yes rates=gamma;"}, 8, true},
-        {"protein covarion", liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
-         {"prset aamodelpr=fixed(wag);", "lset covarion=yes;"}, 40, false},
-        {"doublet", runtest::DataBlock("datatype=dna", {"ACGTAC", "ACGTTC", "CCGTAC", "ACGAAG", "GCTTAC"}),
-         {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=gamma;"}, 16, false},
+        {"dna covarion",
+         liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
+         {"lset covarion=yes rates=gamma;"},
+         8,
+         true},
+        {"protein covarion",
+         liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
+         {"prset aamodelpr=fixed(wag);", "lset covarion=yes;"},
+         40,
+         false},
+        {"doublet",
+         runtest::DataBlock("datatype=dna", {"ACGTAC", "ACGTTC", "CCGTAC", "ACGAAG", "GCTTAC"}),
+         {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=gamma;"},
+         16,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +176,8 @@ TEST_F(GenSlots, TheUpPassConditionsEveryNodeOnAllData) {
 // states) gives the bits of the four-state slots (four states fixed): the
 // slot layer runs the same sums in the same order for both.
 TEST_F(GenSlots, TheUpPassOfBothFamiliesGivesTheSameBits) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
-                                     {"lset nst=2 rates=gamma;"}));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), {"lset nst=2 rates=gamma;"}));
     ASSERT_TRUE(std::isfinite(FullLnL(0)));
     qv::Tree* t = TreeOf(0);
     const qv::ModelSettings& m = qv::modelSettings[0];
@@ -194,8 +201,8 @@ TEST_F(GenSlots, TheUpPassOfBothFamiliesGivesTheSameBits) {
 // A character whose likelihood is 0 makes the division impossible: one
 // warning, minus infinity, and nothing read from the console.
 TEST_F(GenSlots, ALikelihoodBelowTheFloorIsAnImpossibleState) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
-                                     {"prset aamodelpr=fixed(jones);"}));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")), {"prset aamodelpr=fixed(jones);"}));
     ASSERT_TRUE(std::isfinite(FullLnL(0)));
     const qv::ModelSettings& ms = qv::modelSettings[0];
     qv::TreeNode* top = TreeOf(0)->root->left;

@@ -7,9 +7,8 @@
 #include "likelihood/kernels/hmm_forward.h"
 #include "likelihood/storage/like_storage.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
@@ -66,8 +65,7 @@ struct RandomModel {
     std::vector<CLFlt> scalers;
     std::vector<HmmStep> steps;
 
-    RandomModel(int numCats, int nPatterns, int nChars, QvlFlt depth, unsigned seed, QvlFlt lift = 0.0)
-        : K(numCats) {
+    RandomModel(int numCats, int nPatterns, int nChars, QvlFlt depth, unsigned seed, QvlFlt lift = 0.0) : K(numCats) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<QvlFlt> unit(0.0, 1.0);
         const std::size_t KK = static_cast<std::size_t>(K) * K;
@@ -115,7 +113,7 @@ TEST(HmmForward, EqualsThePlainScaledRecursion) {
     const struct {
         int nChars;
         QvlFlt depth, lift;
-    } sizes[] = {{1, 3.0, 0.0},      {2, 3.0, 0.0},     {37, 3.0, 0.0},       {2000, 30.0, 0.0},
+    } sizes[] = {{1, 3.0, 0.0},      {2, 3.0, 0.0},    {37, 3.0, 0.0},      {2000, 30.0, 0.0},
                  {3000, 280.0, 0.0}, {2000, 5.0, 8.0}, {2000, 600.0, 300.0}};
     unsigned seed = 1;
     for (int K : {2, 3, 4, 5, 6, 7, 8, 9, 12, 19})
@@ -138,8 +136,7 @@ TEST(HmmForward, ImpossibleStatesFailAsThePlainRecursionDoes) {
     const struct {
         const char* what;
         QvlFlt value;
-    } faults[] = {{"zero", 0.0}, {"not a number", std::nan("")}, {"below the floor", 1e-305},
-                  {"infinite", HUGE_VAL}};
+    } faults[] = {{"zero", 0.0}, {"not a number", std::nan("")}, {"below the floor", 1e-305}, {"infinite", HUGE_VAL}};
     for (int K : {4, 11})
         for (const auto& fault : faults)
             for (int at : {0, 1, 25}) {

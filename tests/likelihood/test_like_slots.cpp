@@ -1,11 +1,10 @@
 // The function slots of the divisions: what four-state nucleotide divisions
 // get, and the one line that stops the set-up for every division whose
 // likelihood or report output the program does not provide yet.
-#include "likelihood/like_run_support.h"
-
 #include "interpreter/state_codes.h"
-#include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/like_run_support.h"
 #include "likelihood/reports/report_printers.h"
+#include "likelihood/slots/nuc4_slots.h"
 
 #include <string>
 #include <vector>
@@ -62,17 +61,35 @@ struct Refusal {
 // no slot.
 TEST_F(LikeSlots, ModelsNotAvailableStopTheSetUpWithOneLine) {
     const std::vector<Refusal> cases = {
-        {"datatype=dna", kDna, {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=adgamma;"}, {},
+        {"datatype=dna",
+         kDna,
+         {"pairs 1:2, 3:4, 5:6;", "lset nucmodel=doublet rates=adgamma;"},
+         {},
          "   Division 1: the autocorrelated gamma model is not available for doublets\n"},
-        {"datatype=standard", {"0102", "0112", "1021", "1121"}, {"lset coding=informative;"}, {},
+        {"datatype=standard",
+         {"0102", "0112", "1021", "1121"},
+         {"lset coding=informative;"},
+         {},
          "   Division 1: coding Informative is available for binary characters only (character 4 has 3 states)\n"},
-        {"datatype=restriction", {"01", "01", "01", "01"}, {"lset coding=variable;"}, {},
+        {"datatype=restriction",
+         {"01", "01", "01", "01"},
+         {"lset coding=variable;"},
+         {},
          "   Division 1: no characters are left after those incompatible with coding Variable were excluded\n"},
-        {"datatype=standard", {"0102", "0102", "0102", "0102"}, {"lset coding=variable;"}, {},
+        {"datatype=standard",
+         {"0102", "0102", "0102", "0102"},
+         {"lset coding=variable;"},
+         {},
          "   Division 1: no characters are left after those incompatible with coding Variable were excluded\n"},
-        {"datatype=standard", {"0102", "0112", "1021", "1121"}, {"ctype dollo: 4;"}, {},
+        {"datatype=standard",
+         {"0102", "0112", "1021", "1121"},
+         {"ctype dollo: 4;"},
+         {},
          "   Division 1: character 4 is of type Dollo, which has no likelihood model\n"},
-        {"datatype=dna", kDna, {"pairs 5:6;", "lset applyto=(2) nucmodel=doublet rates=adgamma;"}, {1, 1, 1, 1, 2, 2},
+        {"datatype=dna",
+         kDna,
+         {"pairs 5:6;", "lset applyto=(2) nucmodel=doublet rates=adgamma;"},
+         {1, 1, 1, 1, 2, 2},
          "   Division 2: the autocorrelated gamma model is not available for doublets\n"},
     };
     for (const Refusal& c : cases) {

@@ -2,9 +2,8 @@
 // rows, invariable-site values, the per-chain blocks and their offsets, the
 // hidden-Markov tables, the parsimony sets, and the refusal of blocks that
 // are still held.
-#include "likelihood/like_run_support.h"
-
 #include "include/mem_allocs.h"
+#include "likelihood/like_run_support.h"
 
 #include <algorithm>
 #include <string>
@@ -78,8 +77,8 @@ TEST_F(LikeStorage, TipStatesRowsAndInvariableSitesFollowTheStateSets) {
 }
 
 TEST_F(LikeStorage, ChainBlocksLieWhereTheLayoutSays) {
-    ASSERT_NO_FATAL_FAILURE(
-        BuildRun(runtest::DataBlock("datatype=dna gap=- missing=?", kRows), {"mcmcp nruns=2 nchains=2;", "lset nst=1 rates=gamma;"}));
+    ASSERT_NO_FATAL_FAILURE(BuildRun(runtest::DataBlock("datatype=dna gap=- missing=?", kRows),
+                                     {"mcmcp nruns=2 nchains=2;", "lset nst=1 rates=gamma;"}));
     const int n = qv::numLocalTaxa, N = qv::numCompressedChars, C = qv::numLocalChains, row = qv::condLikeRowSize;
     ASSERT_EQ(C, 4);
     for (int c = 0; c < C; c++) {
@@ -94,11 +93,12 @@ TEST_F(LikeStorage, ChainBlocksLieWhereTheLayoutSays) {
     EXPECT_EQ(qv::preLikeA, qv::preLikeR + 20 * qv::modelSettings[0].numGammaCats);
     // Closed-form transition probabilities need no eigen systems.
     EXPECT_EQ(qv::cijkRowSize, 0);
-    const int held[] = {qv::ALLOC_PARSMATRIX, qv::ALLOC_TERMSTATE, qv::ALLOC_ISPARTAMBIG, qv::ALLOC_TERMCONDLIKES,
-                        qv::ALLOC_CHAINCONDLIKES, qv::ALLOC_TREESCALERS, qv::ALLOC_TIPROBS, qv::ALLOC_PRELIKES};
+    const int held[] = {qv::ALLOC_PARSMATRIX,     qv::ALLOC_TERMSTATE,   qv::ALLOC_ISPARTAMBIG, qv::ALLOC_TERMCONDLIKES,
+                        qv::ALLOC_CHAINCONDLIKES, qv::ALLOC_TREESCALERS, qv::ALLOC_TIPROBS,     qv::ALLOC_PRELIKES};
     for (int slot : held) EXPECT_EQ(qv::memAllocs[slot], 1) << slot;
-    const int free[] = {qv::ALLOC_INVCONDLIKES, qv::ALLOC_CIJK, qv::ALLOC_SITEJUMP, qv::ALLOC_MARKOVTIS,
-                        qv::ALLOC_RATEPROBS, qv::ALLOC_ANCSTATECONDLIKES, qv::ALLOC_PARSSETS};
+    const int free[] = {qv::ALLOC_INVCONDLIKES, qv::ALLOC_CIJK,      qv::ALLOC_SITEJUMP,
+                        qv::ALLOC_MARKOVTIS,    qv::ALLOC_RATEPROBS, qv::ALLOC_ANCSTATECONDLIKES,
+                        qv::ALLOC_PARSSETS};
     for (int slot : free) EXPECT_EQ(qv::memAllocs[slot], 0) << slot;
 
     qv::FreeLikelihoodStorage();
@@ -128,8 +128,9 @@ TEST_F(LikeStorage, BlocksStillHeldAreRefused) {
     }
     // Each group of the chain storage is tested on its own.
     qv::FreeChainCondLikes();
-    EXPECT_NE(RunStep(qv::InitChainCondLikes).out.find("   Space for cond like scalers not free in InitChainCondLikes\n"),
-              std::string::npos);
+    EXPECT_NE(
+        RunStep(qv::InitChainCondLikes).out.find("   Space for cond like scalers not free in InitChainCondLikes\n"),
+        std::string::npos);
 }
 
 // With the covarion model an observable state is possible in both hidden
@@ -187,7 +188,8 @@ TEST_F(LikeStorage, ParsimonyDivisionsGetStateSetsAndNoConditionalLikelihoods) {
 }
 
 TEST_F(LikeStorage, RunsWithoutLikelihoodDivisionsAllocateNothing) {
-    ASSERT_NO_FATAL_FAILURE(Prepare(runtest::DataBlock("datatype=dna gap=- missing=?", kRows), {"lset parsmodel=yes;"}));
+    ASSERT_NO_FATAL_FAILURE(
+        Prepare(runtest::DataBlock("datatype=dna gap=- missing=?", kRows), {"lset parsmodel=yes;"}));
     ASSERT_EQ(RunStep(qv::CreateParsMatrix).status, qv::NO_ERROR);
     ASSERT_EQ(RunStep(qv::SetUpTermState).status, qv::NO_ERROR);
     for (int (*step)() : {qv::InitTermCondLikes, qv::InitInvCondLikes, qv::InitChainCondLikes}) {

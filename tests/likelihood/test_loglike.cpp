@@ -4,8 +4,9 @@
 // rejection, and rescaling on large trees.
 #include "likelihood/like_run_support.h"
 #include "likelihood/slots/nuc4_slots.h"
-#include "support/tree_test_support.h"
+
 #include "support/capture.h"
+#include "support/tree_test_support.h"
 
 #include <cmath>
 #include <random>
@@ -29,11 +30,11 @@ struct ModelCase {
 };
 
 const ModelCase kModels[] = {
-    {"JC", ModelKind::JC, false, false},   {"JC+G", ModelKind::JC, true, false},
-    {"JC+I", ModelKind::JC, false, true},  {"JC+I+G", ModelKind::JC, true, true},
-    {"F81", ModelKind::F81, false, false}, {"F81+G", ModelKind::F81, true, false},
+    {"JC", ModelKind::JC, false, false},    {"JC+G", ModelKind::JC, true, false},
+    {"JC+I", ModelKind::JC, false, true},   {"JC+I+G", ModelKind::JC, true, true},
+    {"F81", ModelKind::F81, false, false},  {"F81+G", ModelKind::F81, true, false},
     {"F81+I", ModelKind::F81, false, true}, {"F81+I+G", ModelKind::F81, true, true},
-    {"HKY", ModelKind::HKY, false, false}, {"HKY+G", ModelKind::HKY, true, false},
+    {"HKY", ModelKind::HKY, false, false},  {"HKY+G", ModelKind::HKY, true, false},
     {"HKY+I", ModelKind::HKY, false, true}, {"HKY+I+G", ModelKind::HKY, true, true},
 };
 
@@ -124,16 +125,16 @@ TEST_P(ReferenceTable, AgreesWithDoublePrecisionPruning) {
     for (QvlFlt v : byKernel) EXPECT_NEAR(v, byKernel[0], 1e-6 * std::fabs(byKernel[0]));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModelsAndData, ReferenceTable,
-    ::testing::Combine(::testing::Values(Data::Lungfish, Data::Abglobin, Data::Ambiguous),
-                       ::testing::Range(0, static_cast<int>(std::size(kModels)))),
-    [](const ::testing::TestParamInfo<std::tuple<Data, int>>& test) {
-        std::string name = std::string(DataName(std::get<0>(test.param))) + "_" + kModels[std::get<1>(test.param)].name;
-        for (char& c : name)
-            if (c == '+') c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(ModelsAndData, ReferenceTable,
+                         ::testing::Combine(::testing::Values(Data::Lungfish, Data::Abglobin, Data::Ambiguous),
+                                            ::testing::Range(0, static_cast<int>(std::size(kModels)))),
+                         [](const ::testing::TestParamInfo<std::tuple<Data, int>>& test) {
+                             std::string name = std::string(DataName(std::get<0>(test.param))) + "_" +
+                                                kModels[std::get<1>(test.param)].name;
+                             for (char& c : name)
+                                 if (c == '+') c = '_';
+                             return name;
+                         });
 
 class LogLikeMoves : public LikeRunTest {
 protected:
@@ -298,7 +299,8 @@ TEST_F(Rescaling, LargeTreeNeedsScalersAndMatchesTheReference) {
 
 // Where the unscaled value is finite, rescaling does not change it.
 TEST_F(Rescaling, ScaledEqualsUnscaledOnASmallTree) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), CommandsOf(kModels[11])));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), CommandsOf(kModels[11])));
     SetModel(ModelOf(kModels[11]));
     const QvlFlt scaled = FullLnL(0), unscaled = FullLnL(0, false);
     EXPECT_NEAR(scaled, unscaled, 1e-7 * std::fabs(unscaled));
@@ -320,8 +322,8 @@ protected:
         for (int j = 0; j < 1000; j++) divisions[static_cast<std::size_t>(j)] = 1;
         ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")),
                                          {"mcmcp nruns=1 nchains=1;", "lset applyto=(1) nst=2 rates=gamma ngammacat=4;",
-                                          "lset applyto=(2) nst=1 rates=propinv;", "prset applyto=(all) ratepr=variable;",
-                                          "unlink statefreq=(all);"},
+                                          "lset applyto=(2) nst=1 rates=propinv;",
+                                          "prset applyto=(all) ratepr=variable;", "unlink statefreq=(all);"},
                                          0.1, divisions));
         const nuc4_test::Alignment all = nuc4_test::ReadNexusMatrix(liketest::ExamplePath("lungfish.nex"));
         for (int d = 0; d < 2; d++) {
@@ -455,9 +457,9 @@ class LogLikeStates : public LikeRunTest {};
 // A clock tree: conditional likelihoods of every interior node from its
 // children (no root tip) and the likelihood at the crown node.
 TEST_F(LogLikeStates, RootedTreesMatchTheReference) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")),
-                                     {"mcmcp nruns=1 nchains=1;", "lset nst=2 rates=invgamma ngammacat=4;",
-                                      "prset brlenspr=clock:uniform;"}));
+    ASSERT_NO_FATAL_FAILURE(BuildRun(
+        liketest::ReadFile(liketest::ExamplePath("abglobin.nex")),
+        {"mcmcp nruns=1 nchains=1;", "lset nst=2 rates=invgamma ngammacat=4;", "prset brlenspr=clock:uniform;"}));
     ASSERT_EQ(TreeOf(0)->isRooted, 1);
     const Model m = ModelOf(kModels[11]);
     SetModel(m);
@@ -470,7 +472,8 @@ TEST_F(LogLikeStates, RootedTreesMatchTheReference) {
 // Transition probabilities that cannot be computed make the state
 // impossible: minus infinity, not the sum of the divisions before.
 TEST_F(LogLikeStates, AFailedTransitionProbabilityMakesTheStateImpossible) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")), CommandsOf(kModels[9])));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("abglobin.nex")), CommandsOf(kModels[9])));
     SetModel(ModelOf(kModels[9]));
     ASSERT_TRUE(std::isfinite(FullLnL(0)));
     StartMove(0);
@@ -484,11 +487,13 @@ TEST_F(LogLikeStates, AFailedTransitionProbabilityMakesTheStateImpossible) {
 // allows no state) gives an impossible state; no scaler or conditional
 // likelihood becomes NaN.
 TEST_F(LogLikeStates, ACharacterWithoutPossibleStatesGivesNoNaN) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), CommandsOf(kModels[9])));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish.nex")), CommandsOf(kModels[9])));
     SetModel(ModelOf(kModels[9]));
     const qv::ModelSettings& m = qv::modelSettings[0];
     const int tip = 3, x = 0, K = m.numGammaCats;
-    for (int i = 0; i < 4 * K; i++) qv::termCondLikes[tip * qv::condLikeRowSize + m.condLikeStart + x * 4 * K + i] = 0.0f;
+    for (int i = 0; i < 4 * K; i++)
+        qv::termCondLikes[tip * qv::condLikeRowSize + m.condLikeStart + x * 4 * K + i] = 0.0f;
     m.isPartAmbig[tip] = 1;
     qvtest::StdoutCapture capture;
     qv::echoQV = 1;

@@ -2,14 +2,14 @@
 // plainly written double-precision formulas and against the portable
 // variant, and the choice of the kernels in use.
 #include "likelihood/kernels/nuc4_kernels.h"
+
 #include "nuc4_test_support.h"
 #include "support/kernel_choice.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,8 +101,8 @@ struct Size {
 // whole vectors, several characters per vector, patterns that straddle
 // characters, and more categories than the vector path takes), with
 // character counts that leave partial vectors at the end.
-const Size kSizes[] = {{1, 1}, {1, 7}, {1, 33}, {2, 3}, {2, 17}, {3, 1}, {3, 11}, {4, 1}, {4, 9},
-                       {5, 13}, {6, 7}, {8, 5}, {12, 3}, {20, 4}, {21, 3}};
+const Size kSizes[] = {{1, 1}, {1, 7},  {1, 33}, {2, 3}, {2, 17}, {3, 1},  {3, 11}, {4, 1},
+                       {4, 9}, {5, 13}, {6, 7},  {8, 5}, {12, 3}, {20, 4}, {21, 3}};
 
 TEST_P(Nuc4NodeKernels, CondLikeDownMatchesReference) {
     for (const Size& s : kSizes) {
@@ -111,8 +111,8 @@ TEST_P(Nuc4NodeKernels, CondLikeDownMatchesReference) {
             std::vector<CLFlt> out(in.cl[0].size(), -7.0f);
             K().condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, out.data());
             in.ExpectMatches(out, 2, mask,
-                             "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) +
-                                 " tips " + std::to_string(mask));
+                             "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) + " tips " +
+                                 std::to_string(mask));
         }
     }
 }
@@ -125,8 +125,8 @@ TEST_P(Nuc4NodeKernels, CondLikeRootMatchesReference) {
             K().condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars, s.numCats,
                              out.data());
             in.ExpectMatches(out, 3, mask,
-                             "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) +
-                                 " tips " + std::to_string(mask));
+                             "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) + " tips " +
+                                 std::to_string(mask));
         }
     }
 }
@@ -137,8 +137,8 @@ TEST_P(Nuc4NodeKernels, CondLikeRootMatchesReference) {
 TEST_P(Nuc4NodeKernels, TipFactorsOfACherry) {
     for (int cats : {1, 4, 5}) {
         NodeInputs in(3, cats, 7u);
-        in.tipState[0] = {0, 16, 0};   // A, gap, A
-        in.tipState[1] = {4, 4, 16};   // C, C, gap
+        in.tipState[0] = {0, 16, 0};  // A, gap, A
+        in.tipState[1] = {4, 4, 16};  // C, C, gap
         std::vector<CLFlt> out(in.cl[0].size());
         K().condLikeDown(in.Op(0, true), in.Op(1, true), 3, cats, out.data());
         for (int k = 0; k < cats; ++k)
@@ -176,7 +176,7 @@ TEST_P(Nuc4NodeKernels, ScaleByLargestValue) {
         std::vector<CLFlt>& cl = in.cl[0];
         const int size = qv::Nuc4CharSize(cats);
         for (int g = 0; g < size; ++g) {
-            cl[static_cast<std::size_t>(3 * size + g)] = 0.0f;  // character 3 underflowed
+            cl[static_cast<std::size_t>(3 * size + g)] = 0.0f;                           // character 3 underflowed
             cl[static_cast<std::size_t>(5 * size + g)] = g == size - 1 ? 1e-40f : 0.0f;  // one subnormal value
         }
         const std::vector<CLFlt> before = cl;
@@ -219,9 +219,9 @@ TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
             for (int variant = 0; variant < (2 << numOps); ++variant) {
                 const int mask = variant & ((1 << numOps) - 1);
                 const bool withOld = variant >= (1 << numOps);
-                const std::string what = "cats " + std::to_string(s.numCats) + " chars " +
-                                         std::to_string(s.numChars) + " ops " + std::to_string(numOps) + " tips " +
-                                         std::to_string(mask) + (withOld ? " with old scalers" : "");
+                const std::string what = "cats " + std::to_string(s.numCats) + " chars " + std::to_string(s.numChars) +
+                                         " ops " + std::to_string(numOps) + " tips " + std::to_string(mask) +
+                                         (withOld ? " with old scalers" : "");
                 NodeInputs in(s.numChars, s.numCats, 700u + static_cast<unsigned>(mask * 7 + s.numCats));
                 const int size = qv::Nuc4CharSize(s.numCats);
                 for (int o = 0; o < 3; ++o)
@@ -242,8 +242,8 @@ TEST_P(Nuc4NodeKernels, RescalingInTheDownPassGivesTheBitsOfTheSeparatePass) {
                                            oldScaler);
                 } else {
                     K().condLikeRoot(a, b, c, s.numChars, s.numCats, want.data());
-                    K().condLikeRootScaled(a, b, c, s.numChars, s.numCats, got.data(), gotNode.data(),
-                                           gotTree.data(), oldScaler);
+                    K().condLikeRootScaled(a, b, c, s.numChars, s.numCats, got.data(), gotNode.data(), gotTree.data(),
+                                           oldScaler);
                 }
                 if (withOld) qv::Nuc4RemoveNodeScalers(wantTree.data(), old.data(), s.numChars);
                 K().condLikeScale(want.data(), s.numChars, s.numCats, wantNode.data(), wantTree.data());
@@ -303,8 +303,8 @@ struct SiteInputs {
                     like += cl[static_cast<std::size_t>((x * numCats + k) * 4 + i)] * freqs[i] / numCats;
             for (int i = 0; i < 4; ++i) likeI += inv[static_cast<std::size_t>(4 * x + i)] * freqs[i];
             const QvlFlt sc = treeScaler[static_cast<std::size_t>(x)];
-            const QvlFlt site = invariable ? std::log((1.0 - pInvar) * like * std::exp(sc) + pInvar * likeI)
-                                           : std::log(like) + sc;
+            const QvlFlt site =
+                invariable ? std::log((1.0 - pInvar) * like * std::exp(sc) + pInvar * likeI) : std::log(like) + sc;
             lnL += site * weights[static_cast<std::size_t>(x)];
         }
         return lnL;
@@ -384,8 +384,8 @@ TEST_P(Nuc4NodeKernels, AgreesWithTheGenericVariant) {
             generic->condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, want.data());
             K().condLikeDown(in.Op(0, mask & 1), in.Op(1, mask & 2), s.numChars, s.numCats, got.data());
             nuc4_test::ExpectAsGeneric(want, got, productUlp, "down " + what);
-            generic->condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars,
-                                  s.numCats, want.data());
+            generic->condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars, s.numCats,
+                                  want.data());
             K().condLikeRoot(in.Op(0, mask & 1), in.Op(1, mask & 2), in.Op(2, mask & 4), s.numChars, s.numCats,
                              got.data());
             nuc4_test::ExpectAsGeneric(want, got, productUlp, "root " + what);

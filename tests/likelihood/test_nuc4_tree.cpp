@@ -3,9 +3,8 @@
 // double-precision pruning computation, for every kernel variant.
 #include "nuc4_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -44,21 +43,21 @@ Model MakeModel(const ModelCase& c) {
 }
 
 const ModelCase kModels[] = {
-    {"JC", ModelKind::JC, 1, false},       {"JC+G", ModelKind::JC, 4, false},
-    {"JC+I", ModelKind::JC, 1, true},      {"JC+I+G", ModelKind::JC, 4, true},
-    {"F81", ModelKind::F81, 1, false},     {"F81+G", ModelKind::F81, 4, false},
-    {"F81+I", ModelKind::F81, 1, true},    {"F81+I+G", ModelKind::F81, 4, true},
-    {"HKY", ModelKind::HKY, 1, false},     {"HKY+G", ModelKind::HKY, 4, false},
-    {"HKY+I", ModelKind::HKY, 1, true},    {"HKY+I+G", ModelKind::HKY, 4, true},
+    {"JC", ModelKind::JC, 1, false},     {"JC+G", ModelKind::JC, 4, false},    {"JC+I", ModelKind::JC, 1, true},
+    {"JC+I+G", ModelKind::JC, 4, true},  {"F81", ModelKind::F81, 1, false},    {"F81+G", ModelKind::F81, 4, false},
+    {"F81+I", ModelKind::F81, 1, true},  {"F81+I+G", ModelKind::F81, 4, true}, {"HKY", ModelKind::HKY, 1, false},
+    {"HKY+G", ModelKind::HKY, 4, false}, {"HKY+I", ModelKind::HKY, 1, true},   {"HKY+I+G", ModelKind::HKY, 4, true},
 };
 
-QvlFlt FloatLnL(const qv::Nuc4KernelTable& k, const TestTree& tree, const Alignment& aln, const Model& m,
-                bool scalers, int* status = nullptr) {
+QvlFlt FloatLnL(const qv::Nuc4KernelTable& k, const TestTree& tree, const Alignment& aln, const Model& m, bool scalers,
+                int* status = nullptr) {
     FloatTreeLikelihood f(k, tree, aln, m, scalers);
     QvlFlt lnL = 0.0;
     const int s = f.Full(&lnL);
-    if (status != nullptr) *status = s;
-    else EXPECT_EQ(s, qv::NO_ERROR);
+    if (status != nullptr)
+        *status = s;
+    else
+        EXPECT_EQ(s, qv::NO_ERROR);
     return lnL;
 }
 

@@ -2,22 +2,21 @@
 // run's own set-up: the chain log likelihood and the positive-selection
 // probabilities against a plainly written double-precision mixture of codon
 // pruning computations, one per class, all classes sharing one scale factor.
+#include "include/model_settings.h"
+#include "run/compress.h"
+#include "likelihood/loglike.h"
+#include "likelihood/reports/pos_sel.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
+
 #include "codon_alignment.h"
 #include "gen_test_support.h"
 #include "like_run_support.h"
 #include "rate_matrix_refs.h"
 
-#include "include/model_settings.h"
-#include "likelihood/slots/gen_slots.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/loglike.h"
-#include "likelihood/reports/pos_sel.h"
-#include "likelihood/tiprobs/tiprobs_gen.h"
-#include "run/compress.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -178,9 +177,9 @@ TEST_F(Ny98Likelihood, MixtureLogLikelihoods) {
 
 // One class of probability 1 is the model with a single omega.
 TEST_F(Ny98Likelihood, M3WithOneClassIsM0) {
-    ASSERT_NO_FATAL_FAILURE(BuildCodonRun(
-        {"lset nucmodel=codon nst=2 omegavar=m3;", "prset statefreqpr=fixed(empirical);"}, {0.1, 0.45, 2.5},
-        {0.0, 1.0, 0.0}, false));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildCodonRun({"lset nucmodel=codon nst=2 omegavar=m3;", "prset statefreqpr=fixed(empirical);"},
+                      {0.1, 0.45, 2.5}, {0.0, 1.0, 0.0}, false));
     const QvlFlt m3 = FullLnL(0);
     qv::FreeLikelihoodStorage();
     qv::FreeChainMemory();
@@ -209,9 +208,9 @@ TEST_F(Ny98Likelihood, PositiveSelectionProbabilities) {
     } cases[] = {{"m3", {0.05, 0.6, 3.2}, {0.5, 0.3, 0.2}}, {"ny98", {0.2, 1.0, 4.0}, {0.6, 0.3, 0.1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
-        ASSERT_NO_FATAL_FAILURE(BuildCodonRun({"lset nucmodel=codon nst=2 omegavar=" + c.variant + ";",
-                                               "prset statefreqpr=fixed(empirical);"},
-                                              c.omegas, c.probs, false));
+        ASSERT_NO_FATAL_FAILURE(BuildCodonRun(
+            {"lset nucmodel=codon nst=2 omegavar=" + c.variant + ";", "prset statefreqpr=fixed(empirical);"}, c.omegas,
+            c.probs, false));
         FullLnL(0);
         const qv::ModelSettings& ms = qv::modelSettings[0];
         std::vector<QvlFlt> probs(static_cast<std::size_t>(qv::numCompressedChars), -10.0);

@@ -2,14 +2,14 @@
 // against a plainly written Fitch count on the data matrix as read (one
 // character at a time, without compression), and the incremental length
 // against that count after many proposals, accepted and rejected.
-#include "likelihood/like_run_support.h"
-
+#include "numerics/random.h"
 #include "interpreter/data.h"
-#include "likelihood/pars_like.h"
 #include "tree/tree_rooting.h"
+#include "likelihood/like_run_support.h"
+#include "likelihood/pars_like.h"
 #include "moves/move_list.h"
 #include "moves/proposals.h"
-#include "numerics/random.h"
+
 #include "support/capture.h"
 
 #include <algorithm>
@@ -84,9 +84,7 @@ protected:
         const runtest::Captured storage = BuildStorage();
         ASSERT_EQ(storage.status, qv::NO_ERROR) << storage.out;
     }
-    static double StoredLength(int chain = 0) {
-        return qv::modelSettings[0].parsLength[2 * chain + qv::state[chain]];
-    }
+    static double StoredLength(int chain = 0) { return qv::modelSettings[0].parsLength[2 * chain + qv::state[chain]]; }
     // Replaces the topology of every chain copy by a Newick text (taxa from
     // 1, the root tip last at the top level).
     static void SetTopology(const std::string& newick) {
@@ -108,11 +106,10 @@ std::string Rows(const std::string& format, const std::vector<std::string>& rows
 
 // A standard matrix whose characters have 2, 3 and 5 states, with missing
 // entries and polymorphisms.
-const std::vector<std::string> kStandardRows = {"0120(01)30", "1021040", "0?12143", "110-240",
-                                                "0122(12)03", "1002312"};
+const std::vector<std::string> kStandardRows = {"0120(01)30", "1021040", "0?12143", "110-240", "0122(12)03", "1002312"};
 // Restriction sites.
-const std::vector<std::string> kRestrictionRows = {"0101100111", "0110101101", "1001011010", "11010?0110",
-                                                   "0101-01011", "1110010100"};
+const std::vector<std::string> kRestrictionRows = {"0101100111", "0110101101", "1001011010",
+                                                   "11010?0110", "0101-01011", "1110010100"};
 
 TEST_F(ParsLike, LengthsAndLogLikelihoodsMatchAnIndependentCount) {
     struct Case {
@@ -170,8 +167,8 @@ TEST_F(ParsLike, EdgeCasesOfThePart) {
 
     // Ten characters with a Fitch length of 7, and columns of gaps and
     // missing entries that never add length.
-    ASSERT_NO_FATAL_FAILURE(
-        BuildPars(Rows("datatype=dna gap=- missing=?", {"ACGTAAACAA-?", "ACGTAAAACCA?", "ACGTACAAAC??", "ACGTACCACA?C"})));
+    ASSERT_NO_FATAL_FAILURE(BuildPars(
+        Rows("datatype=dna gap=- missing=?", {"ACGTAAACAA-?", "ACGTAAAACCA?", "ACGTACAAAC??", "ACGTACCACA?C"})));
     ASSERT_NO_FATAL_FAILURE(SetTopology("((1,2),3,4)"));
     const QvlFlt lnL = FullLnL(0);
     const Reference ref = Count(TreeOf(0), 4);
@@ -183,8 +180,8 @@ TEST_F(ParsLike, EdgeCasesOfThePart) {
 // Continuous values are coded by the thirds of 0..1000 they exceed, two
 // binary words per character, each scored with log 2.
 TEST_F(ParsLike, ContinuousCharactersAreScoredAsTwoBinaryWords) {
-    ASSERT_NO_FATAL_FAILURE(BuildPars(Rows("datatype=continuous", {"0.1 0.5 0.9", "0.2 0.8 0.1", "0.9 0.5 0.4",
-                                                                   "0.7 0.2 0.8", "0.1 0.9 0.3"}, 3)));
+    ASSERT_NO_FATAL_FAILURE(BuildPars(
+        Rows("datatype=continuous", {"0.1 0.5 0.9", "0.2 0.8 0.1", "0.9 0.5 0.4", "0.7 0.2 0.8", "0.1 0.9 0.3"}, 3)));
     EXPECT_EQ(qv::modelSettings[0].Likelihood, qv::Likelihood_Pars);
     const QvlFlt lnL = FullLnL(0);
     // The independent count on the two thresholds of every character.
@@ -341,7 +338,7 @@ TEST_F(ParsLike, APassStopsAtTheFirstMarkedNodeWhoseSetsStay) {
     const int cherryBit = qv::DivisionBit(cherry->clSpace, 0);
     const int topBit = qv::DivisionBit(t->root->left->clSpace, 0);
     const QvlFlt lnL = qv::LogLike(0);
-    EXPECT_NE(qv::DivisionBit(cherry->clSpace, 0), cherryBit);  // recomputed into its other copy
+    EXPECT_NE(qv::DivisionBit(cherry->clSpace, 0), cherryBit);      // recomputed into its other copy
     EXPECT_EQ(qv::DivisionBit(t->root->left->clSpace, 0), topBit);  // untouched above the stop
     EXPECT_EQ(StoredLength(), length);
     const Reference ref = Count(t, 4);

@@ -1,17 +1,16 @@
 // Rate matrices of the nucleotide, doublet, codon and amino-acid models,
 // against matrices built by hand from the model definitions.
-#include "division_fixture.h"
-#include "rate_matrix_refs.h"
-
 #include "include/model_settings.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
 #include "likelihood/tiprobs/rate_matrices.h"
+
+#include "division_fixture.h"
+#include "rate_matrix_refs.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,7 @@ using namespace rate_refs;
 const std::vector<QvlFlt> kGtrRates = {1.3, 4.1, 0.7, 0.9, 5.2, 1.0};
 const std::vector<QvlFlt> kPi4 = {0.32, 0.24, 0.16, 0.28};
 
-void PrepareAaModels() {
-}
+void PrepareAaModels() {}
 
 // ---- Nucleotide pair rates and four states ----
 

@@ -1,21 +1,20 @@
 // Eigen systems of the rate matrices, the transition probabilities computed
 // from them, and their lazy, double-buffered rebuild per chain.
-#include "division_fixture.h"
-#include "rate_matrix_refs.h"
-
 #include "base/settings.h"
+#include "numerics/matrix_exponential.h"
 #include "model/aa_models.h"
+#include "run/model_info.h"
 #include "likelihood/tiprobs/eigen_systems.h"
 #include "likelihood/tiprobs/rate_matrices.h"
 #include "likelihood/tiprobs/tiprobs_gen.h"
-#include "run/model_info.h"
-#include "numerics/matrix_exponential.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "division_fixture.h"
+#include "rate_matrix_refs.h"
+#include "support/capture.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -48,7 +47,8 @@ SquareMatrix Expm(const SquareMatrix& q, QvlFlt t) {
 void ExpectMatrixNear(const CLFlt* got, const SquareMatrix& want, QvlFlt tol, const std::string& what) {
     const int n = want.size();
     for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) EXPECT_NEAR(got[i * n + j], want[i][j], tol) << what << " [" << i << "][" << j << "]";
+        for (int j = 0; j < n; j++)
+            EXPECT_NEAR(got[i * n + j], want[i][j], tol) << what << " [" << i << "][" << j << "]";
 }
 
 struct NamedMatrix {
@@ -183,8 +183,8 @@ protected:
         const std::vector<CLFlt> got = Matrices(chain);
         const QvlFlt catRates[2] = {0.4, 1.6};
         for (int k = 0; k < 2; k++)
-            ExpectMatrixNear(got.data() + 16 * k, Expm(q, length * catRates[k]), 2e-6, what + " category " +
-                                                                                          std::to_string(k));
+            ExpectMatrixNear(got.data() + 16 * k, Expm(q, length * catRates[k]), 2e-6,
+                             what + " category " + std::to_string(k));
     }
 };
 

@@ -2,20 +2,19 @@
 // the program does (its rate matrices, eigen systems, float transition
 // probabilities and kernels), against an independent double-precision
 // computation with hand-built rate matrices and the matrix exponential.
-#include "gen_test_support.h"
-#include "codon_alignment.h"
-#include "rate_matrix_refs.h"
-
 #include "include/model_settings.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
 #include "likelihood/kernels/nuc4_kernels.h"
 #include "likelihood/tiprobs/rate_matrices.h"
+
+#include "codon_alignment.h"
+#include "gen_test_support.h"
+#include "rate_matrix_refs.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,7 @@ using namespace rate_refs;
 
 class ModelLikelihood : public gen_test::PerGenKernel {
 protected:
-    static void SetUpTestSuite() {
-    }
+    static void SetUpTestSuite() {}
 
     void ExpectAgrees(const TestTree& tree, const Alignment& aln, const Model& md, const std::string& what) {
         const QvlFlt ref = ReferenceLnL(tree, aln, md);
@@ -254,8 +252,8 @@ TEST_P(ModelLikelihood, DoubletsAndCodons) {
         md.q.push_back(CodonRef(t, pi, HkyPairRates(2.0), 0.35));
         SquareMatrix q(61);
         QvlFlt nonsyn = 0.0, syn = 0.0;
-        qv::FillCodonQMatrix(q.get(), 61, pi.data(), t.codonNucs, t.codonAAs, HkyPairRates(2.0).data(), 0.35,
-                             &nonsyn, &syn);
+        qv::FillCodonQMatrix(q.get(), 61, pi.data(), t.codonNucs, t.codonAAs, HkyPairRates(2.0).data(), 0.35, &nonsyn,
+                             &syn);
         qv::ScaleQMatrix(q.get(), 61, 1.0 / (nonsyn + syn));
         md.programQ.push_back(std::move(q));
         ExpectAgrees(tree, aln, md, "codon");

@@ -2,17 +2,16 @@
 // hand-made values, and on whole runs the columns against the marginal
 // posteriors of an independent double-precision pruning computation (the
 // node held in each state in turn; the categories given the data).
+#include "include/model_settings.h"
+#include "likelihood/reports/report_printers.h"
+#include "likelihood/storage/like_storage.h"
+
 #include "gen_test_support.h"
 #include "like_run_support.h"
-
-#include "include/model_settings.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/reports/report_printers.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,7 +151,8 @@ TEST_P(ReportPrinters, ColumnsAreTheMarginalPosteriors) {
             for (int s = 0; s < n; s++) {
                 const double got = probs[static_cast<std::size_t>(x * n + s)];
                 sum += got;
-                EXPECT_NEAR(got, joint[static_cast<std::size_t>(s)] / total, 1e-5) << "character " << x + 1 << " state " << s;
+                EXPECT_NEAR(got, joint[static_cast<std::size_t>(s)] / total, 1e-5)
+                    << "character " << x + 1 << " state " << s;
             }
             EXPECT_NEAR(sum, 1.0, 1e-5);
         }
@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     Models, ReportPrinters,
     testing::Values(RunCase{"HkyGamma", "lungfish.nex", false, {"lset nst=2 rates=gamma;"}},
                     RunCase{"GtrInvGamma", "lungfish.nex", false, {"lset nst=6 rates=invgamma;"}},
-                    RunCase{"PoissonGamma", "stewart.nex", true, {"prset aamodelpr=fixed(poisson);", "lset rates=gamma;"}}),
+                    RunCase{
+                        "PoissonGamma", "stewart.nex", true, {"prset aamodelpr=fixed(poisson);", "lset rates=gamma;"}}),
     [](const testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
@@ -176,8 +177,8 @@ class CondLikeDump : public liketest::LikeRunTest {};
 // The debugging dump prints every value of every node in pages of columns
 // and never reads the console; without storage it fails.
 TEST_F(CondLikeDump, PrintsEveryNodeInPages) {
-    ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")),
-                                     {"prset aamodelpr=fixed(poisson);"}));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildRun(liketest::ReadFile(liketest::ExamplePath("stewart.nex")), {"prset aamodelpr=fixed(poisson);"}));
     ASSERT_TRUE(std::isfinite(FullLnL(0)));
     qv::echoQV = 1;
     qvtest::StdoutCapture capture;

@@ -3,9 +3,8 @@
 // floors of pObs and of each character.
 #include "likelihood/res_likelihood.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -59,16 +58,51 @@ struct Division {
 
 const Case kCases[] = {
     {"no dummy patterns: no correction", 4, 0, 7, {{0.2, 0.0f, 3}, {0.05, -3.0f, 4}}, false, false, -1, 1.0},
-    {"absent and present patterns of probability 0.3 and 0.1", 2, 2, 9,
-     {{0.3, 0.0f, 0}, {0.1, -2.0f, 0}, {0.01, 0.0f, 5}, {0.002, -1.5f, 4}}, false, false, -1, 0.6},
-    {"a dummy pattern of probability 0 is no failure", 1, 1, 2, {{0.0, 0.0f, 0}, {0.25, 0.0f, 2}}, false, false, -1,
+    {"absent and present patterns of probability 0.3 and 0.1",
+     2,
+     2,
+     9,
+     {{0.3, 0.0f, 0}, {0.1, -2.0f, 0}, {0.01, 0.0f, 5}, {0.002, -1.5f, 4}},
+     false,
+     false,
+     -1,
+     0.6},
+    {"a dummy pattern of probability 0 is no failure",
+     1,
+     1,
+     2,
+     {{0.0, 0.0f, 0}, {0.25, 0.0f, 2}},
+     false,
+     false,
+     -1,
      1.0},
-    {"dummy patterns take all the probability", 4, 2, 3,
-     {{0.5, 0.0f, 0}, {0.5, 0.0f, 0}, {0.25, 0.0f, 3}}, true, true, -1, 0.0},
-    {"dummy patterns take more than all the probability", 1, 1, 3, {{1.5, 0.0f, 0}, {0.25, 0.0f, 3}}, true, true, -1,
+    {"dummy patterns take all the probability",
+     4,
+     2,
+     3,
+     {{0.5, 0.0f, 0}, {0.5, 0.0f, 0}, {0.25, 0.0f, 3}},
+     true,
+     true,
+     -1,
      0.0},
-    {"an observed character below the floor, dummies counted", 2, 1, 4,
-     {{0.2, 0.0f, 0}, {0.3, 0.0f, 2}, {0.0, 0.0f, 1}, {0.3, 0.0f, 1}}, true, false, 2, 0.8},
+    {"dummy patterns take more than all the probability",
+     1,
+     1,
+     3,
+     {{1.5, 0.0f, 0}, {0.25, 0.0f, 3}},
+     true,
+     true,
+     -1,
+     0.0},
+    {"an observed character below the floor, dummies counted",
+     2,
+     1,
+     4,
+     {{0.2, 0.0f, 0}, {0.3, 0.0f, 2}, {0.0, 0.0f, 1}, {0.3, 0.0f, 1}},
+     true,
+     false,
+     2,
+     0.8},
 };
 
 TEST(ResLikelihood, CorrectsForUnobservablePatterns) {

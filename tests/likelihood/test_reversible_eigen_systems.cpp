@@ -4,25 +4,24 @@
 // agree with the matrix exponential; the systems the general solver builds
 // are the same to the bit whether or not the symmetric path is offered; a
 // matrix that is not reversible is still refused.
+#include "include/model_settings.h"
+#include "base/settings.h"
+#include "numerics/eigen.h"
+#include "numerics/matrix_exponential.h"
+#include "model/aa_models.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+#include "likelihood/tiprobs/rate_matrices.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
+
 #include "division_fixture.h"
 #include "eigen_seam.h"
 #include "rate_matrix_refs.h"
-
-#include "base/settings.h"
-#include "include/model_settings.h"
-#include "likelihood/tiprobs/eigen_systems.h"
-#include "likelihood/kernels/gen_kernels.h"
-#include "likelihood/tiprobs/rate_matrices.h"
-#include "likelihood/tiprobs/tiprobs_gen.h"
-#include "model/aa_models.h"
-#include "numerics/eigen.h"
-#include "numerics/matrix_exponential.h"
 #include "support/capture.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -67,13 +66,12 @@ std::vector<ModelCase> Models() {
 
     SquareMatrix jonesCov(40);
     qv::FillProteinCovarionQMatrix(jonesCov.get(), qv::AA_JONES, nullptr, nullptr, 0.2, 0.9, 1.4);
-    out.push_back({"Jones covarion", std::move(jonesCov),
-                   CovarionFreqs(qv::FixedAaFrequenciesById(qv::AA_JONES), 0.2, 0.9)});
+    out.push_back(
+        {"Jones covarion", std::move(jonesCov), CovarionFreqs(qv::FixedAaFrequenciesById(qv::AA_JONES), 0.2, 0.9)});
 
     const std::vector<QvlFlt> equal(20, 1.0 / 20);
     SquareMatrix poissonCov(40);
-    qv::FillProteinCovarionQMatrix(poissonCov.get(), qv::AA_POISSON, nullptr, nullptr, kHardOffToOn, kHardOnToOff,
-                                   1.0);
+    qv::FillProteinCovarionQMatrix(poissonCov.get(), qv::AA_POISSON, nullptr, nullptr, kHardOffToOn, kHardOnToOff, 1.0);
     out.push_back({"Poisson covarion", std::move(poissonCov), CovarionFreqs(equal.data(), kHardOffToOn, kHardOnToOff)});
 
     const CodonTable t = MakeCodonTable();

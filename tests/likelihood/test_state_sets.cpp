@@ -3,20 +3,19 @@
 // matrix that is still held.
 #include "include/mem_allocs.h"
 #include "include/model_params.h"
-#include "interpreter/data.h"
 #include "base/settings.h"
-#include "likelihood/storage/like_storage.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/compress.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
-#include "model/model.h"
-#include "support/program_reset.h"
+#include "likelihood/storage/like_storage.h"
+
 #include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -105,9 +104,9 @@ TEST_F(StateSets, OneWordDataKeepTheirSetsAndUnknownCellsGetAllStates) {
 TEST_F(StateSets, DoubletsHoldEveryPairOfTheirColumns) {
     ASSERT_EQ(Build({kDoublet}, {{A, C | G}, {qv::GAP, T}, {C, qv::MISSING}}), qv::NO_ERROR);
     EXPECT_EQ(qv::modelSettings[0].nParsIntsPerSite, 1);
-    EXPECT_EQ(Set(0, 0)[0], (1u << 1) | (1u << 2));                                  // AC, AG
-    EXPECT_EQ(Set(1, 0)[0], (1u << 3) | (1u << 7) | (1u << 11) | (1u << 15));        // AT, CT, GT, TT
-    EXPECT_EQ(Set(2, 0)[0], (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7));          // CA ... CT
+    EXPECT_EQ(Set(0, 0)[0], (1u << 1) | (1u << 2));                            // AC, AG
+    EXPECT_EQ(Set(1, 0)[0], (1u << 3) | (1u << 7) | (1u << 11) | (1u << 15));  // AT, CT, GT, TT
+    EXPECT_EQ(Set(2, 0)[0], (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7));    // CA ... CT
 }
 
 // Under the universal code the stop codons TAA, TAG and TGA have no state:

@@ -3,13 +3,12 @@
 // and runs that do not: down, root (with simple tips), scaler, up pass and
 // the site likelihoods against plain double-precision sums, under every
 // kernel variant the processor runs.
-#include "kernel_variants.h"
-
 #include "likelihood/kernels/std_kernels.h"
 
-#include <gtest/gtest.h>
+#include "kernel_variants.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,8 +33,8 @@ TEST(StdRunsOf, OneRunPerStretchOfCharactersWithOneSizeAndOneMatrix) {
     };
     // Binary characters have 3 x 2 blocks; the two four-state characters
     // have matrices of their own.
-    const Want want[] = {{0, 2, 2, 6, 0, 0}, {2, 2, 3, 2, 24, 24}, {4, 1, 4, 2, 60, 36},
-                         {5, 1, 4, 2, 124, 44}, {6, 1, 2, 6, 0, 52}};
+    const Want want[] = {
+        {0, 2, 2, 6, 0, 0}, {2, 2, 3, 2, 24, 24}, {4, 1, 4, 2, 60, 36}, {5, 1, 4, 2, 124, 44}, {6, 1, 2, 6, 0, 52}};
     const std::vector<qv::StdRun> runs = qv::StdRunsOf(s);
     ASSERT_EQ(runs.size(), std::size(want));
     for (std::size_t r = 0; r < runs.size(); r++) {
@@ -160,8 +159,8 @@ protected:
     // Runs of binary, 3-, 4- (one run of two, then one of its own matrix)
     // and 5-state characters between single characters of 10 and 2 states,
     // longer than a vector of any instruction set.
-    const std::vector<int> sizes_ = {2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 10, 4, 4, 4, 2, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-                                     5, 5, 5, 5, 5, 5, 5, 5, 5, 7};
+    const std::vector<int> sizes_ = {2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 10, 4, 4, 4, 2, 5, 5,
+                                     5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,  5, 5, 5, 5, 7};
     const std::vector<bool> newMatrix_ = [this] {
         std::vector<bool> v(sizes_.size(), false);
         v[14] = true;
@@ -255,8 +254,8 @@ TEST(StdScaler, CharactersOfTwoAndThreeValues) {
     s.numChars = static_cast<int>(sizes.size());
     s.stateSize = sizes.data();
     s.tiIndex = ti.data();
-    std::vector<CLFlt> before = {0.5f, 0.25f, 1e-20f, 3e-20f, 0.0f, 0.0f, 2.0f, 0.5f, 0.1f, 0.7f,
-                                 0.2f,  0.9f,  0.3f,   4.0f,  NAN,  0.6f, 1e-30f, 1e-31f, 0.0f, 0.0f, 0.8f};
+    std::vector<CLFlt> before = {0.5f, 0.25f, 1e-20f, 3e-20f, 0.0f, 0.0f,   2.0f,   0.5f, 0.1f, 0.7f, 0.2f,
+                                 0.9f, 0.3f,  4.0f,   NAN,    0.6f, 1e-30f, 1e-31f, 0.0f, 0.0f, 0.8f};
     ASSERT_EQ(static_cast<long>(before.size()), qv::StdNodeSize(s));
     const std::vector<float> largest = {0.5f, 3e-20f, 0.0f, 2.0f, 0.7f, 0.9f, 4.0f, 0.6f, 1e-31f, 0.8f};
     constexpr std::size_t kNotANumber = 6;

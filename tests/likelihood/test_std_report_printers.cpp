@@ -3,19 +3,18 @@
 // computation: each character with its own number of states and its own
 // frequencies, binary characters with beta categories (each beta block
 // weighted by its own pair, carrying the rate of its gamma category).
+#include "include/model_settings.h"
+#include "run/std_chars.h"
+#include "likelihood/reports/report_printers.h"
+#include "likelihood/storage/like_storage.h"
+
 #include "gen_test_support.h"
 #include "like_run_support.h"
 #include "std_reference.h"
 
-#include "include/model_settings.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/reports/report_printers.h"
-#include "run/std_chars.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,8 +25,8 @@ using qv::QvlFlt;
 
 // The probability of a character's pattern with interior node `clamp` held
 // in state s (all states when s < 0), under frequencies pi at rate r.
-QvlFlt ClampedLike(const nuc4_test::TestTree& t, const std_ref::Character& c, const std::vector<QvlFlt>& pi,
-                   QvlFlt r, int clamp, int s) {
+QvlFlt ClampedLike(const nuc4_test::TestTree& t, const std_ref::Character& c, const std::vector<QvlFlt>& pi, QvlFlt r,
+                   int clamp, int s) {
     const int k = c.k;
     const qv_test::SquareMatrix q = std_ref::EqualInputQ(k, pi, c.ordered);
     auto tipVec = [&](int v) {
@@ -39,13 +38,15 @@ QvlFlt ClampedLike(const nuc4_test::TestTree& t, const std_ref::Character& c, co
         const qv_test::SquareMatrix p = std_ref::Expm(q, t.length[static_cast<std::size_t>(v)] * r);
         std::vector<QvlFlt> out(static_cast<std::size_t>(k), 0.0);
         for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j) out[static_cast<std::size_t>(i)] += p[i][j] * below[static_cast<std::size_t>(j)];
+            for (int j = 0; j < k; ++j)
+                out[static_cast<std::size_t>(i)] += p[i][j] * below[static_cast<std::size_t>(j)];
         return out;
     };
     std::function<std::vector<QvlFlt>(int)> cl = [&](int v) {
         if (t.left[static_cast<std::size_t>(v)] < 0) return tipVec(v);
         std::vector<QvlFlt> a = through(t.left[static_cast<std::size_t>(v)], cl(t.left[static_cast<std::size_t>(v)]));
-        const std::vector<QvlFlt> b = through(t.right[static_cast<std::size_t>(v)], cl(t.right[static_cast<std::size_t>(v)]));
+        const std::vector<QvlFlt> b =
+            through(t.right[static_cast<std::size_t>(v)], cl(t.right[static_cast<std::size_t>(v)]));
         for (int i = 0; i < k; ++i) {
             a[static_cast<std::size_t>(i)] *= b[static_cast<std::size_t>(i)];
             if (v == clamp && s >= 0 && i != s) a[static_cast<std::size_t>(i)] = 0.0;
@@ -108,14 +109,15 @@ TEST_P(StdReportPrinters, ColumnsAreTheMarginalPosteriors) {
         }
     ASSERT_TRUE(std::isfinite(FullLnL(0)));
 
-    std::vector<std_ref::Character> chars = std_ref::ReadRows(nuc4_test::NexusMatrixRows(liketest::ExamplePath(c.file)));
+    std::vector<std_ref::Character> chars =
+        std_ref::ReadRows(nuc4_test::NexusMatrixRows(liketest::ExamplePath(c.file)));
     for (std_ref::Character& ch : chars) ch.ordered = c.ordered;
     const nuc4_test::TestTree tree = ReferenceTree(0);
     // The frequency sets of a character: the beta pairs of a binary one.
     auto freqSets = [&](const std_ref::Character& ch) {
         if (ch.k == 2) return betaFreqs;
-        return std::vector<std::vector<QvlFlt>>{c.estimated ? freqsOf(ch.k)
-                                                            : std::vector<QvlFlt>(static_cast<std::size_t>(ch.k), 1.0 / ch.k)};
+        return std::vector<std::vector<QvlFlt>>{
+            c.estimated ? freqsOf(ch.k) : std::vector<QvlFlt>(static_cast<std::size_t>(ch.k), 1.0 / ch.k)};
     };
     const int stride = chars.size() > 150 ? 23 : 3;
     // The characters the coding kept, in matrix order.
@@ -160,7 +162,8 @@ TEST_P(StdReportPrinters, ColumnsAreTheMarginalPosteriors) {
                             total += l;
                         }
                 for (int s = 0; s < k; s++)
-                    EXPECT_NEAR(probs[at + static_cast<std::size_t>(s)], joint[static_cast<std::size_t>(s)] / total, 1e-5)
+                    EXPECT_NEAR(probs[at + static_cast<std::size_t>(s)], joint[static_cast<std::size_t>(s)] / total,
+                                1e-5)
                         << "character " << x + 1 << " state " << s;
             }
             at += static_cast<std::size_t>(k);
@@ -174,10 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
     Divisions, StdReportPrinters,
     testing::Values(Case{"RestrictionGamma", "lungfish_ry.nex", {"lset rates=gamma ngammacat=4;"}, false},
                     Case{"StandardEqualFreqs", "stewart_classes.nex", {"lset rates=gamma ngammacat=3;"}, false},
-                    Case{"StandardOrderedEqualFreqs", "stewart_classes.nex",
-                         {"lset rates=gamma ngammacat=3;", "ctype ordered: all;"}, false, true},
-                    Case{"StandardBetaAndOwnFreqs", "stewart_classes.nex",
-                         {"lset rates=gamma ngammacat=3 nbetacat=4;", "prset symdirihyperpr=fixed(1.5);"}, true}),
+                    Case{"StandardOrderedEqualFreqs",
+                         "stewart_classes.nex",
+                         {"lset rates=gamma ngammacat=3;", "ctype ordered: all;"},
+                         false,
+                         true},
+                    Case{"StandardBetaAndOwnFreqs",
+                         "stewart_classes.nex",
+                         {"lset rates=gamma ngammacat=3 nbetacat=4;", "prset symdirihyperpr=fixed(1.5);"},
+                         true}),
     [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 }  // namespace

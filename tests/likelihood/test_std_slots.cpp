@@ -3,25 +3,24 @@
 // (std_reference.h), for every coding, with and without gamma categories,
 // with equal and estimated state frequencies and beta categories; and the
 // up pass of both families.
+#include "include/model_settings.h"
+#include "include/param_ids.h"
+#include "run/std_chars.h"
+#include "likelihood/slots/bin_slots.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/slots/std_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/tiprobs_std.h"
+
 #include "gen_test_support.h"
+#include "kernel_variants.h"
 #include "like_run_support.h"
 #include "std_reference.h"
 #include "std_tiprobs_refs.h"
-#include "kernel_variants.h"
-
-#include "include/model_settings.h"
-#include "include/param_ids.h"
-#include "likelihood/slots/bin_slots.h"
-#include "likelihood/slots/gen_slots.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/slots/std_slots.h"
-#include "likelihood/tiprobs/tiprobs_std.h"
-#include "run/std_chars.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,10 +151,9 @@ TEST_F(StdSlots, RestrictionSitesEveryCodingWithAndWithoutGamma) {
     for (const CodingName& c : kBinaryCodings) {
         for (bool gamma : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (gamma ? " +G" : ""));
-            ASSERT_NO_FATAL_FAILURE(BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish_ry.nex")),
-                                             {std::string("lset coding=") + c.name +
-                                              (gamma ? " rates=gamma ngammacat=4;" : ";")},
-                                             0.15));
+            ASSERT_NO_FATAL_FAILURE(
+                BuildRun(liketest::ReadFile(liketest::ExamplePath("lungfish_ry.nex")),
+                         {std::string("lset coding=") + c.name + (gamma ? " rates=gamma ngammacat=4;" : ";")}, 0.15));
             const qv::ModelSettings& ms = qv::modelSettings[0];
             EXPECT_EQ(ms.CondLikeDown, qv::CondLikeDown_Bin);
             EXPECT_EQ(ms.CondLikeScaler, qv::CondLikeScaler_Bin);
@@ -367,7 +365,7 @@ TEST_F(ObservedCases, PObsOfBothLikelihoodSlots) {
         const char* coding;
         std::vector<double> dummyLikes;  // like_x of the dummies
         int status;
-        double pObs;                     // 0: the state is impossible
+        double pObs;  // 0: the state is impossible
         const char* message;
     };
     const char* pObsLine = "   WARNING: p(Observed) < LIKE_EPSILON - for division 0 p(Observed) = 0.";

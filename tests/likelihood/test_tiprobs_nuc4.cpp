@@ -1,12 +1,11 @@
 // Closed-form transition probabilities of the JC, F81 and HKY models against
 // the matrix exponential of their rate matrices.
-#include "likelihood/tiprobs/tiprobs_nuc4.h"
 #include "numerics/matrix_exponential.h"
 #include "numerics/rate_matrix_fixtures.h"
-
-#include <gtest/gtest.h>
+#include "likelihood/tiprobs/tiprobs_nuc4.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
@@ -34,9 +33,8 @@ struct HkyCase {
 // probabilities summing to 1; kappa is the rate ratio in Q. Frequencies
 // with a whole class (both pyrimidines) at 0 keep finite matrices.
 TEST(FillTiProbsHky, MatchesMatrixExponential) {
-    const HkyCase cases[] = {{{0.25, 0.25, 0.25, 0.25}, 1.0}, {{0.1, 0.2, 0.3, 0.4}, 2.0},
-                             {{0.4, 0.1, 0.1, 0.4}, 12.0},     {{0.05, 0.45, 0.3, 0.2}, 0.3},
-                             {{0.5, 0.0, 0.5, 0.0}, 3.0},      {{0.0, 0.6, 0.0, 0.4}, 2.5}};
+    const HkyCase cases[] = {{{0.25, 0.25, 0.25, 0.25}, 1.0}, {{0.1, 0.2, 0.3, 0.4}, 2.0}, {{0.4, 0.1, 0.1, 0.4}, 12.0},
+                             {{0.05, 0.45, 0.3, 0.2}, 0.3},   {{0.5, 0.0, 0.5, 0.0}, 3.0}, {{0.0, 0.6, 0.0, 0.4}, 2.5}};
     const QvlFlt rates[] = {0.1, 0.7, 1.3, 2.9};
     for (const HkyCase& c : cases) {
         for (QvlFlt base : {0.0, 1e-4, 0.05, 0.4, 3.0, 50.0}) {
@@ -113,8 +111,7 @@ TEST(FillTiProbsHky, RefusesUndefinedProbabilities) {
     EXPECT_EQ(qv::FillTiProbsHky(p.data(), pi.data(), nan, 0.1, &rate, 1), qv::ERROR);
     EXPECT_EQ(qv::FillTiProbsHky(p.data(), none.data(), 2.0, 0.1, &rate, 1), qv::ERROR);
     EXPECT_EQ(qv::FillTiProbsJukesCantor(p.data(), -1.0, &rate, 1), qv::ERROR);
-    EXPECT_EQ(qv::FillTiProbsFels(p.data(), pi.data(), std::numeric_limits<QvlFlt>::infinity(), &rate, 1),
-              qv::ERROR);
+    EXPECT_EQ(qv::FillTiProbsFels(p.data(), pi.data(), std::numeric_limits<QvlFlt>::infinity(), &rate, 1), qv::ERROR);
 }
 
 }  // namespace

@@ -2,17 +2,16 @@
 // division: where each character finds its matrices (tiIndex), the branch
 // time of each gamma category, and the eigen systems of the multistate
 // characters with estimated state frequencies.
-#include "division_fixture.h"
-#include "std_tiprobs_refs.h"
-
 #include "include/param_ids.h"
+#include "run/model_info.h"
 #include "likelihood/tiprobs/eigen_systems.h"
 #include "likelihood/tiprobs/std_freq_lists.h"
 #include "likelihood/tiprobs/tiprobs_std.h"
-#include "run/model_info.h"
+
+#include "division_fixture.h"
+#include "std_tiprobs_refs.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,14 +1,13 @@
 // The closed forms of restriction sites and standard characters against the
 // matrix exponential of their rate matrices, and the rate matrix of a
 // multistate standard character.
-#include "std_tiprobs_refs.h"
-
 #include "likelihood/tiprobs/rate_matrices.h"
 #include "likelihood/tiprobs/tiprobs_std_forms.h"
 
-#include <gtest/gtest.h>
+#include "std_tiprobs_refs.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

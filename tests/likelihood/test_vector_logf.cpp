@@ -1,11 +1,10 @@
 // The vector logarithm of the node scalers against logf.
 #include "likelihood/kernels/vector_logf.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The sample files of a run: names, creation and the overwrite rules, the
 // text buffer, the Newick writer with the outgroup ordering, the tree-file
 // header with its translate block, and closing.
-#include "support/chain_test_support.h"
-#include "support/run_fixture.h"
-
-#include "mcmc/output_files.h"
 #include "run/run_output.h"
 #include "tree/run_trees.h"
 #include "tree/tree_utils.h"
+#include "mcmc/output_files.h"
+
 #include "support/capture.h"
+#include "support/chain_test_support.h"
+#include "support/run_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

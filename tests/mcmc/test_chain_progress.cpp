@@ -1,8 +1,8 @@
 // The progress line of a generation and the end-of-run reports.
-#include "support/chain_test_support.h"
-
-#include "mcmc/chain_report.h"
 #include "moves/move_list.h"
+#include "mcmc/chain_report.h"
+
+#include "support/chain_test_support.h"
 
 namespace chaintest {
 namespace {

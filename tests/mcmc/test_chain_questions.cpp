@@ -1,9 +1,9 @@
 // The questions of a run answered from standard input, and the interrupt
 // handler of a run: installed for the run and put back afterwards.
-#include "support/chain_test_support.h"
-
 #include "mcmc/run_interrupt.h"
 #include "mcmc/run_questions.h"
+
+#include "support/chain_test_support.h"
 
 #include <csignal>
 
@@ -38,8 +38,8 @@ TEST(RunQuestions, ExtensionAnswers) {
         {"ye\nnone\nafter\n", 0, 0, 0},  // a line without a number keeps 0
         {"NO\nafter\n", 0, 0, 0},
         {"yess\nmaybe\nn\nafter\n", 0, 2, 0},
-        {"", 0, 0, 0},                   // end of input: do not extend
-        {"yes\n", 0, 0, 0},              // end of input while the number is asked
+        {"", 0, 0, 0},       // end of input: do not extend
+        {"yes\n", 0, 0, 0},  // end of input while the number is asked
         {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\nafter\n", 0, 9, 0},
     };
     for (const Case& k : cases) {
@@ -68,8 +68,8 @@ TEST(RunQuestions, StopAnswers) {
         const char* input;
         int stop;
     };
-    const Case cases[] = {{"y\nnext\n", 1},    {"  Yes please\nnext\n", 1}, {"n\nnext\n", 0},
-                          {"\nnext\n", 0},     {"   \nnext\n", 0},         {"maybe y\nnext\n", 0}};
+    const Case cases[] = {{"y\nnext\n", 1}, {"  Yes please\nnext\n", 1}, {"n\nnext\n", 0},
+                          {"\nnext\n", 0},  {"   \nnext\n", 0},          {"maybe y\nnext\n", 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.input);
         qv::confirmAbortRun = 1;

@@ -1,13 +1,13 @@
 // Heats, the swap test and its bookkeeping, the choice of swap pairs and
 // the swap report.
-#include "support/chain_test_support.h"
-
 #include "include/model_settings.h"
 #include "include/param.h"
+#include "numerics/random.h"
 #include "interpreter/data.h"
 #include "run/model_info.h"
 #include "tree/run_trees.h"
-#include "numerics/random.h"
+
+#include "support/chain_test_support.h"
 
 #include <cmath>
 #include <limits>

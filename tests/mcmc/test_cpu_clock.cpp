@@ -2,14 +2,13 @@
 // are those of every generation, the time spent waiting for the answer to
 // the extension question left out, and a 20,000-generation run reads the
 // clock at most 200 times.
-#include "support/run_fixture.h"
-
 #include "base/print.h"
 #include "mcmc/cpu_clock.h"
 
-#include <gtest/gtest.h>
+#include "support/run_fixture.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -65,8 +64,10 @@ TEST_F(CpuClockTest, ARunOfTwentyThousandGenerationsReadsTheClockAtMost200Times)
     qvtest::ScopedValue<int> autoClose(qv::autoClose, 1);
     qvtest::ScopedValue<int> autoOverwrite(qv::autoOverwrite, 1);
     fakeStep = CLOCKS_PER_SEC / 100;  // a hundredth of a second between readings
-    const runtest::Captured c = Run("mcmc ngen=20000 nruns=1 nchains=1 samplefreq=5000 printfreq=20000 mcmcdiagn=no "
-                                    "seed=3 filename=" + stem + ";");
+    const runtest::Captured c =
+        Run("mcmc ngen=20000 nruns=1 nchains=1 samplefreq=5000 printfreq=20000 mcmcdiagn=no "
+            "seed=3 filename=" +
+            stem + ";");
     for (const char* end : {".p", ".t"}) std::remove((stem + end).c_str());
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
     EXPECT_LE(fakeReads, 200);

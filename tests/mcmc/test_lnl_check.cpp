@@ -1,18 +1,18 @@
 // The likelihood self-check of the chain loop: the interval read from
 // QV_CHECK_LNL, a stale node or division caught with the move that left it,
 // and checked runs that write and print what unchecked runs do.
-#include "support/run_fixture.h"
-
 #include "include/model_settings.h"
 #include "include/tree.h"
-#include "likelihood/storage/like_storage.h"
+#include "base/print.h"
+#include "run/chain_state.h"
 #include "likelihood/loglike.h"
 #include "likelihood/scaler_drift.h"
-#include "run/chain_state.h"
-#include "mcmc/lnl_check.h"
+#include "likelihood/storage/like_storage.h"
 #include "moves/move_list.h"
-#include "base/print.h"
+#include "mcmc/lnl_check.h"
+
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 #include <climits>
 #include <cmath>
@@ -32,10 +32,24 @@ TEST(LnLCheckInterval, APositiveWholeNumberOnlyTurnsTheCheckOn) {
         int interval;
     };
     const Case cases[] = {
-        {nullptr, 0},     {"", 0},          {"0", 0},           {"1", 1},           {"25", 25},
-        {"007", 7},       {"2147483647", INT_MAX}, {"2147483648", 0}, {"99999999999999999999", 0},
-        {"-3", 0},        {"+3", 0},        {" 5", 0},          {"5 ", 0},          {"5x", 0},
-        {"x5", 0},        {"1e3", 0},       {"2.5", 0},         {"yes", 0},
+        {nullptr, 0},
+        {"", 0},
+        {"0", 0},
+        {"1", 1},
+        {"25", 25},
+        {"007", 7},
+        {"2147483647", INT_MAX},
+        {"2147483648", 0},
+        {"99999999999999999999", 0},
+        {"-3", 0},
+        {"+3", 0},
+        {" 5", 0},
+        {"5 ", 0},
+        {"5x", 0},
+        {"x5", 0},
+        {"1e3", 0},
+        {"2.5", 0},
+        {"yes", 0},
     };
     for (const Case& k : cases)
         EXPECT_EQ(qv::LnLCheckInterval(k.text), k.interval) << (k.text == nullptr ? "(unset)" : k.text);
@@ -102,7 +116,8 @@ void DriftOneScaler(int chain, int) {
     const double weight = qv::numSitesOfPat[qv::modelSettings[0].compCharStart + x];
     const qv::TreeScalerDrift kept = qv::KeptTreeScalerDrift(chain);
     drift.calls++;
-    drift.widest = std::max(drift.widest, std::fabs(kept.lnL) / qv::LnLCheckTolerance(qv::curLnL[chain], 30, drift.calls));
+    drift.widest =
+        std::max(drift.widest, std::fabs(kept.lnL) / qv::LnLCheckTolerance(qv::curLnL[chain], 30, drift.calls));
     qv::CLFlt* scalers = qv::TreeScalersOf(0, chain);
     scalers[x] += static_cast<qv::CLFlt>(drift.step);
     if (drift.jump != 0.0 && drift.calls >= 10 && std::fabs(kept.lnL) < 0.5 * weight * drift.jump)

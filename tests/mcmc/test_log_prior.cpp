@@ -1,12 +1,12 @@
 // The log prior of a chain's state in a built run: the sum of the terms of
 // every parameter, read from the chain's current slot and its trees, worked
 // out by hand for fixed states.
-#include "support/run_trees_fixture.h"
-
-#include "mcmc/log_prior.h"
 #include "run/run_state.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_priors.h"
+#include "mcmc/log_prior.h"
+
+#include "support/run_trees_fixture.h"
 
 #include <cmath>
 
@@ -100,8 +100,8 @@ TEST_F(LogPriorTest, TermsOfEveryParameterAreSummed) {
     SetLengths(CurrentTree());
 
     const double expected = std::log(2.0 / 21.0) + std::log(5.0 / 21.0)  // A<->G and C<->T
-                            + std::log(2.0) - 1.0                       // shape 0.5 under exponential(2)
-                            - 9.0 * std::log(5.0 - kMinBrlen);          // nine uniform branches
+                            + std::log(2.0) - 1.0                        // shape 0.5 under exponential(2)
+                            - 9.0 * std::log(5.0 - kMinBrlen);           // nine uniform branches
     EXPECT_NEAR(Prior(0), expected, 1e-9);
 }
 

@@ -3,17 +3,17 @@
 // step that is not available, after which the run is released, and the
 // signal handlers of a run (an interrupt or a termination signal raised
 // from inside the run).
-#include "support/chain_test_support.h"
-#include "support/run_fixture.h"
-
 #include "base/termination.h"
-#include "mcmc/lnl_check.h"
-#include "mcmc/mcmc_command.h"
-#include "mcmc/run_interrupt.h"
 #include "run/run_output.h"
 #include "tree/run_trees.h"
 #include "summary/summary_params.h"
+#include "mcmc/lnl_check.h"
+#include "mcmc/mcmc_command.h"
+#include "mcmc/run_interrupt.h"
+
 #include "support/capture.h"
+#include "support/chain_test_support.h"
+#include "support/run_fixture.h"
 
 #include <csignal>
 #include <fstream>
@@ -410,10 +410,9 @@ protected:
     void SetUp() override {
         McmcCommand::SetUp();
         stem_ = testing::TempDir() + "qv-signals-" + std::to_string(::getpid());
-        ASSERT_EQ(Run("mcmcp seed=99 nruns=2 nchains=2 ngen=1000 samplefreq=1 printfreq=1000 filename=" + stem_ +
-                      ";")
-                      .status,
-                  qv::NO_ERROR);
+        ASSERT_EQ(
+            Run("mcmcp seed=99 nruns=2 nchains=2 ngen=1000 samplefreq=1 printfreq=1000 filename=" + stem_ + ";").status,
+            qv::NO_ERROR);
     }
     void TearDown() override {
         for (const char* end : {".run1.p", ".run2.p", ".run1.t", ".run2.t", ".mcmc"})

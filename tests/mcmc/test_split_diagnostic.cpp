@@ -3,21 +3,21 @@
 // computation, the removal of samples that fall into a relative burn-in, the
 // re-reading of tree files, and the pairwise table.
 #include "run/chain_params.h"
-#include "mcmc/diagnostics.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
+#include "mcmc/diagnostics.h"
 #include "mcmc/split_counter.h"
 #include "mcmc/split_samples.h"
+
+#include "support/capture.h"
 #include "support/program_reset.h"
 #include "support/split_reference.h"
 #include "support/tree_test_support.h"
-#include "support/capture.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <string>
@@ -76,7 +76,8 @@ TEST_F(DiagnosticFixture, CounterMatchesAReferenceMapThroughAddsRemovalsAndCompa
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         std::vector<SplitWords> pool;
-        for (int i = 0; i < 60; i++) pool.push_back({static_cast<unsigned>(rng()), static_cast<unsigned>(rng() & 0xff)});
+        for (int i = 0; i < 60; i++)
+            pool.push_back({static_cast<unsigned>(rng()), static_cast<unsigned>(rng() & 0xff)});
         std::map<SplitWords, std::vector<int>, WordsLess> ref;
         PartFreqNode* root = nullptr;
         for (int step = 0; step < 3000; step++) {
@@ -131,25 +132,40 @@ struct StatsCase {
 
 TEST_F(DiagnosticFixture, StatisticsAgreeWithAnIndependentComputation) {
     const std::vector<StatsCase> cases = {
-        {"one topology in all samples", 5, false, 0.1,
+        {"one topology in all samples",
+         5,
+         false,
+         0.1,
          {{"((2,3),(4,5),1)", "((2,3),(4,5),1)"}, {"((2,3),(4,5),1)", "((2,3),(4,5),1)"}}},
-        {"a split in every sample of one run and none of the other", 4, false, 0.1,
+        {"a split in every sample of one run and none of the other",
+         4,
+         false,
+         0.1,
          {{"((2,3),4,1)", "((2,3),4,1)"}, {"((2,4),3,1)", "((2,4),3,1)"}}},
-        {"nine samples: every split qualifies", 6, false, 0.1,
+        {"nine samples: every split qualifies",
+         6,
+         false,
+         0.1,
          {{"(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),5),(4,6),1)"},
           {"(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)"}}},
-        {"ten samples: a split seen once is left out", 6, false, 0.2,
+        {"ten samples: a split seen once is left out",
+         6,
+         false,
+         0.2,
          {{"(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)", "(((2,3),5),(4,6),1)"},
           {"(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)", "(((2,3),4),(5,6),1)",
            "(((2,3),4),(5,6),1)", "(((2,4),3),(5,6),1)"}}},
-        {"three runs of rooted trees", 5, true, 0.1,
+        {"three runs of rooted trees",
+         5,
+         true,
+         0.1,
          {{"((1,2),((3,4),5))", "(((1,2),3),(4,5))", "((1,2),((3,4),5))"},
           {"((1,3),((2,4),5))", "((1,2),((3,4),5))", "(((1,2),3),(4,5))"},
           {"(((1,2),3),(4,5))", "(((1,2),3),(4,5))", "((1,(2,3)),(4,5))"}}},
@@ -249,12 +265,12 @@ TEST_F(DiagnosticFixture, TreeSamplesReadBackFromFilesAreChecked) {
     Start(5, 2, 1, true);
     chainParams.utree = AllocateTree(5, 0);
     chainParams.fileName = ::testing::TempDir() + "/diag";
-    const char* head = "#NEXUS\nbegin trees;\n   translate\n      1 a,\n      2 b,\n      3 c,\n      4 d,\n      5 e;\n";
+    const char* head =
+        "#NEXUS\nbegin trees;\n   translate\n      1 a,\n      2 b,\n      3 c,\n      4 d,\n      5 e;\n";
     auto write = [&](const char* name, const std::vector<std::string>& trees) {
         std::ofstream out(chainParams.fileName + name);
         out << head;
-        for (std::size_t k = 0; k < trees.size(); k++)
-            out << "   tree rep." << k + 1 << " = " << trees[k] << ";\n";
+        for (std::size_t k = 0; k < trees.size(); k++) out << "   tree rep." << k + 1 << " = " << trees[k] << ";\n";
         out << "end;\n";
     };
     const std::vector<std::vector<std::string>> runs = {
@@ -298,8 +314,7 @@ TEST_F(DiagnosticFixture, PairwiseTableOfThreeRuns) {
         "   Pairwise average standard deviation of split frequencies (upper diagonal)\n"
         "      and number of qualifying splits for each comparison (lower diagonal):\n\n" +
         std::string(10, ' ') + "     1      2      3 \n" + std::string(8, ' ') + std::string(23, '-') + "\n" +
-        "      1 | " + cell + " 0.250  0.500 \n" +
-        "      2 |      2 " + cell + " 0.250 \n" +
+        "      1 | " + cell + " 0.250  0.500 \n" + "      2 |      2 " + cell + " 0.250 \n" +
         "      3 |      2      2 " + cell + "\n\n";
     EXPECT_EQ(out, expected);
 }

@@ -3,12 +3,12 @@
 #include "include/model_settings.h"
 #include "base/settings.h"
 #include "model/aa_models.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace qv {

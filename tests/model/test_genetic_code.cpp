@@ -2,9 +2,8 @@
 #include "model/genetic_code.h"
 #include "model/model.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,16 +20,15 @@ int AaNumber(char letter) {
 
 int Index(const std::string& triplet) {
     const std::string nucs = "ACGT";
-    return 16 * static_cast<int>(nucs.find(triplet[0])) +
-           4 * static_cast<int>(nucs.find(triplet[1])) + static_cast<int>(nucs.find(triplet[2]));
+    return 16 * static_cast<int>(nucs.find(triplet[0])) + 4 * static_cast<int>(nucs.find(triplet[1])) +
+           static_cast<int>(nucs.find(triplet[2]));
 }
 
 // The standard code written independently, in the customary TCAG order
 // (first base slowest), then re-indexed into ACGT codon indices.
 std::vector<int> StandardCodeFromTcagTable() {
     const std::string tcag = "TCAG";
-    const std::string table =
-        "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
+    const std::string table = "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
     std::vector<int> code(NUM_CODONS, 0);
     for (int i = 0; i < NUM_CODONS; i++) {
         std::string triplet = {tcag[i / 16], tcag[(i / 4) % 4], tcag[i % 4]};
@@ -65,9 +63,7 @@ const std::vector<CodeCase>& CodeCases() {
         {"Universal", {}, 61},
         {"Vertmt", {{"AGA", '*'}, {"AGG", '*'}, {"ATA", 'M'}, {"TGA", 'W'}}, 60},
         {"Mycoplasma", {{"TGA", 'W'}}, 62},
-        {"Yeast",
-         {{"ATA", 'M'}, {"CTA", 'T'}, {"CTC", 'T'}, {"CTG", 'T'}, {"CTT", 'T'}, {"TGA", 'W'}},
-         62},
+        {"Yeast", {{"ATA", 'M'}, {"CTA", 'T'}, {"CTC", 'T'}, {"CTG", 'T'}, {"CTT", 'T'}, {"TGA", 'W'}}, 62},
         {"Ciliates", {{"TAA", 'Q'}, {"TAG", 'Q'}}, 63},
         {"Metmt", {{"AGA", 'S'}, {"AGG", 'S'}, {"ATA", 'M'}, {"TGA", 'W'}}, 62},
     };
@@ -117,8 +113,7 @@ TEST(SetCode, SenseCodonRowsFollowTheCode) {
         for (int i = 0; i < NUM_CODONS; i++) {
             if (mp.codon[i] == STOP_CODON) continue;
             ASSERT_LT(row, NUM_CODONS);
-            EXPECT_EQ(16 * mp.codonNucs[row][0] + 4 * mp.codonNucs[row][1] + mp.codonNucs[row][2],
-                      i);
+            EXPECT_EQ(16 * mp.codonNucs[row][0] + 4 * mp.codonNucs[row][1] + mp.codonNucs[row][2], i);
             EXPECT_EQ(mp.codonAAs[row], mp.codon[i]);
             EXPECT_GE(mp.codonAAs[row], 1);
             EXPECT_LE(mp.codonAAs[row], 20);
@@ -177,10 +172,8 @@ TEST(SetCode, UnknownCodeKeepsTheStandardTables) {
     SetModelText(modelParams[2].geneticCode, "Martian");
     SetCode(2);
     EXPECT_EQ(std::memcmp(modelParams[2].codon, reference.codon, sizeof reference.codon), 0);
-    EXPECT_EQ(std::memcmp(modelParams[2].codonNucs, reference.codonNucs,
-                          sizeof reference.codonNucs), 0);
-    EXPECT_EQ(std::memcmp(modelParams[2].codonAAs, reference.codonAAs,
-                          sizeof reference.codonAAs), 0);
+    EXPECT_EQ(std::memcmp(modelParams[2].codonNucs, reference.codonNucs, sizeof reference.codonNucs), 0);
+    EXPECT_EQ(std::memcmp(modelParams[2].codonAAs, reference.codonAAs, sizeof reference.codonAAs), 0);
 }
 
 TEST(SetCode, IndexOutsideTheRecordsIsIgnored) {

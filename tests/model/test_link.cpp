@@ -102,14 +102,22 @@ TEST_F(LinkTest, GroupNumbersAreNewForEveryMarkedKind) {
 
 TEST_F(LinkTest, EveryKeywordNamesItsKind) {
     const std::pair<const char*, int> keywords[] = {
-        {"tratio", PARAM_TRATIO},         {"revmat", PARAM_REVMAT},
-        {"omega", PARAM_OMEGA},           {"statefreq", PARAM_STATEFREQ},
-        {"shape", PARAM_SHAPE},           {"pinvar", PARAM_PINVAR},
-        {"correlation", PARAM_CORRELATION}, {"switchrates", PARAM_SWITCHRATES},
-        {"ratemultiplier", PARAM_RATEMULT}, {"topology", PARAM_TOPOLOGY},
-        {"brlens", PARAM_BRLENS},         {"speciationrate", PARAM_SPECIATION},
-        {"extinctionrate", PARAM_EXTINCTION}, {"theta", PARAM_THETA},
-        {"aamodel", PARAM_AAMODEL},       {"growthrate", PARAM_GROWTH},
+        {"tratio", PARAM_TRATIO},
+        {"revmat", PARAM_REVMAT},
+        {"omega", PARAM_OMEGA},
+        {"statefreq", PARAM_STATEFREQ},
+        {"shape", PARAM_SHAPE},
+        {"pinvar", PARAM_PINVAR},
+        {"correlation", PARAM_CORRELATION},
+        {"switchrates", PARAM_SWITCHRATES},
+        {"ratemultiplier", PARAM_RATEMULT},
+        {"topology", PARAM_TOPOLOGY},
+        {"brlens", PARAM_BRLENS},
+        {"speciationrate", PARAM_SPECIATION},
+        {"extinctionrate", PARAM_EXTINCTION},
+        {"theta", PARAM_THETA},
+        {"aamodel", PARAM_AAMODEL},
+        {"growthrate", PARAM_GROWTH},
     };
     for (const auto& [word, kind] : keywords) {
         SCOPED_TRACE(word);

@@ -1,7 +1,7 @@
 // The link table reset and the count of divisions chosen by Applyto.
+#include "interpreter/data.h"
 #include "model/model.h"
 
-#include "interpreter/data.h"
 #include "support/program_reset.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The lset command: values, the data types they apply to, side effects,
 // messages and refusals.
 #include "model/genetic_code.h"
+
 #include "model_fixture.h"
 
 #include <string>
@@ -14,8 +15,8 @@ using Getter = std::string (*)(const ModelParams&);
 
 struct ValueCase {
     const char* command;
-    const char* what;      // as the Setting message names it
-    const char* shown;     // the value as stored and shown
+    const char* what;   // as the Setting message names it
+    const char* shown;  // the value as stored and shown
     Getter get;
     std::vector<int> changed;  // divisions (from 1) of DNA RNA Protein Restriction Standard Continuous
 };
@@ -31,29 +32,62 @@ TEST_F(LsetTest, EachValueChangesTheDivisionsItAppliesTo) {
         {"nst=6", "Nst", "6", [](const ModelParams& m) { return std::string(m.nst); }, {1, 2}},
         {"nst=mix", "Nst", "Mixed", [](const ModelParams& m) { return std::string(m.nst); }, {1, 2}},
         {"code=vertmt", "Code", "Vertmt", [](const ModelParams& m) { return std::string(m.geneticCode); }, {1, 2}},
-        {"ploidy=haploid", "ploidy level", "Haploid", [](const ModelParams& m) { return std::string(m.ploidy); },
+        {"ploidy=haploid",
+         "ploidy level",
+         "Haploid",
+         [](const ModelParams& m) { return std::string(m.ploidy); },
          {1, 2}},
         {"omegavar=ny98", "Omegavar", "Ny98", [](const ModelParams& m) { return std::string(m.omegaVar); }, {1, 2}},
-        {"rates=gamma", "Rates", "Gamma", [](const ModelParams& m) { return std::string(m.ratesModel); },
+        {"rates=gamma",
+         "Rates",
+         "Gamma",
+         [](const ModelParams& m) { return std::string(m.ratesModel); },
          {1, 2, 3, 4, 5}},
-        {"rates=adgamma", "Rates", "Adgamma", [](const ModelParams& m) { return std::string(m.ratesModel); },
+        {"rates=adgamma",
+         "Rates",
+         "Adgamma",
+         [](const ModelParams& m) { return std::string(m.ratesModel); },
          {1, 2, 3}},
-        {"rates=propinv", "Rates", "Propinv", [](const ModelParams& m) { return std::string(m.ratesModel); },
+        {"rates=propinv",
+         "Rates",
+         "Propinv",
+         [](const ModelParams& m) { return std::string(m.ratesModel); },
          {1, 2, 3}},
-        {"rates=invgamma", "Rates", "Invgamma", [](const ModelParams& m) { return std::string(m.ratesModel); },
+        {"rates=invgamma",
+         "Rates",
+         "Invgamma",
+         [](const ModelParams& m) { return std::string(m.ratesModel); },
          {1, 2, 3}},
-        {"ngammacat=19", "Ngammacat", "19", [](const ModelParams& m) { return std::to_string(m.numGammaCats); },
+        {"ngammacat=19",
+         "Ngammacat",
+         "19",
+         [](const ModelParams& m) { return std::to_string(m.numGammaCats); },
          {1, 2, 3, 4, 5}},
-        {"ngammacat=2", "Ngammacat", "2", [](const ModelParams& m) { return std::to_string(m.numGammaCats); },
+        {"ngammacat=2",
+         "Ngammacat",
+         "2",
+         [](const ModelParams& m) { return std::to_string(m.numGammaCats); },
          {1, 2, 3, 4, 5}},
         {"nbetacat=7", "Nbetacat", "7", [](const ModelParams& m) { return std::to_string(m.numBetaCats); }, {4, 5}},
-        {"covarion=yes", "Covarion", "Yes", [](const ModelParams& m) { return std::string(m.covarionModel); },
+        {"covarion=yes",
+         "Covarion",
+         "Yes",
+         [](const ModelParams& m) { return std::string(m.covarionModel); },
          {1, 2, 3}},
-        {"coding=informative", "Coding", "Informative", [](const ModelParams& m) { return std::string(m.coding); },
+        {"coding=informative",
+         "Coding",
+         "Informative",
+         [](const ModelParams& m) { return std::string(m.coding); },
          {4, 5}},
-        {"parsmodel=yes", "Parsmodel", "Yes", [](const ModelParams& m) { return std::string(m.parsModel); },
+        {"parsmodel=yes",
+         "Parsmodel",
+         "Yes",
+         [](const ModelParams& m) { return std::string(m.parsModel); },
          {1, 2, 3, 4, 5, 6}},
-        {"augment=yes", "Augmentdata", "Yes", [](const ModelParams& m) { return std::string(m.augmentData); },
+        {"augment=yes",
+         "Augmentdata",
+         "Yes",
+         [](const ModelParams& m) { return std::string(m.augmentData); },
          {1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
@@ -103,7 +137,8 @@ struct SummaryCase {
 TEST_F(LsetTest, SummaryNamesTheChosenDivisions) {
     const SummaryCase cases[] = {
         {3, "(2)", "   Successfully set likelihood model parameters to\n   partition 2 (if applicable)\n"},
-        {5, "(1,2,4)", "   Successfully set likelihood model parameters to\n   partitions 1, 2, and 4 (if applicable)\n"},
+        {5, "(1,2,4)",
+         "   Successfully set likelihood model parameters to\n   partitions 1, 2, and 4 (if applicable)\n"},
         {3, "(1,3)", "   Successfully set likelihood model parameters to\n   partitions 1 and 3 (if applicable)\n"},
         {3, "(1-3)", "   Successfully set likelihood model parameters to all\n   applicable data partitions \n"},
         {3, "(3-1)", "   Successfully set likelihood model parameters to all\n   applicable data partitions \n"},

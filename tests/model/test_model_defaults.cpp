@@ -2,9 +2,8 @@
 #include "model/genetic_code.h"
 #include "model/model.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

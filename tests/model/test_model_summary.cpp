@@ -1,10 +1,10 @@
 // The model summary: settings of each division, the table of active
 // parameters and the parameter list.
+#include "interpreter/handlers.h"
 #include "model/model_summary.h"
 #include "model/param_list.h"
 #include "model/sharing.h"
 
-#include "interpreter/handlers.h"
 #include "model_fixture.h"
 #include "support/capture.h"
 
@@ -248,7 +248,8 @@ TEST_F(SummaryTest, ProteinGtrRates) {
     modelParams[0].aaRevmatDir[189] = 2.0;
     out = Settings(0);
     const auto lines = Lines(out);
-    const auto open = std::find(lines.begin(), lines.end(), "                     Substitution rates have a Dirichlet(");
+    const auto open =
+        std::find(lines.begin(), lines.end(), "                     Substitution rates have a Dirichlet(");
     ASSERT_NE(open, lines.end()) << out;
     const std::string row = "                        1.00,1.00,1.00,1.00,1.00,1.00,1.00,1.00,1.00,1.00,";
     for (int r = 1; r <= 18; r++) EXPECT_EQ(*(open + r), row) << r;

@@ -1,8 +1,8 @@
 // The frame of prset: choice of divisions, message forms, the closing
 // summary, what a refused parameter leaves behind, and showmodel after it.
-#include "test_prset_cases.h"
-
 #include "model/model_helpers.h"
+
+#include "test_prset_cases.h"
 
 namespace qvtest {
 namespace {
@@ -12,14 +12,19 @@ using namespace qv;
 TEST_F(PrsetTest, ChoiceOfDivisionsAndSummary) {
     const std::vector<int> dna3 = {DNA, DNA, DNA};
     RunCases({
-        {{DNA}, "prset tratiopr=beta(2,3);", true,
-         {"   Setting Tratiopr to Beta(2.00,3.00)", kDone}, {},
+        {{DNA},
+         "prset tratiopr=beta(2,3);",
+         true,
+         {"   Setting Tratiopr to Beta(2.00,3.00)", kDone},
+         {},
          [] {
              EXPECT_STREQ(modelParams[0].tratioPr, "Beta");
              EXPECT_DOUBLE_EQ(modelParams[0].tratioBeta[0], 2.0);
              EXPECT_DOUBLE_EQ(modelParams[0].tratioBeta[1], 3.0);
          }},
-        {dna3, "prset applyto=(2) tratiopr=fixed(4);", true,
+        {dna3,
+         "prset applyto=(2) tratiopr=fixed(4);",
+         true,
          {"   Setting Tratiopr to Fixed(4.00) for partition 2", "   Successfully set prior model parameters to",
           "   partition 2 (if applicable)"},
          {},
@@ -30,7 +35,9 @@ TEST_F(PrsetTest, ChoiceOfDivisionsAndSummary) {
              EXPECT_STREQ(modelParams[2].tratioPr, "Beta");
          }},
         // The choice comes after the value, so every division takes it.
-        {dna3, "prset tratiopr=fixed(4) applyto=(2);", true,
+        {dna3,
+         "prset tratiopr=fixed(4) applyto=(2);",
+         true,
          {"   Setting Tratiopr to Fixed(4.00) for partition 1", "   Setting Tratiopr to Fixed(4.00) for partition 2",
           "   Setting Tratiopr to Fixed(4.00) for partition 3", "   Successfully set prior model parameters to",
           "   partition 2 (if applicable)"},
@@ -38,37 +45,61 @@ TEST_F(PrsetTest, ChoiceOfDivisionsAndSummary) {
          [] {
              for (int d = 0; d < 3; d++) EXPECT_STREQ(modelParams[d].tratioPr, "Fixed");
          }},
-        {{PROTEIN, DNA}, "prset tratiopr=beta(2,3);", true,
-         {"   Setting Tratiopr to Beta(2.00,3.00) for partition 2", kDoneAll1, kDoneAll2}, {},
+        {{PROTEIN, DNA},
+         "prset tratiopr=beta(2,3);",
+         true,
+         {"   Setting Tratiopr to Beta(2.00,3.00) for partition 2", kDoneAll1, kDoneAll2},
+         {},
          [] { EXPECT_DOUBLE_EQ(modelParams[0].tratioBeta[0], 1.0); }},
         // No division takes the prior: the numbers are still read, nothing is tested.
-        {{PROTEIN}, "prset tratiopr=beta(20000,3);", true, {kDone}, {},
+        {{PROTEIN},
+         "prset tratiopr=beta(20000,3);",
+         true,
+         {kDone},
+         {},
          [] { EXPECT_DOUBLE_EQ(modelParams[0].tratioBeta[0], 1.0); }},
-        {{DNA, DNA, DNA, DNA}, "prset applyto=(1,2,4) pinvarpr=fixed(0.2);", true,
+        {{DNA, DNA, DNA, DNA},
+         "prset applyto=(1,2,4) pinvarpr=fixed(0.2);",
+         true,
          {"   Setting Pinvarpr to Fixed(0.20) for partition 1", "   Setting Pinvarpr to Fixed(0.20) for partition 2",
           "   Setting Pinvarpr to Fixed(0.20) for partition 4", "   Successfully set prior model parameters to",
           "   partitions 1, 2, and 4 (if applicable)"},
-         {}, [] { EXPECT_STREQ(modelParams[2].pinvarPr, "Uniform"); }},
-        {{DNA, DNA}, "prset applyto=(1,2) pinvarpr=fixed(0.2);", true,
+         {},
+         [] { EXPECT_STREQ(modelParams[2].pinvarPr, "Uniform"); }},
+        {{DNA, DNA},
+         "prset applyto=(1,2) pinvarpr=fixed(0.2);",
+         true,
          {"   Setting Pinvarpr to Fixed(0.20) for partition 1", "   Setting Pinvarpr to Fixed(0.20) for partition 2",
           kDoneAll1, kDoneAll2},
-         {}, nullptr},
-        {{DNA, DNA}, "prset applyto=(3) pinvarpr=fixed(0.2);", false,
-         {"   Partition delimiter is too large", ValueError("Applyto")}, {}, nullptr},
+         {},
+         nullptr},
+        {{DNA, DNA},
+         "prset applyto=(3) pinvarpr=fixed(0.2);",
+         false,
+         {"   Partition delimiter is too large", ValueError("Applyto")},
+         {},
+         nullptr},
     });
 }
 
 TEST_F(PrsetTest, RefusalsLeaveTheFormWordAndNothingElse) {
     RunCases({
         // The form word resets the ratio before the number is refused.
-        {{DNA}, "prset tratiopr=fixed(5000);", false,
-         {"   Tratio cannot be greater than 1000.00", ValueError("Tratiopr")}, {},
+        {{DNA},
+         "prset tratiopr=fixed(5000);",
+         false,
+         {"   Tratio cannot be greater than 1000.00", ValueError("Tratiopr")},
+         {},
          [] {
              EXPECT_STREQ(modelParams[0].tratioPr, "Fixed");
              EXPECT_DOUBLE_EQ(modelParams[0].tratioFix, 1.0);
          },
          [] { modelParams[0].tratioFix = 3.0; }},
-        {{DNA}, "prset shapepr=uniform(5,2);", false, {}, {ValueError("Shapepr")},
+        {{DNA},
+         "prset shapepr=uniform(5,2);",
+         false,
+         {},
+         {ValueError("Shapepr")},
          [] {
              EXPECT_STREQ(modelParams[0].shapePr, "Uniform");
              EXPECT_DOUBLE_EQ(modelParams[0].shapeUni[0], 0.25);
@@ -79,11 +110,17 @@ TEST_F(PrsetTest, RefusalsLeaveTheFormWordAndNothingElse) {
              modelParams[0].shapeUni[1] = 50.0;
          }},
         // The first parameter keeps its change and no summary is printed.
-        {{DNA}, "prset pinvarpr=fixed(0.3) tratiopr=fixed(5000);", false,
+        {{DNA},
+         "prset pinvarpr=fixed(0.3) tratiopr=fixed(5000);",
+         false,
          {"   Setting Pinvarpr to Fixed(0.30)", "   Tratio cannot be greater than 1000.00", ValueError("Tratiopr")},
-         {}, [] { EXPECT_DOUBLE_EQ(modelParams[0].pinvarFix, 0.3); }},
-        {{DNA}, "prset tratiopr=gamma(1);", false,
-         {"   No valid match for argument \"gamma\"", "   Invalid Tratiopr argument", ValueError("Tratiopr")}, {},
+         {},
+         [] { EXPECT_DOUBLE_EQ(modelParams[0].pinvarFix, 0.3); }},
+        {{DNA},
+         "prset tratiopr=gamma(1);",
+         false,
+         {"   No valid match for argument \"gamma\"", "   Invalid Tratiopr argument", ValueError("Tratiopr")},
+         {},
          [] { EXPECT_STREQ(modelParams[0].tratioPr, "Beta"); }},
         {{DNA}, "prset tratiopr=beta(1,2,3);", false, {}, {Unexpected(",")}, nullptr},
         {{DNA}, "prset tratiopr=fixed(-1);", false, {}, {Unexpected("-")}, nullptr},

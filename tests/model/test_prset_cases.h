@@ -12,11 +12,11 @@
 namespace qvtest {
 
 struct PrsetCase {
-    std::vector<int> types;              // data type of each division
-    std::string command;                 // the whole line, ";" included
-    bool ok;                             // the command succeeds
-    std::vector<std::string> out;        // the whole output, line by line; empty: not compared
-    std::vector<std::string> contains;   // lines that must be printed
+    std::vector<int> types;                  // data type of each division
+    std::string command;                     // the whole line, ";" included
+    bool ok;                                 // the command succeeds
+    std::vector<std::string> out;            // the whole output, line by line; empty: not compared
+    std::vector<std::string> contains;       // lines that must be printed
     std::function<void()> check = nullptr;   // tests of the records
     std::function<void()> before = nullptr;  // preparation after the partition is set
 };

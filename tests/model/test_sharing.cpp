@@ -1,7 +1,7 @@
 // Which parameters exist and which divisions share them.
+#include "model/genetic_code.h"
 #include "model/sharing.h"
 
-#include "model/genetic_code.h"
 #include "model_fixture.h"
 #include "support/capture.h"
 
@@ -52,8 +52,7 @@ TEST_F(SharingTest, WhichKindsApplyToADivision) {
          },
          PARAM_TRATIO, 0},
         {"nst mixed has a revmat", RNA, [](ModelParams& m) { SetModelText(m.nst, "Mixed"); }, PARAM_REVMAT, 1},
-        {"protein gtr has a revmat", PROTEIN, [](ModelParams& m) { SetModelText(m.aaModel, "Gtr"); }, PARAM_REVMAT,
-         1},
+        {"protein gtr has a revmat", PROTEIN, [](ModelParams& m) { SetModelText(m.aaModel, "Gtr"); }, PARAM_REVMAT, 1},
         {"protein wag has none", PROTEIN, [](ModelParams& m) { SetModelText(m.aaModel, "Wag"); }, PARAM_REVMAT, 0},
         {"codon has omega", DNA, [](ModelParams& m) { SetModelText(m.nucModel, "Codon"); }, PARAM_OMEGA, 1},
         {"codon has no shape", DNA,
@@ -88,8 +87,8 @@ TEST_F(SharingTest, WhichKindsApplyToADivision) {
         {"continuous has brownian corr", CONTINUOUS, [](ModelParams& m) { SetModelText(m.parsModel, "Yes"); },
          PARAM_BROWNCORR, 1},
         {"dna has no brownian sigma", DNA, [](ModelParams&) {}, PARAM_BROWNSIGMA, 0},
-        {"parsimony keeps a topology", DNA, [](ModelParams& m) { SetModelText(m.parsModel, "Yes"); },
-         PARAM_TOPOLOGY, 1},
+        {"parsimony keeps a topology", DNA, [](ModelParams& m) { SetModelText(m.parsModel, "Yes"); }, PARAM_TOPOLOGY,
+         1},
         {"parsimony has no brlens", DNA, [](ModelParams& m) { SetModelText(m.parsModel, "Yes"); }, PARAM_BRLENS, 0},
         {"birth-death clock has speciation", DNA,
          [](ModelParams& m) {
@@ -111,8 +110,7 @@ TEST_F(SharingTest, WhichKindsApplyToADivision) {
              SetModelText(m.clockPr, "Coalescence");
          },
          PARAM_GROWTH, 1},
-        {"mixed protein model", PROTEIN, [](ModelParams& m) { SetModelText(m.aaModelPr, "Mixed"); }, PARAM_AAMODEL,
-         1},
+        {"mixed protein model", PROTEIN, [](ModelParams& m) { SetModelText(m.aaModelPr, "Mixed"); }, PARAM_AAMODEL, 1},
         {"dirichlet rates", DNA, [](ModelParams& m) { SetModelText(m.ratePr, "Dirichlet"); }, PARAM_RATEMULT, 1},
     };
     for (const auto& c : cases) {
@@ -242,8 +240,7 @@ TEST_F(SharingTest, PriorsDecideSharing) {
         {"dirichlet 2e-5 apart", DNA, PARAM_STATEFREQ, [](ModelParams& m) { m.stateFreqsDir[3] += 2.0e-5; }, 0},
         {"dirichlet 5e-6 apart", DNA, PARAM_STATEFREQ, [](ModelParams& m) { m.stateFreqsDir[3] += 5.0e-6; }, 1},
         {"beyond the states", DNA, PARAM_STATEFREQ, [](ModelParams& m) { m.stateFreqsDir[4] = 9.0; }, 1},
-        {"dirichlet and fixed", DNA, PARAM_STATEFREQ, [](ModelParams& m) { SetModelText(m.stateFreqPr, "Fixed"); },
-         0},
+        {"dirichlet and fixed", DNA, PARAM_STATEFREQ, [](ModelParams& m) { SetModelText(m.stateFreqPr, "Fixed"); }, 0},
         {"covarion differs", DNA, PARAM_STATEFREQ, [](ModelParams& m) { SetModelText(m.covarionModel, "Yes"); }, 0},
         {"fixed mixed protein", PROTEIN, PARAM_STATEFREQ, [](ModelParams& m) { SetModelText(m.aaModelPr, "Mixed"); },
          0},

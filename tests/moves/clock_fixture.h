@@ -4,10 +4,10 @@
 // node depths that obey the clock-tree conventions.
 #pragma once
 
+#include "moves/clock_prior.h"
+
 #include "move_fixture.h"
 #include "stat_support.h"
-
-#include "moves/clock_prior.h"
 #include "support/tree_test_support.h"
 
 namespace movetest {

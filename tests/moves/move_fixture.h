@@ -5,33 +5,33 @@
 // program reset.
 #pragma once
 
+#include "include/mem_allocs.h"
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "include/param_ids.h"
 #include "include/tree.h"
-#include "interpreter/data.h"
 #include "base/settings.h"
+#include "numerics/random.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/chain_params.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
-#include "model/model.h"
 #include "moves/move_list.h"
 #include "moves/move_types.h"
 #include "moves/proposal_utils.h"
 #include "moves/proposals.h"
-#include "numerics/random.h"
-#include "support/program_reset.h"
 
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -118,9 +118,7 @@ protected:
 
     // Current values of a parameter of chain 0.
     static QvlFlt* Vals(const Param* p, int chain = 0) { return qv::GetParamVals(p, chain, qv::state[chain]); }
-    static QvlFlt* SubVals(const Param* p, int chain = 0) {
-        return qv::GetParamSubVals(p, chain, qv::state[chain]);
-    }
+    static QvlFlt* SubVals(const Param* p, int chain = 0) { return qv::GetParamSubVals(p, chain, qv::state[chain]); }
 
     // The trees of the run: nTrees unrooted trees of nTaxa taxa per chain slot.
     void Trees(int nTaxa, int nTrees) {

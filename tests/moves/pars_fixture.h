@@ -6,12 +6,12 @@
 // test reset releases them and clears the pointers).
 #pragma once
 
-#include "topology_fixture.h"
-
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/pars_like.h"
-#include "moves/pars_tools.h"
 #include "run/compress.h"
+#include "likelihood/pars_like.h"
+#include "likelihood/storage/like_storage.h"
+#include "moves/pars_tools.h"
+
+#include "topology_fixture.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +37,8 @@ protected:
         ptrs_.assign(static_cast<std::size_t>(qv::numLocalChains), nullptr);
         for (int c = 0; c < qv::numLocalChains; c++) {
             ptrs_[static_cast<std::size_t>(c)] = ptrSpace_.data() + static_cast<std::size_t>(c) * (2 * n - 1);
-            for (int t = 0; t < n; t++) ptrs_[static_cast<std::size_t>(c)][t] = matrix_.data() + static_cast<std::size_t>(t) * J;
+            for (int t = 0; t < n; t++)
+                ptrs_[static_cast<std::size_t>(c)][t] = matrix_.data() + static_cast<std::size_t>(t) * J;
             for (int i = n; i < 2 * n - 1; i++)
                 ptrs_[static_cast<std::size_t>(c)][i] =
                     sets_.data() + (static_cast<std::size_t>(c) * (n - 1) + static_cast<std::size_t>(i - n)) * 2 * J;

@@ -6,11 +6,10 @@
 #include "numerics/beta_distribution.h"
 #include "numerics/special_functions.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,8 +52,7 @@ inline void ExpectFits(const std::vector<double>& samples, const std::function<d
     const std::vector<double> counts = EquiprobableCounts(samples, cdf, bins);
     const std::vector<double> probs(bins, 1.0 / bins);
     const double stat = ChiSquare(counts, probs);
-    EXPECT_LT(stat, Critical(bins - 1)) << what << ": chi-square " << stat << " over " << samples.size()
-                                        << " samples";
+    EXPECT_LT(stat, Critical(bins - 1)) << what << ": chi-square " << stat << " over " << samples.size() << " samples";
 }
 
 // CDFs of the target distributions.

@@ -128,7 +128,9 @@ TEST_F(BrlenMoves, BoundsOfEachPrior) {
         QvlFlt wide[1] = {8.0};  // large steps reach the bounds
         for (int i = 0; i < 3000; i++) {
             const Outcome r = ProposeOnce(c.fxn, wide, &seed);
-            if (c.brlensId == qv::BRLENS_UNIFORM) { EXPECT_EQ(r.lnPrior, 0.0); }
+            if (c.brlensId == qv::BRLENS_UNIFORM) {
+                EXPECT_EQ(r.lnPrior, 0.0);
+            }
             for (int k = 0; k < TreeOf()->nNodes; k++) {
                 const TreeNode* n = TreeOf()->allDownPass[k];
                 if (n->anc == nullptr) continue;
@@ -137,7 +139,9 @@ TEST_F(BrlenMoves, BoundsOfEachPrior) {
                 smallest = std::min(smallest, n->length);
             }
         }
-        if (c.floor == 0.0) { EXPECT_LT(smallest, qv::SINGLE_1E_6); }
+        if (c.floor == 0.0) {
+            EXPECT_LT(smallest, qv::SINGLE_1E_6);
+        }
     }
 }
 

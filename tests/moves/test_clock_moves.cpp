@@ -1,10 +1,10 @@
 // The node slider, the tree-height multiplier and the tree-prior parameter
 // moves, one proposal at a time: their ratios against the hand-worked terms,
 // the bounds they keep and the cases that abort.
-#include "clock_fixture.h"
-
 #include "tree/prior_terms.h"
 #include "tree/tree_priors.h"
+
+#include "clock_fixture.h"
 
 namespace movetest {
 namespace {

@@ -1,10 +1,10 @@
 // The shared rules of the clock-tree proposals: which tree prior an id uses,
 // the current-slot arguments it is evaluated with, the tree-height term and
 // the calibration bounds in depth units.
-#include "clock_fixture.h"
-
 #include "tree/prior_terms.h"
 #include "tree/tree_priors.h"
+
+#include "clock_fixture.h"
 
 namespace movetest {
 namespace {
@@ -105,10 +105,8 @@ TEST(ClockPriorRules, CalibrationBoundsInDepthUnits) {
         double wantLo, wantHi;  // after, with clock rate 0.5
     };
     const Case cases[] = {
-        {&uniform, 1, 0.0, 100.0, 1.0, 2.5},
-        {&uniform, 1, 1.5, 2.0, 1.5, 2.0},   // already narrower
-        {&offset, 1, 0.0, 100.0, 1.5, 100.0},
-        {&fixed, 1, 0.2, 9.0, 0.2, 9.0},     // unset offset changes nothing
+        {&uniform, 1, 0.0, 100.0, 1.0, 2.5},   {&uniform, 1, 1.5, 2.0, 1.5, 2.0},  // already narrower
+        {&offset, 1, 0.0, 100.0, 1.5, 100.0},  {&fixed, 1, 0.2, 9.0, 0.2, 9.0},    // unset offset changes nothing
         {&uniform, 0, 0.0, 100.0, 0.0, 100.0},
     };
     for (const Case& c : cases) {

@@ -174,13 +174,16 @@ TEST_F(ClockSampling, BirthDeathRatesFollowTheirPriorsBelowEachOther) {
         });
         EXPECT_TRUE(ordered);
         if (c.exponential) {
-            ExpectFits(lambda, [](double x) { return std::pow(1.0 - std::exp(-x), 2.0); }, "speciation");
+            ExpectFits(
+                lambda, [](double x) { return std::pow(1.0 - std::exp(-x), 2.0); }, "speciation");
             ExpectFits(mu, ExponentialCdf(2.0), "extinction");
             ExpectMean(lambda, 1.5, std::sqrt(1.25), "mean speciation");
             ExpectMean(mu, 0.5, 0.5, "mean extinction");
         } else {
-            ExpectFits(lambda, [](double x) { return x * x / 100.0; }, "speciation");
-            ExpectFits(mu, [](double x) { return 1.0 - (1.0 - x / 10.0) * (1.0 - x / 10.0); }, "extinction");
+            ExpectFits(
+                lambda, [](double x) { return x * x / 100.0; }, "speciation");
+            ExpectFits(
+                mu, [](double x) { return 1.0 - (1.0 - x / 10.0) * (1.0 - x / 10.0); }, "extinction");
         }
     }
 }

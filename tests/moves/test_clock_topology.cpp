@@ -4,15 +4,14 @@
 // without data: under the uniform clock prior every ranked labelled history
 // is equally likely (the 5-taxon shapes 1/2, 1/3, 1/6), the relative depths
 // are uniform order statistics and the tree height follows its prior.
-#include "clock_fixture.h"
-
-#include "moves/clock_topology.h"
+#include "run/random_index.h"
 #include "tree/prior_terms.h"
+#include "moves/clock_topology.h"
+
+#include "clock_fixture.h"
+#include "support/capture.h"
 
 #include <cstring>
-
-#include "run/random_index.h"
-#include "support/capture.h"
 
 namespace movetest {
 namespace {
@@ -248,8 +247,8 @@ TEST_F(ClockTopologyMoves, ClockSprKeepsAGammaHeightPrior) {
     qv::modelParams[0].treeHeightGamma[1] = 3.0;
     const Samples s = Run({{qv::Move_SPRClock, SprTuning}, {ScaleHeight, nullptr}}, 4000, 100, 77);
     ExpectUniformClockPrior(s, 18, "4 taxa");
-    ExpectFits(s.heights, [](double x) { return qv::IncompleteGamma(4.0 * x, 3.0, qv::LnGamma(3.0)); },
-               "Gamma(4, 3) height");
+    ExpectFits(
+        s.heights, [](double x) { return qv::IncompleteGamma(4.0 * x, 3.0, qv::LnGamma(3.0)); }, "Gamma(4, 3) height");
 }
 
 // Under the coalescent (theta 1, 4 taxa) the height is the sum of
@@ -265,18 +264,19 @@ TEST_F(ClockTopologyMoves, ClockSprSamplesTheCoalescent) {
     EXPECT_EQ(counts.size(), 18u);
     ExpectChiSquare(counts, std::vector<double>(counts.size(), 1.0 / 18.0), "histories");
     const double rates[3] = {12.0, 6.0, 2.0};
-    ExpectFits(s.heights,
-               [&](double x) {
-                   double survive = 0.0;
-                   for (int i = 0; i < 3; i++) {
-                       double w = 1.0;
-                       for (int j = 0; j < 3; j++)
-                           if (j != i) w *= rates[j] / (rates[j] - rates[i]);
-                       survive += w * std::exp(-rates[i] * x);
-                   }
-                   return 1.0 - survive;
-               },
-               "coalescent height");
+    ExpectFits(
+        s.heights,
+        [&](double x) {
+            double survive = 0.0;
+            for (int i = 0; i < 3; i++) {
+                double w = 1.0;
+                for (int j = 0; j < 3; j++)
+                    if (j != i) w *= rates[j] / (rates[j] - rates[i]);
+                survive += w * std::exp(-rates[i] * x);
+            }
+            return 1.0 - survive;
+        },
+        "coalescent height");
 }
 
 // The two moves that keep the height, beside the height multiplier, sample
@@ -403,7 +403,9 @@ TEST_F(ClockTopologyMoves, ProposalsKeepClockTreesAndFlagEveryChange) {
                 const TreeNode* p = t->allDownPass[k];
                 const TreeNode* was = &before->nodes[p->memoryIndex];
                 if (p->anc == nullptr) continue;
-                if (p->length != was->length) { EXPECT_EQ(p->upDateTi, 1) << "branch of " << p->index; }
+                if (p->length != was->length) {
+                    EXPECT_EQ(p->upDateTi, 1) << "branch of " << p->index;
+                }
                 if (p->left != nullptr && p->anc != nullptr && ShapeOf(p) != ShapeOf(was)) {
                     EXPECT_EQ(p->upDateCl, 1) << "node " << p->index;
                 }
@@ -536,8 +538,9 @@ TEST_F(ClockTopologyMoves, LocalRatiosFollowTheDensitiesOfTheDraws) {
             double expected = 0.0;
             if (uWas->isLocked == 1) {
                 const double m = std::min(hA, hB);
-                if (!crown) expected = std::log(m - (rWas->nodeDepth - moved[1]->nodeDepth)) -
-                                       std::log(m - (rWas->nodeDepth - vWas->nodeDepth));
+                if (!crown)
+                    expected = std::log(m - (rWas->nodeDepth - moved[1]->nodeDepth)) -
+                               std::log(m - (rWas->nodeDepth - vWas->nodeDepth));
             } else if (uWas->length > cWas->length && d < hMin) {
                 expected = std::log(crown ? 3.0 : 1.5);
             } else if (cWas->length > uWas->length && d > hMin) {
@@ -548,7 +551,9 @@ TEST_F(ClockTopologyMoves, LocalRatiosFollowTheDensitiesOfTheDraws) {
             if (qv::RandomNumber(&seed) < 0.5) qv::state[0] ^= 1;
             if (HasFailure()) return;
         }
-        if (c.locked.empty()) { EXPECT_GE(seen.size(), 4u) << "every crossing case met"; }
+        if (c.locked.empty()) {
+            EXPECT_GE(seen.size(), 4u) << "every crossing case met";
+        }
     }
 }
 
@@ -708,10 +713,9 @@ TEST_F(ClockTopologyMoves, ClockSprDumpListsTheWorkingQuantities) {
     const std::string out = capture.Text();
     EXPECT_EQ(out.rfind("Before:\n", 0), 0u) << out;
     EXPECT_NE(out.find("nodeToDetach      = " + std::to_string(q.nodeToDetach->index) + "\n"), std::string::npos);
-    for (const char* line : {"nodeToMove        = 0\n", "nTipsOnSideA      = 1\n",
-                             "nTipsOnSideB      = 2\n", "pathLengthA       = 0.500000\n",
-                             "pathLengthB       = infinity\n", "pathEndB          = 5\n", "   0 -- 0\n",
-                             "   5 -- 1\n", "dist up           = 0.250000\n"})
+    for (const char* line : {"nodeToMove        = 0\n", "nTipsOnSideA      = 1\n", "nTipsOnSideB      = 2\n",
+                             "pathLengthA       = 0.500000\n", "pathLengthB       = infinity\n",
+                             "pathEndB          = 5\n", "   0 -- 0\n", "   5 -- 1\n", "dist up           = 0.250000\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     EXPECT_EQ(out.find("oldAttachmentNode"), std::string::npos);
     EXPECT_EQ(out.find("pathEndA "), std::string::npos);
@@ -720,4 +724,3 @@ TEST_F(ClockTopologyMoves, ClockSprDumpListsTheWorkingQuantities) {
 
 }  // namespace
 }  // namespace movetest
-

@@ -1,9 +1,9 @@
 // Dirichlet proposals and the switch of the amino-acid model: what each move
 // stores, the floor of the proportions, the slot the old frequencies come
 // from, and the model switch.
-#include "move_fixture.h"
-
 #include "model/aa_models.h"
+
+#include "move_fixture.h"
 
 namespace movetest {
 namespace {
@@ -197,7 +197,9 @@ TEST_F(DirichletMoves, AminoAcidModelSwitchesToAnotherModel) {
         for (int i = 0; i < 20; i++) ASSERT_EQ(f[i], expected == nullptr ? 0.05 : expected[i]) << m;
     }
     for (int m = 0; m < 10; m++)
-        if (m != 5) { EXPECT_NEAR(proposed[static_cast<std::size_t>(m)], 1000, 120) << m; }
+        if (m != 5) {
+            EXPECT_NEAR(proposed[static_cast<std::size_t>(m)], 1000, 120) << m;
+        }
 
     // Unequal prior probabilities give the difference of their logarithms.
     SubVals(aa)[3] = std::log(0.4);

@@ -4,7 +4,6 @@
 #include "move_fixture.h"
 #include "support/capture.h"
 
-
 namespace movetest {
 namespace {
 
@@ -54,10 +53,8 @@ TEST_F(MoveList, WorkedExampleGetsFiveMovesInParameterOrder) {
         const char* shortName;
         double prob;
     } expected[] = {
-        {revmat_, qv::Move_Revmat_Dir, "Dirichlet", 1.0 / 23},
-        {freqs_, qv::Move_Statefreqs, "Dirichlet", 1.0 / 23},
-        {shape_, qv::Move_GammaShape_M, "mult", 1.0 / 23},
-        {topology_, qv::Move_ExtTBR, "eTBR", 15.0 / 23},
+        {revmat_, qv::Move_Revmat_Dir, "Dirichlet", 1.0 / 23}, {freqs_, qv::Move_Statefreqs, "Dirichlet", 1.0 / 23},
+        {shape_, qv::Move_GammaShape_M, "mult", 1.0 / 23},     {topology_, qv::Move_ExtTBR, "eTBR", 15.0 / 23},
         {topology_, qv::Move_Local, "LOCAL", 5.0 / 23},
     };
     double cumulative = 0.0;
@@ -237,7 +234,9 @@ TEST_F(MoveList, PickProposalTakesTheFirstCumulativeAboveTheDraw) {
         const int k = qv::PickProposal(&seed);
         ASSERT_EQ(seed, copy);  // one uniform per draw
         ASSERT_LT(u, moves[k].cumProposalProb);
-        if (k > 0) { ASSERT_GE(u, moves[k - 1].cumProposalProb); }
+        if (k > 0) {
+            ASSERT_GE(u, moves[k - 1].cumProposalProb);
+        }
         counts[static_cast<std::size_t>(k)]++;
     }
     EXPECT_NEAR(counts[3] / 20000.0, 15.0 / 23, 0.02);

@@ -1,13 +1,12 @@
 // The move-type table: its size, its rows and the consistency of their values.
+#include "include/param_ids.h"
 #include "moves/move_types.h"
 
-#include "include/param_ids.h"
 #include "support/program_reset.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>

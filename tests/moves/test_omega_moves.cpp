@@ -2,12 +2,12 @@
 // keep, the eigen systems they mark, and their proposal and prior ratios,
 // checked by sampling the prior (a chain without data, driven by the moves
 // alone) against the prior drawn directly.
-#include "move_fixture.h"
-#include "stat_support.h"
-
 #include "numerics/rate_categories.h"
 #include "numerics/special_functions.h"
 #include "tree/omega_prior_terms.h"
+
+#include "move_fixture.h"
+#include "stat_support.h"
 
 #include <random>
 
@@ -312,14 +312,26 @@ TEST_F(OmegaMoves, PriorRatiosAreDifferencesOfTheLogPrior) {
         std::vector<QvlFlt> tuning;
     };
     const std::vector<Case> cases = {
-        {"Ny98, Beta and exponential priors", qv::OMEGA_NY98 + 2, "Ny98",
-         {qv::Move_OmegaPur, qv::Move_OmegaPos, qv::Move_OmegaCat}, {0.3, 2.0, 1.0}},
+        {"Ny98, Beta and exponential priors",
+         qv::OMEGA_NY98 + 2,
+         "Ny98",
+         {qv::Move_OmegaPur, qv::Move_OmegaPos, qv::Move_OmegaCat},
+         {0.3, 2.0, 1.0}},
         {"Ny98, uniform positive omega", qv::OMEGA_NY98 + 0, "Ny98", {qv::Move_OmegaPos}, {2.0}},
-        {"M3", qv::OMEGA_M3 + 0, "M3",
-         {qv::Move_OmegaPur, qv::Move_OmegaNeu, qv::Move_OmegaPos, qv::Move_OmegaCat}, {0.3, 1.0, 5.0, 1.0}},
-        {"M10, exponential priors", qv::OMEGA_M10 + 8, "Exponential",
-         {qv::Move_OmegaBeta_M, qv::Move_OmegaGamma_M, qv::Move_OmegaCat}, {1.5, 1.5, 1.0}},
-        {"M10, uniform priors", qv::OMEGA_M10 + 0, "Uniform", {qv::Move_OmegaBeta_M, qv::Move_OmegaGamma_M},
+        {"M3",
+         qv::OMEGA_M3 + 0,
+         "M3",
+         {qv::Move_OmegaPur, qv::Move_OmegaNeu, qv::Move_OmegaPos, qv::Move_OmegaCat},
+         {0.3, 1.0, 5.0, 1.0}},
+        {"M10, exponential priors",
+         qv::OMEGA_M10 + 8,
+         "Exponential",
+         {qv::Move_OmegaBeta_M, qv::Move_OmegaGamma_M, qv::Move_OmegaCat},
+         {1.5, 1.5, 1.0}},
+        {"M10, uniform priors",
+         qv::OMEGA_M10 + 0,
+         "Uniform",
+         {qv::Move_OmegaBeta_M, qv::Move_OmegaGamma_M},
          {1.5, 1.5}},
     };
     for (const Case& c : cases) {
@@ -375,7 +387,8 @@ TEST_F(OmegaMoves, Ny98SamplesItsPrior) {
         return std::vector<double>{Vals(p)[0], Vals(p)[2], SubVals(p)[0], SubVals(p)[1]};
     });
     ExpectFits(s[0], UniformCdf(0.0, 1.0), "omega 1");
-    ExpectFits(s[1], [](double x) { return 1.0 - std::exp(-(x - 1.0)); }, "omega 3");
+    ExpectFits(
+        s[1], [](double x) { return 1.0 - std::exp(-(x - 1.0)); }, "omega 3");
     const auto draws = RestrictedFlatDirichlet(3, 200000, 7u);
     ExpectSamplesMatch(s[2], draws[0], "frequency of class 1");
     ExpectSamplesMatch(s[3], draws[1], "frequency of class 2");
@@ -398,8 +411,8 @@ TEST_F(OmegaMoves, M3SamplesItsPrior) {
     Param* p = ThreeClassOmega(qv::OMEGA_M3 + 0, "M3");
     // Narrow and wide windows: omega 3 (and with it omega 2) has a long
     // tail up to 1000.
-    const std::vector<MoveUse> moves = {{qv::Move_OmegaPur, p, {0.5}},  {qv::Move_OmegaNeu, p, {1.0}},
-                                        {qv::Move_OmegaNeu, p, {30.0}}, {qv::Move_OmegaPos, p, {2.0}},
+    const std::vector<MoveUse> moves = {{qv::Move_OmegaPur, p, {0.5}},   {qv::Move_OmegaNeu, p, {1.0}},
+                                        {qv::Move_OmegaNeu, p, {30.0}},  {qv::Move_OmegaPos, p, {2.0}},
                                         {qv::Move_OmegaPos, p, {100.0}}, {qv::Move_OmegaPos, p, {500.0}}};
     const auto s = Sample(moves, 4000, 1000, [&] { return std::vector<double>{Vals(p)[0], Vals(p)[1], Vals(p)[2]}; });
     std::mt19937 rng(11u);

@@ -2,10 +2,10 @@
 // flags every model-parameter move raises: the mechanisms and their
 // reflections, hand-worked ratios, recomputed sub-values, and the nodes and
 // eigen systems each move marks.
-#include "topology_fixture.h"
-
 #include "numerics/special_functions.h"
+
 #include "support/capture.h"
+#include "topology_fixture.h"
 
 #include <limits>
 #include <string>
@@ -91,14 +91,13 @@ TEST_F(ParamMoves, HandWorkedProposalRatios) {
         double y, lnProposal, lnPrior;
     } cases[] = {
         {"pinvar, one reflection", qv::Move_Pinvar, pinvar, 0.3, 0.999, 1725180547, 0.3004000001395586, 0.0, 0.0},
-        {"adgamma, three reflections", qv::Move_Adgamma, correl, 0.1, 1.999, 1401414837, 0.12049000049335412, 0.0,
-         0.0},
+        {"adgamma, three reflections", qv::Move_Adgamma, correl, 0.1, 1.999, 1401414837, 0.12049000049335412, 0.0, 0.0},
         {"gamma shape, exponential prior", qv::Move_GammaShape_M, shape, 0.5, 2.0 * std::log(1.5), 1302877447,
          0.6377122501684082, 0.24327906463832738, -0.2754245003368163},
         {"gamma shape, above 200", qv::Move_GammaShape_M, shape, 150.0, 2.0, 1401414837, 100.08295974310758,
          -0.40463585460283724, 99.83408051378484},
-        {"switch rate multiplier, below 0.01", qv::Move_SwitchRate_M, sw, 0.012, 4.0, 1588505615,
-         0.05039356747820602, 1.4349568877433234, -0.03839356747820602},
+        {"switch rate multiplier, below 0.01", qv::Move_SwitchRate_M, sw, 0.012, 4.0, 1588505615, 0.05039356747820602,
+         1.4349568877433234, -0.03839356747820602},
         {"omega window, Beta(2,3) on w/(1+w)", qv::Move_Omega, omega, 1.0, 1.0, 880574347, 1.1999999995809048, 0.0,
          -0.10360898239677274},
         {"omega multiplier, below 0.01", qv::Move_Omega_M, omega, 0.02, 4.0, 1162109747, 0.024765161047176663,
@@ -172,7 +171,9 @@ TEST_F(ParamMoves, DerivedValuesAreRecomputed) {
         const QvlFlt* b = SubVals(beta);
         for (int k = 0; k < 5; k++) {
             EXPECT_DOUBLE_EQ(b[2 * k] + b[2 * k + 1], 1.0);
-            if (k > 0) { EXPECT_GT(b[2 * k], b[2 * k - 2]); }
+            if (k > 0) {
+                EXPECT_GT(b[2 * k], b[2 * k - 2]);
+            }
         }
         EXPECT_LT(b[0], 0.5);
         EXPECT_GT(b[8], 0.5);

@@ -4,12 +4,12 @@
 // weighted enumeration of subtree topologies, well-formed trees with update
 // flags on every change, and, with informative data in the state sets but
 // no likelihood, the prior each proposal must sample.
-#include "pars_fixture.h"
-
-#include "mcmc/free_chain.h"
 #include "numerics/special_functions.h"
-#include "support/tree_test_support.h"
+#include "mcmc/free_chain.h"
+
+#include "pars_fixture.h"
 #include "support/capture.h"
+#include "support/tree_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +85,8 @@ protected:
         std::vector<std::vector<qv::SafeLong>> byTaxon(static_cast<std::size_t>(nTaxa));
         for (const auto& column : rows) {
             ASSERT_EQ(static_cast<int>(column.size()), nTaxa);
-            for (int t = 0; t < nTaxa; t++) byTaxon[static_cast<std::size_t>(t)].push_back(column[static_cast<std::size_t>(t)]);
+            for (int t = 0; t < nTaxa; t++)
+                byTaxon[static_cast<std::size_t>(t)].push_back(column[static_cast<std::size_t>(t)]);
         }
         SetParsData(byTaxon, weights, 200);
     }
@@ -485,7 +486,9 @@ TEST_F(ParsMoves, TheEraserOnDataWithoutChangeDrawsFiniteLengths) {
             EXPECT_TRUE(std::isfinite(r.lnPrior));
             for (int k = 0; k < TreeOf()->nNodes; k++) {
                 const TreeNode* p = TreeOf()->allDownPass[k];
-                if (p->anc != nullptr) { EXPECT_TRUE(std::isfinite(p->length) && p->length > 0.0); }
+                if (p->anc != nullptr) {
+                    EXPECT_TRUE(std::isfinite(p->length) && p->length > 0.0);
+                }
             }
         }
         qv::state[0] ^= 1;

@@ -18,8 +18,8 @@ protected:
             f();
         }
     }
-    std::vector<double> SampleValue(std::vector<MoveUse> uses, const Param* p, int index, bool sub,
-                                    int samples = 4000, int thin = 50, int seed = 2718) {
+    std::vector<double> SampleValue(std::vector<MoveUse> uses, const Param* p, int index, bool sub, int samples = 4000,
+                                    int thin = 50, int seed = 2718) {
         std::vector<double> out;
         Sample(uses, samples, thin, seed, [&] { out.push_back(sub ? SubVals(p)[index] : Vals(p)[index]); });
         return out;
@@ -54,17 +54,31 @@ TEST_F(PriorSampling, ScalarsFollowTheirPriors) {
     } cases[] = {
         {"pinvar", {{qv::Move_Pinvar, pinvar, {0.6}}}, pinvar, 0, UniformCdf(0.0, 1.0)},
         {"adgamma correlation", {{qv::Move_Adgamma, correl, {1.2}}}, correl, 0, UniformCdf(-1.0, 1.0)},
-        {"gamma shape, exponential", {{qv::Move_GammaShape_M, shapeExp, {2.0 * std::log(2.5)}}}, shapeExp, 0,
+        {"gamma shape, exponential",
+         {{qv::Move_GammaShape_M, shapeExp, {2.0 * std::log(2.5)}}},
+         shapeExp,
+         0,
          ExponentialCdf(1.5, qv::SINGLE_1E_4, 200.0)},
-        {"gamma shape, uniform", {{qv::Move_GammaShape_M, shapeUni, {2.0 * std::log(3.0)}}}, shapeUni, 0,
+        {"gamma shape, uniform",
+         {{qv::Move_GammaShape_M, shapeUni, {2.0 * std::log(3.0)}}},
+         shapeUni,
+         0,
          UniformCdf(0.5, 50.0)},
-        {"switch rates, window", {{qv::Move_SwitchRate, switchExp, {2.0}}}, switchExp, 1,
+        {"switch rates, window",
+         {{qv::Move_SwitchRate, switchExp, {2.0}}},
+         switchExp,
+         1,
          ExponentialCdf(0.8, 0.01, 1000.0)},
-        {"switch rates, multiplier", {{qv::Move_SwitchRate_M, switchExp, {2.0 * std::log(3.0)}}}, switchExp, 0,
+        {"switch rates, multiplier",
+         {{qv::Move_SwitchRate_M, switchExp, {2.0 * std::log(3.0)}}},
+         switchExp,
+         0,
          ExponentialCdf(0.8, 0.01, 1000.0)},
-        {"switch rates, both, uniform", {{qv::Move_SwitchRate, switchUni, {6.0}},
-                                         {qv::Move_SwitchRate_M, switchUni, {2.0 * std::log(1.5)}}},
-         switchUni, 0, UniformCdf(0.0, 10.0)},
+        {"switch rates, both, uniform",
+         {{qv::Move_SwitchRate, switchUni, {6.0}}, {qv::Move_SwitchRate_M, switchUni, {2.0 * std::log(1.5)}}},
+         switchUni,
+         0,
+         UniformCdf(0.0, 10.0)},
     };
     for (const auto& c : cases) ExpectFits(SampleValue(c.moves, c.param, c.index, false), c.cdf, c.what);
 }
@@ -155,22 +169,24 @@ TEST_F(PriorSampling, ProportionsFollowTheirDirichletMarginals) {
         std::function<double()> value;
         std::function<double(double)> cdf;
     } cases[] = {
-        {"exchangeability 1", {qv::Move_Revmat_Dir, revmat, {40.0}}, [&] { return Vals(revmat)[1]; },
-         BetaCdf(2, 7)},
-        {"exchangeability 4", {qv::Move_Revmat_Dir, revmat, {40.0}}, [&] { return Vals(revmat)[4]; },
-         BetaCdf(3, 6)},
-        {"state frequency 2", {qv::Move_Statefreqs, freqs, {20.0}}, [&] { return SubVals(freqs)[2]; },
-         BetaCdf(3, 4)},
-        {"tratio as k / (1 + k)", {qv::Move_Tratio_Dir, tratio, {5.0}},
-         [&] { return Vals(tratio)[0] / (1.0 + Vals(tratio)[0]); }, BetaCdf(2, 3)},
-        {"relative rate 2", {qv::Move_RateMult_Dir, rates, {20.0}},
+        {"exchangeability 1", {qv::Move_Revmat_Dir, revmat, {40.0}}, [&] { return Vals(revmat)[1]; }, BetaCdf(2, 7)},
+        {"exchangeability 4", {qv::Move_Revmat_Dir, revmat, {40.0}}, [&] { return Vals(revmat)[4]; }, BetaCdf(3, 6)},
+        {"state frequency 2", {qv::Move_Statefreqs, freqs, {20.0}}, [&] { return SubVals(freqs)[2]; }, BetaCdf(3, 4)},
+        {"tratio as k / (1 + k)",
+         {qv::Move_Tratio_Dir, tratio, {5.0}},
+         [&] { return Vals(tratio)[0] / (1.0 + Vals(tratio)[0]); },
+         BetaCdf(2, 3)},
+        {"relative rate 2",
+         {qv::Move_RateMult_Dir, rates, {20.0}},
          [&] {
              const QvlFlt* r = SubVals(rates) + 3;
              return r[2] / (r[0] + r[1] + r[2]);
          },
          BetaCdf(3, 3)},
-        {"multistate frequency", {qv::Move_StatefreqsSymDirMultistate, multi, {10.0}},
-         [&] { return SubVals(multi)[0]; }, BetaCdf(1.5, 4.5)},
+        {"multistate frequency",
+         {qv::Move_StatefreqsSymDirMultistate, multi, {10.0}},
+         [&] { return SubVals(multi)[0]; },
+         BetaCdf(1.5, 4.5)},
     };
     for (const auto& c : cases) {
         std::vector<double> samples;

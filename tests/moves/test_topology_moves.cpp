@@ -77,7 +77,9 @@ TEST_F(TopologyMoves, ProposalsKeepTreesWellFormedAndFlagEveryChange) {
             if (Topology(TreeOf()) != old) changedTopology++;
             if (HasFailure()) return;
         }
-        if (c.taxa > 4) { EXPECT_GT(changedTopology, 50); }
+        if (c.taxa > 4) {
+            EXPECT_GT(changedTopology, 50);
+        }
     }
 }
 
@@ -279,9 +281,9 @@ TEST_F(TopologyMoves, ParsimonyNniSamplesUniformTopologiesAndHonoursLocks) {
         ClearParams();
         brlens_.clear();
         if (qv::memAllocs[qv::ALLOC_MCMCTREES] == 1) qv::FreeMcmcTrees();
-        topology_ = AddParam(qv::PARAM_TOPOLOGY,
-                             c.clades.empty() ? qv::TOPOLOGY_PARSIMONY_UNIFORM : qv::TOPOLOGY_PARSIMONY_CONSTRAINED,
-                             0, 0);
+        topology_ =
+            AddParam(qv::PARAM_TOPOLOGY,
+                     c.clades.empty() ? qv::TOPOLOGY_PARSIMONY_UNIFORM : qv::TOPOLOGY_PARSIMONY_CONSTRAINED, 0, 0);
         qv::modelSettings[0].brlens = topology_;
         Layout();
         Trees(c.taxa, 1);
@@ -294,7 +296,9 @@ TEST_F(TopologyMoves, ParsimonyNniSamplesUniformTopologiesAndHonoursLocks) {
             const bool accepted = Step(qv::Move_NNI, topology_, nullptr, &seed);
             Tree* t = Current(topology_);
             // Accepted interchanges always change the topology; lengths stay.
-            if (accepted) { EXPECT_NE(Topology(t), old); }
+            if (accepted) {
+                EXPECT_NE(Topology(t), old);
+            }
             if (i % 4 == 0) {
                 topologies[Topology(t)] += 1.0;
                 ExpectLocks(t, c.clades);

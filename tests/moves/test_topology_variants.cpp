@@ -49,7 +49,9 @@ TEST_F(TopologyVariants, ProposalsKeepTreesWellFormedFlaggedAndLocked) {
                 if (i % 2 == 1) qv::state[0] ^= 1;
                 if (HasFailure()) return;
             }
-            if (tr.taxa > 4) { EXPECT_GT(changed, 100); }
+            if (tr.taxa > 4) {
+                EXPECT_GT(changed, 100);
+            }
         }
     }
 }
@@ -64,7 +66,7 @@ TEST_F(TopologyVariants, WithoutStepsOnlyTheMultipliedLengthsChange) {
     const struct {
         const char* name;
         qv::MoveFxn fxn;
-        int changed;  // -1: at most two
+        int changed;   // -1: at most two
         int permuted;  // the shuffled lengths of eTBR4
     } cases[] = {
         {"eTBR1", qv::Move_ExtTBR1, 3, 0}, {"eTBR2", qv::Move_ExtTBR2, 3, 0}, {"eTBR3", qv::Move_ExtTBR3, 3, 0},
@@ -214,16 +216,11 @@ TEST_F(TopologyVariants, StopTermsAreWholeMultiplesOfTheStopLogarithm) {
         const char* newick;
         int maxK;
     } cases[] = {
-        {"eTBR1, 4 taxa", qv::Move_ExtTBR1, 4, kFourTaxa, 0},
-        {"eTBR4, 5 taxa", qv::Move_ExtTBR4, 5, kFiveTaxa, 0},
-        {"eSPR1, 5 taxa", qv::Move_ExtSPR1, 5, kFiveTaxa, 0},
-        {"eTBR2, 7 taxa", qv::Move_ExtTBR2, 7, kSevenTaxa, 2},
-        {"eTBR3, 7 taxa", qv::Move_ExtTBR3, 7, kSevenTaxa, 2},
-        {"eSPR1, 7 taxa", qv::Move_ExtSPR1, 7, kSevenTaxa, 1},
-        {"eSPR2, 7 taxa", qv::Move_ExtSPR2, 7, kSevenTaxa, 1},
-        {"eSS, 7 taxa", qv::Move_ExtSS, 7, kSevenTaxa, 0},
-        {"rSPR1, 7 taxa", qv::Move_RanSPR1, 7, kSevenTaxa, 0},
-        {"rSPR2, 7 taxa", qv::Move_RanSPR2, 7, kSevenTaxa, 0},
+        {"eTBR1, 4 taxa", qv::Move_ExtTBR1, 4, kFourTaxa, 0},  {"eTBR4, 5 taxa", qv::Move_ExtTBR4, 5, kFiveTaxa, 0},
+        {"eSPR1, 5 taxa", qv::Move_ExtSPR1, 5, kFiveTaxa, 0},  {"eTBR2, 7 taxa", qv::Move_ExtTBR2, 7, kSevenTaxa, 2},
+        {"eTBR3, 7 taxa", qv::Move_ExtTBR3, 7, kSevenTaxa, 2}, {"eSPR1, 7 taxa", qv::Move_ExtSPR1, 7, kSevenTaxa, 1},
+        {"eSPR2, 7 taxa", qv::Move_ExtSPR2, 7, kSevenTaxa, 1}, {"eSS, 7 taxa", qv::Move_ExtSS, 7, kSevenTaxa, 0},
+        {"rSPR1, 7 taxa", qv::Move_RanSPR1, 7, kSevenTaxa, 0}, {"rSPR2, 7 taxa", qv::Move_RanSPR2, 7, kSevenTaxa, 0},
     };
     const double lnStop = std::log(0.5);
     for (const auto& c : cases) {
@@ -273,7 +270,8 @@ protected:
             if (n->anc == nullptr || n == p) continue;
             int best = 1000;
             for (const TreeNode* u : {n, static_cast<const TreeNode*>(n->anc)})
-                for (const TreeNode* v : {p, static_cast<const TreeNode*>(p->anc)}) best = std::min(best, NodeDistance(u, v) + 1);
+                for (const TreeNode* v : {p, static_cast<const TreeNode*>(p->anc)})
+                    best = std::min(best, NodeDistance(u, v) + 1);
             if (best >= 2 && best <= 5) count++;
         }
         return count;

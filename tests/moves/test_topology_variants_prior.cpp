@@ -33,8 +33,9 @@ TEST_F(TopologyVariants, EachMoveAloneSamplesThePriorOfFiveTaxa) {
         EXPECT_NEAR(sum / samples, 0.7, 4.0 * se) << v.name << " tree length";
         // The tree length fits Gamma(7, 10) only if the lengths are independent.
         const double lnGamma7 = qv::LnGamma(7.0);
-        ExpectFits(treeLengths, [lnGamma7](double x) { return qv::IncompleteGamma(10.0 * x, 7.0, lnGamma7); },
-                   std::string(v.name) + " tree length");
+        ExpectFits(
+            treeLengths, [lnGamma7](double x) { return qv::IncompleteGamma(10.0 * x, 7.0, lnGamma7); },
+            std::string(v.name) + " tree length");
     }
 }
 

@@ -2,10 +2,10 @@
 // regraft that make an SPR, the re-rooting step, the exchange of two
 // subtrees, the marks of a cut and of paths, and the locks a walk hands on.
 #include "moves/tree_surgery.h"
+
 #include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <vector>
 

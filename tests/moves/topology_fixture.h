@@ -7,7 +7,6 @@
 
 #include "move_fixture.h"
 #include "stat_support.h"
-
 #include "support/tree_test_support.h"
 
 #include <functional>
@@ -93,7 +92,9 @@ protected:
             const TreeNode* p = after->allDownPass[i];
             const TreeNode* old = &before->nodes[p->memoryIndex];
             const bool lengthChanged = p->anc != nullptr && p->length != old->length;
-            if (lengthChanged) { EXPECT_EQ(p->upDateTi, 1) << "branch of node " << p->index; }
+            if (lengthChanged) {
+                EXPECT_EQ(p->upDateTi, 1) << "branch of node " << p->index;
+            }
             if (p->left == nullptr || p->anc == nullptr) continue;
             const bool subtreeChanged = Shape(p) != Shape(old);
             const bool nextToRoot = p->anc->anc == nullptr;

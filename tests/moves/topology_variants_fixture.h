@@ -4,9 +4,9 @@
 // proposes by hand.
 #pragma once
 
-#include "topology_fixture.h"
-
 #include "moves/proposals.h"
+
+#include "topology_fixture.h"
 
 namespace movetest {
 
@@ -20,10 +20,9 @@ struct Variant {
 };
 
 inline const Variant kVariants[] = {
-    {"eTBR1", qv::Move_ExtTBR1}, {"eTBR2", qv::Move_ExtTBR2}, {"eTBR3", qv::Move_ExtTBR3},
-    {"eTBR4", qv::Move_ExtTBR4}, {"eSPR1", qv::Move_ExtSPR1}, {"eSPR2", qv::Move_ExtSPR2},
-    {"eSS", qv::Move_ExtSS},     {"rSPR1", qv::Move_RanSPR1}, {"rSPR2", qv::Move_RanSPR2},
-    {"rSPR3", qv::Move_RanSPR3}, {"rSPR4", qv::Move_RanSPR4},
+    {"eTBR1", qv::Move_ExtTBR1}, {"eTBR2", qv::Move_ExtTBR2}, {"eTBR3", qv::Move_ExtTBR3}, {"eTBR4", qv::Move_ExtTBR4},
+    {"eSPR1", qv::Move_ExtSPR1}, {"eSPR2", qv::Move_ExtSPR2}, {"eSS", qv::Move_ExtSS},     {"rSPR1", qv::Move_RanSPR1},
+    {"rSPR2", qv::Move_RanSPR2}, {"rSPR3", qv::Move_RanSPR3}, {"rSPR4", qv::Move_RanSPR4},
 };
 
 class TopologyVariants : public TopologyRun {

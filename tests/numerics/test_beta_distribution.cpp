@@ -2,14 +2,13 @@
 // computed independently by reference_values.py (exact rational sums, series)
 // and beta_reference.py (40-digit quantiles), and their failures, which are
 // reported and leave the program running.
+#include "base/settings.h"
 #include "numerics/beta_distribution.h"
 
-#include "base/settings.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
@@ -59,18 +58,12 @@ TEST(IncompleteBetaFunction, GivesBackTheProbabilitiesOfReferenceQuantiles) {
         QvlFlt a, b, p, x;
     };
     const Case cases[] = {
-        {9999.5, 9999.5, 0.125, 0.4959328155198617},
-        {9000, 2e4, 0.875, 0.313471353837585},
-        {1e4, 1e4, 0.375, 0.49887342707266624},
-        {1e5, 1e5, 0.125, 0.49871387081357027},
-        {1e5, 1e5, 0.875, 0.5012861291864297},
-        {1e8, 1e8, 0.625, 0.5000112656027632},
-        {1e12, 1e12, 0.125, 0.4999995932900762},
-        {1e12, 1e12, 0.975, 0.5000006929519122},
-        {1e4, 1e12, 0.625, 1.0031563737566135e-08},
-        {1e12, 3e11, 0.375, 0.7692306514852015},
-        {1, 1e12, 0.875, 2.079441541677674e-12},
-        {50, 1e9, 0.125, 4.199926309659769e-08},
+        {9999.5, 9999.5, 0.125, 0.4959328155198617}, {9000, 2e4, 0.875, 0.313471353837585},
+        {1e4, 1e4, 0.375, 0.49887342707266624},      {1e5, 1e5, 0.125, 0.49871387081357027},
+        {1e5, 1e5, 0.875, 0.5012861291864297},       {1e8, 1e8, 0.625, 0.5000112656027632},
+        {1e12, 1e12, 0.125, 0.4999995932900762},     {1e12, 1e12, 0.975, 0.5000006929519122},
+        {1e4, 1e12, 0.625, 1.0031563737566135e-08},  {1e12, 3e11, 0.375, 0.7692306514852015},
+        {1, 1e12, 0.875, 2.079441541677674e-12},     {50, 1e9, 0.125, 4.199926309659769e-08},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(qv::IncompleteBetaFunction(c.a, c.b, c.x), c.p, 1e-9) << "a " << c.a << " b " << c.b;

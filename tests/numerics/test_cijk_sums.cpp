@@ -2,14 +2,13 @@
 // through the kernel registry as QV_KERNEL says, gives the bits of the sums
 // in their defining order.
 #include "numerics/cijk_sums.h"
-
 #include "numerics/matrix_exponential.h"
-#include "support/kernel_choice.h"
 
-#include <gtest/gtest.h>
+#include "support/kernel_choice.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string>

@@ -3,31 +3,35 @@
 // form of the HKY model, complex eigenvalues, and the reporting of
 // decompositions that are not valid.
 #include "numerics/eigen.h"
-
 #include "numerics/linear_algebra.h"
 #include "numerics/matrix_exponential.h"
+
 #include "rate_matrix_fixtures.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-using qv::QvlFlt;
 using qv::complex;
+using qv::QvlFlt;
 using qv_test::ComplexSquareMatrix;
 using qv_test::SquareMatrix;
 
 // The outputs of one decomposition.
 struct Decomposition {
     explicit Decomposition(int size)
-        : n(size), wr(static_cast<std::size_t>(size)), wi(static_cast<std::size_t>(size)), u(size), uInv(size),
-          cu(size), cuInv(size) {}
+        : n(size),
+          wr(static_cast<std::size_t>(size)),
+          wi(static_cast<std::size_t>(size)),
+          u(size),
+          uInv(size),
+          cu(size),
+          cuInv(size) {}
     int n;
     std::vector<QvlFlt> wr, wi;
     SquareMatrix u, uInv;
@@ -38,8 +42,8 @@ struct Decomposition {
 Decomposition Decompose(const SquareMatrix& q) {
     Decomposition d(q.size());
     SquareMatrix work(q);  // GetEigens destroys its input
-    d.result = qv::GetEigens(d.n, work.get(), d.wr.data(), d.wi.data(), d.u.get(), d.uInv.get(), d.cu.get(),
-                             d.cuInv.get());
+    d.result =
+        qv::GetEigens(d.n, work.get(), d.wr.data(), d.wi.data(), d.u.get(), d.uInv.get(), d.cu.get(), d.cuInv.get());
     return d;
 }
 
@@ -162,7 +166,8 @@ TEST(CalcCijk, ReproducesHkyTransitionProbabilities) {
             for (int j = 0; j < 4; j++) {
                 QvlFlt p = 0.0;
                 for (int k = 0; k < 4; k++)
-                    p += c[static_cast<std::size_t>((i * 4 + j) * 4 + k)] * std::exp(d.wr[static_cast<std::size_t>(k)] * t);
+                    p += c[static_cast<std::size_t>((i * 4 + j) * 4 + k)] *
+                         std::exp(d.wr[static_cast<std::size_t>(k)] * t);
                 EXPECT_NEAR(p, HkyProbability(i, j, t, kappa, pi), 1e-12) << "t " << t << " " << i << j;
                 if (t == 0.0) {
                     EXPECT_NEAR(p, i == j ? 1.0 : 0.0, 1e-13);
@@ -270,7 +275,8 @@ TEST(GetEigens, ComplexEigenvalues) {
                     identity = qv::ComplexAddition(identity, qv::ComplexMultiplication(d.cu[i][k], d.cuInv[k][j]));
                     const complex lambda = {d.wr[static_cast<std::size_t>(k)], d.wi[static_cast<std::size_t>(k)]};
                     rebuilt = qv::ComplexAddition(
-                        rebuilt, qv::ComplexMultiplication(qv::ComplexMultiplication(d.cu[i][k], lambda), d.cuInv[k][j]));
+                        rebuilt,
+                        qv::ComplexMultiplication(qv::ComplexMultiplication(d.cu[i][k], lambda), d.cuInv[k][j]));
                 }
                 EXPECT_NEAR(identity.re, i == j ? 1.0 : 0.0, 1e-12);
                 EXPECT_NEAR(identity.im, 0.0, 1e-12);

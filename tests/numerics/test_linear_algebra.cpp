@@ -1,21 +1,20 @@
 // LU decomposition, inversion and Gaussian elimination of real and complex
 // matrices, and the complex arithmetic.
+#include "numerics/complex_numbers.h"
 #include "numerics/linear_algebra.h"
 
-#include "numerics/complex_numbers.h"
 #include "rate_matrix_fixtures.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using qv::QvlFlt;
 using qv::complex;
+using qv::QvlFlt;
 using qv_test::ComplexSquareMatrix;
 using qv_test::SquareMatrix;
 
@@ -186,7 +185,8 @@ TEST(ComplexInvertMatrix, ProductWithTheInverseIsTheIdentity) {
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
             complex sum = {0, 0};
-            for (int k = 0; k < n; k++) sum = qv::ComplexAddition(sum, qv::ComplexMultiplication(a[i][k], inverse[k][j]));
+            for (int k = 0; k < n; k++)
+                sum = qv::ComplexAddition(sum, qv::ComplexMultiplication(a[i][k], inverse[k][j]));
             EXPECT_NEAR(sum.re, i == j ? 1.0 : 0.0, 1e-13);
             EXPECT_NEAR(sum.im, 0.0, 1e-13);
         }

@@ -5,9 +5,8 @@
 #include "rate_matrix_fixtures.h"
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {

@@ -4,9 +4,8 @@
 // Gauss-Legendre quadrature of the defining integrals).
 #include "numerics/normal_distributions.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,8 +29,8 @@ TEST(CdfNormal, CentreAndCutBeyondTen) {
 // The rational approximation is good to about 1.5e-8 everywhere.
 TEST(PointNormal, MatchesReferenceValues) {
     const QvlFlt p[] = {1e-10, 0.001, 0.1, 0.3, 0.5, 0.7, 0.975, 0.999999};
-    const QvlFlt expected[] = {-6.3613409024040575, -3.0902323061678141, -1.2815515655446008, -0.52440051270804089,
-                               0.0,                 0.52440051270804044,  1.9599639845400532,  4.7534243088058705};
+    const QvlFlt expected[] = {-6.3613409024040575, -3.0902323061678141, -1.2815515655446008, -0.52440051270804089, 0.0,
+                               0.52440051270804044, 1.9599639845400532,  4.7534243088058705};
     for (int i = 0; i < 8; i++) EXPECT_NEAR(qv::PointNormal(p[i]), expected[i], 2e-8) << "p = " << p[i];
     EXPECT_EQ(qv::PointNormal(1e-21), -9999.0);
     EXPECT_EQ(qv::PointNormal(1.0 - 1e-21), -9999.0);
@@ -103,7 +102,7 @@ TEST(Tha, MatchesReferenceValues) {
 }
 
 TEST(Tha, Limits) {
-    EXPECT_EQ(qv::Tha(1, 0, 1, 1), 0.0);                                      // infinite h
+    EXPECT_EQ(qv::Tha(1, 0, 1, 1), 0.0);                                          // infinite h
     EXPECT_NEAR(qv::Tha(0.7, 1, 1, 0), (1.0 - qv::CdfNormal(0.7)) / 2.0, 1e-12);  // infinite a
     EXPECT_NEAR(qv::Tha(-0.7, 1, -1, 0), -(1.0 - qv::CdfNormal(0.7)) / 2.0, 1e-12);
     EXPECT_EQ(qv::Tha(16, 1, 1, 1), 0.0);

@@ -2,11 +2,11 @@
 // sequences from fixed seeds, the number of uniforms each variate consumes,
 // the shape caches, and the moments of the variates.
 #include "numerics/random.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -219,8 +219,7 @@ TEST(GammaRandomVariable, DividesByTheRate) {
 TEST(DirichletRandomVariable, SequenceFromAFixedSeed) {
     // reference_values.py: gamma draws in order, divided by their sum.
     QvlFlt alpha[4] = {0.5, 1.0, 2.0, 7.5};
-    const QvlFlt expected[4] = {3.4711770028925691e-06, 0.16370635274993864, 0.090731528662322189,
-                                0.74555864741073619};
+    const QvlFlt expected[4] = {3.4711770028925691e-06, 0.16370635274993864, 0.090731528662322189, 0.74555864741073619};
     QvlFlt z[4];
     int seed = 777;
     qv::DirichletRandomVariable(alpha, z, 4, &seed);

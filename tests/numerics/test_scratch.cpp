@@ -1,11 +1,11 @@
 // The scratch vectors and matrices of the numerical routines.
 #include "numerics/scratch.h"
-#include "support/opaque.h"
 
-#include <gtest/gtest.h>
+#include "support/opaque.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {

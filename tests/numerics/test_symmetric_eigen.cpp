@@ -3,18 +3,17 @@
 // repeated eigenvalues, the smallest and diagonal matrices, and the
 // detailed-balance test that decides whether a rate matrix may take that
 // path.
-#include "numerics/symmetric_eigen.h"
-
 #include "numerics/eigen.h"
 #include "numerics/random.h"
 #include "numerics/reversible_eigen.h"
-#include "rate_matrix_fixtures.h"
+#include "numerics/symmetric_eigen.h"
 
-#include <gtest/gtest.h>
+#include "rate_matrix_fixtures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -44,7 +43,8 @@ void ExpectEigenSystem(const SquareMatrix& a, const std::vector<QvlFlt>& w, cons
                 av += a[i][j] * v[j][k];
                 vtv += v[j][i] * v[j][k];
             }
-            EXPECT_NEAR(av, v[i][k] * w[static_cast<std::size_t>(k)], tol * scale) << what << " AV [" << i << "][" << k << "]";
+            EXPECT_NEAR(av, v[i][k] * w[static_cast<std::size_t>(k)], tol * scale)
+                << what << " AV [" << i << "][" << k << "]";
             EXPECT_NEAR(vtv, i == k ? 1.0 : 0.0, tol) << what << " VtV [" << i << "][" << k << "]";
         }
 }
@@ -239,9 +239,9 @@ TEST(ReversibleEigens, DetailedBalanceDecidesThePath) {
     const RateMatrixCase base = RandomReversible(n, 4);
     struct Case {
         const char* name;
-        int row, col;      // entry of q multiplied by qFactor
+        int row, col;  // entry of q multiplied by qFactor
         QvlFlt qFactor;
-        int piIndex;       // entry of pi replaced by piValue (-1: none)
+        int piIndex;  // entry of pi replaced by piValue (-1: none)
         QvlFlt piValue;
         bool reversible;
     };

@@ -1,9 +1,8 @@
 // Reset defaults of the mcmc settings record.
 #include "run/chain_params.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {

@@ -1,8 +1,8 @@
 // The taxa and characters of a run and the compression of the data matrix.
-#include "support/run_fixture.h"
-
 #include "interpreter/namelist.h"
+
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 #include <cstring>
 #include <iterator>

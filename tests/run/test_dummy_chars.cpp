@@ -131,13 +131,19 @@ TEST_F(DummyChars, TheWarningCountsCharactersNotPatterns) {
         const char* warning;
     };
     const Case cases[] = {
-        {"one character", {"001", "011", "010", "010"}, 1,
+        {"one character",
+         {"001", "011", "010", "010"},
+         1,
          "   WARNING: There is one character incompatible with the specified\n"
          "            coding bias. This character will be excluded.\n"},
-        {"two characters of one pattern", {"0001", "0011", "0010", "0010"}, 2,
+        {"two characters of one pattern",
+         {"0001", "0011", "0010", "0010"},
+         2,
          "   WARNING: There are 2 characters incompatible with the specified\n"
          "            coding bias. These characters will be excluded.\n"},
-        {"five characters of two patterns", {"0001111", "0011111", "0010111", "0010111"}, 5,
+        {"five characters of two patterns",
+         {"0001111", "0011111", "0010111", "0010111"},
+         5,
          "   WARNING: There are 5 characters incompatible with the specified\n"
          "            coding bias. These characters will be excluded.\n"},
     };

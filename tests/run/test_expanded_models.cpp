@@ -1,7 +1,7 @@
 // Doublet and codon divisions: the checks of pairs and triplets, stop codons
 // and the group numbers of their characters.
-#include "support/run_fixture.h"
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 namespace runtest {
 namespace {

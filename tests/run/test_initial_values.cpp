@@ -1,11 +1,11 @@
 // Starting values of the parameters of every chain, and the empirical state
 // frequencies.
-#include "support/run_fixture.h"
-
 #include "include/param_ids.h"
-#include "model/aa_models.h"
 #include "numerics/random.h"
+#include "model/aa_models.h"
+
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 #include <cmath>
 #include <numeric>

@@ -1,7 +1,7 @@
 // The run records of the divisions: model codes, category counts, eigen
 // sizes, report flags and the division suffix of column names.
-#include "support/run_fixture.h"
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 namespace runtest {
 namespace {
@@ -122,14 +122,23 @@ TEST_F(ModelInfo, ReportFlagsNeedWhatTheyReport) {
         std::string out;
     };
     const std::vector<Case> cases = {
-        {"no constraint", {}, 0, 0, 0, 0,
-         "   Division 1: no constrained node, so no ancestral states are reported\n"},
+        {"no constraint", {}, 0, 0, 0, 0, "   Division 1: no constrained node, so no ancestral states are reported\n"},
         {"one constraint, no shape", {}, 1, 1, 0, 0, ""},
         {"gamma", {"lset rates=gamma;"}, 1, 1, 1, 0, ""},
-        {"covarion", {"lset rates=gamma covarion=yes;"}, 1, 0, 0, 0,
+        {"covarion",
+         {"lset rates=gamma covarion=yes;"},
+         1,
+         0,
+         0,
+         0,
          "   Division 1: ancestral states are not reported for the covarion model\n"
          "   Division 1: site rates are not reported for the covarion model\n"},
-        {"codon (no gamma categories)", {"lset nucmodel=codon omegavar=ny98;"}, 1, 0, 0, 1,
+        {"codon (no gamma categories)",
+         {"lset nucmodel=codon omegavar=ny98;"},
+         1,
+         0,
+         0,
+         1,
          "   Division 1: ancestral states are not reported for codon models\n"},
     };
     for (const Case& c : cases) {

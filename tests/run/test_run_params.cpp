@@ -1,9 +1,9 @@
 // The parameter list of a run: kinds, ids, value counts and the column names
 // of the parameter file for a table of models.
-#include "support/run_fixture.h"
-
 #include "include/param_ids.h"
 #include "tree/run_trees.h"
+
+#include "support/run_fixture.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // Standard characters of a run and the weight rows of the site patterns.
-#include "support/run_fixture.h"
 #include "support/capture.h"
+#include "support/run_fixture.h"
 
 #include <cmath>
 

@@ -4,29 +4,28 @@
 #pragma once
 
 #include "include/mem_allocs.h"
+#include "base/settings.h"
 #include "interpreter/command_table.h"
 #include "interpreter/data.h"
 #include "interpreter/parser.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
 #include "summary/sample_files.h"
 #include "summary/summary_params.h"
-#include "support/program_reset.h"
+
 #include "support/capture.h"
 #include "support/command_line.h"
-
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace qvtest {
 
@@ -111,7 +110,9 @@ inline int FindLineStarting(const std::vector<std::string>& lines, const std::st
     return -1;
 }
 
-inline bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+inline bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
 
 // The words of a line split at blanks.
 inline std::vector<std::string> Words(const std::string& line) {
@@ -124,9 +125,9 @@ inline std::vector<std::string> Words(const std::string& line) {
 class SummaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qv_summary_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("qv_summary_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
 

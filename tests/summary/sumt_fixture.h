@@ -4,28 +4,27 @@
 #pragma once
 
 #include "include/mem_allocs.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/data_block_support.h"
 #include "interpreter/execute.h"
-#include "base/settings.h"
 #include "summary/splits.h"
 #include "summary/summary_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace qvtest {
 
 // The memAllocs slots of the tree summaries.
-inline const int kSumtSlots[] = {qv::ALLOC_SUMTNODES, qv::ALLOC_TREEBITS, qv::ALLOC_TREEPARTS,
-                                 qv::ALLOC_NUMOFPART, qv::ALLOC_ABRLENS, qv::ALLOC_SUMB,
-                                 qv::ALLOC_TAXONMASK, qv::ALLOC_SBRLENS, qv::ALLOC_CONNODES,
-                                 qv::ALLOC_OUTPART, qv::ALLOC_SUMTAXAFOUND, qv::ALLOC_FULLTREEINFO,
-                                 qv::ALLOC_PARTORIGORDER, qv::ALLOC_PRUNEINFO, qv::ALLOC_RUNPARTCOUNTS,
-                                 qv::ALLOC_AWITHINBRLENS, qv::ALLOC_SUMSQB, qv::ALLOC_SWITHINBRLENS};
+inline const int kSumtSlots[] = {qv::ALLOC_SUMTNODES,     qv::ALLOC_TREEBITS,     qv::ALLOC_TREEPARTS,
+                                 qv::ALLOC_NUMOFPART,     qv::ALLOC_ABRLENS,      qv::ALLOC_SUMB,
+                                 qv::ALLOC_TAXONMASK,     qv::ALLOC_SBRLENS,      qv::ALLOC_CONNODES,
+                                 qv::ALLOC_OUTPART,       qv::ALLOC_SUMTAXAFOUND, qv::ALLOC_FULLTREEINFO,
+                                 qv::ALLOC_PARTORIGORDER, qv::ALLOC_PRUNEINFO,    qv::ALLOC_RUNPARTCOUNTS,
+                                 qv::ALLOC_AWITHINBRLENS, qv::ALLOC_SUMSQB,       qv::ALLOC_SWITHINBRLENS};
 
 inline bool SumtSlotsFree() {
     for (int slot : kSumtSlots)

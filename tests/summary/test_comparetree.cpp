@@ -8,10 +8,9 @@
 #include "summary/summary_params.h"
 #include "summary/sumt_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <tuple>
@@ -68,10 +67,9 @@ protected:
     }
 
     // comparetree of the two files, writing cmp.parts and cmp.dists.
-    std::string Compare(const std::string& f1, const std::string& f2, const std::string& more = "",
-                        int* rc = nullptr) {
-        return Run("comparetree filename1=" + File(f1) + " filename2=" + File(f2) + " outputname=" + File("cmp") +
-                       " " + more + ";",
+    std::string Compare(const std::string& f1, const std::string& f2, const std::string& more = "", int* rc = nullptr) {
+        return Run("comparetree filename1=" + File(f1) + " filename2=" + File(f2) + " outputname=" + File("cmp") + " " +
+                       more + ";",
                    rc);
     }
     std::string CompareOk(const std::string& f1, const std::string& f2, const std::string& more = "") {
@@ -121,9 +119,9 @@ TEST_F(ComparetreeTest, DistancesAgreeWithHandComputedValues) {
     // with each length divided by its tree's total (2.8, and 5.6 for T4).
     const std::vector<std::string> expected = {
         "[ID: None Available]",
-        "1\t2.000000\t1.400000\t0.500000",     // DE against CE, C and D lengths .3/.4 exchanged
-        "2\t4.000000\t3.200000\t1.142857",     // 3.2 / 2.8
-        "3\t0.000000\t2.800000\t0.000000",     // same shares of the total
+        "1\t2.000000\t1.400000\t0.500000",  // DE against CE, C and D lengths .3/.4 exchanged
+        "2\t4.000000\t3.200000\t1.142857",  // 3.2 / 2.8
+        "3\t0.000000\t2.800000\t0.000000",  // same shares of the total
     };
     EXPECT_EQ(Dists(), expected);
     EXPECT_TRUE(Contains(out, "   Distance(Robinson-Foulds with branch lengths):\n"));
@@ -153,10 +151,9 @@ TEST_F(ComparetreeTest, SplitListCountsEachFile) {
     }
     std::sort(rows.begin(), rows.end());
     const std::vector<std::tuple<int, int, std::string, std::string>> expected = {
-        {0, 1, "0.000", "0.333"}, {0, 1, "0.000", "0.333"}, {0, 1, "0.000", "0.333"},
-        {3, 1, "1.000", "0.333"}, {3, 2, "1.000", "0.667"}, {3, 3, "1.000", "1.000"},
-        {3, 3, "1.000", "1.000"}, {3, 3, "1.000", "1.000"}, {3, 3, "1.000", "1.000"},
-        {3, 3, "1.000", "1.000"}};
+        {0, 1, "0.000", "0.333"}, {0, 1, "0.000", "0.333"}, {0, 1, "0.000", "0.333"}, {3, 1, "1.000", "0.333"},
+        {3, 2, "1.000", "0.667"}, {3, 3, "1.000", "1.000"}, {3, 3, "1.000", "1.000"}, {3, 3, "1.000", "1.000"},
+        {3, 3, "1.000", "1.000"}, {3, 3, "1.000", "1.000"}};
     EXPECT_EQ(rows, expected);
     // On the screen: the split, then c1, c2 and both frequencies.
     EXPECT_TRUE(Contains(out, " -- ..***      3    2 1.000 0.667\n")) << out;
@@ -225,8 +222,7 @@ TEST_F(ComparetreeTest, DistancePlotSpansTheDistancesAtBurninPlusPair) {
     TreeFile("b.t", {kT3, kT3, kT1, kT2, kT3});
     const std::string out = CompareOk("a.t", "b.t", "burnin=2");
     const std::vector<std::string> expected = {"[ID: None Available]", "1\t0.000000\t0.000000\t0.000000",
-                                               "2\t2.000000\t1.400000\t0.500000",
-                                               "3\t4.000000\t3.200000\t1.142857"};
+                                               "2\t2.000000\t1.400000\t0.500000", "3\t4.000000\t3.200000\t1.142857"};
     EXPECT_EQ(Dists(), expected);
     EXPECT_TRUE(Contains(out, "   Read 5 trees from last tree block (sampling 3 of them)\n"));
     // The Robinson-Foulds plot: y from 0 to 4, pairs at x = 2, 3 and 4.
@@ -273,10 +269,11 @@ TEST_F(ComparetreeTest, MeanDistancesLieWithinThePairwiseDistances) {
     TreeFile("b.t", {kT2, kT2, kT2});
     const std::string out = CompareOk("a.t", "b.t");
     // Every pair of trees of the two files has the same distances.
-    EXPECT_TRUE(Contains(out, "   Mean tree-to-tree distances, based on 1000 trees randomly sampled from both files:\n\n"
-                              "                                 Mean(Robinson-Foulds) = 2.000\n"
-                              "             Mean(Robinson-Foulds with branch lengths) = 1.400\n"
-                              "      Mean(Robinson-Foulds with scaled branch lengths) = 0.500\n"))
+    EXPECT_TRUE(Contains(out,
+                         "   Mean tree-to-tree distances, based on 1000 trees randomly sampled from both files:\n\n"
+                         "                                 Mean(Robinson-Foulds) = 2.000\n"
+                         "             Mean(Robinson-Foulds with branch lengths) = 1.400\n"
+                         "      Mean(Robinson-Foulds with scaled branch lengths) = 0.500\n"))
         << out;
 }
 
@@ -321,8 +318,8 @@ TEST_F(ComparetreeTest, TreeLackingATaxonIsComparedOverItsOwnSplits) {
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[1], "6.000000");
     EXPECT_EQ(f[2], "2.700000");
-    const double scaled = 0.2 * (1 / 1.7 - 1 / 2.8) + 0.3 * (1 / 1.7 - 1 / 2.8) + 0.4 * (1 / 1.7 - 1 / 2.8) +
-                          1.9 / 2.8 + 0.8 / 1.7;
+    const double scaled =
+        0.2 * (1 / 1.7 - 1 / 2.8) + 0.3 * (1 / 1.7 - 1 / 2.8) + 0.4 * (1 / 1.7 - 1 / 2.8) + 1.9 / 2.8 + 0.8 / 1.7;
     EXPECT_NEAR(std::stod(f[3]), scaled, 1e-6);
 }
 
@@ -351,8 +348,9 @@ TEST_F(ComparetreeTest, RootedTreesAreNotComparedWithUnrootedOnes) {
     for (const auto& [f1, f2] : refused) {
         SCOPED_TRACE(std::string(f1) + " against " + f2);
         const std::string out = CompareFails(f1, f2);
-        EXPECT_TRUE(Contains(out, "   Read 2 trees from last tree block (sampling 2 of them)\n"
-                                  "   Rooted trees cannot be compared with unrooted ones\n"))
+        EXPECT_TRUE(Contains(out,
+                             "   Read 2 trees from last tree block (sampling 2 of them)\n"
+                             "   Rooted trees cannot be compared with unrooted ones\n"))
             << out;
         EXPECT_FALSE(std::filesystem::exists(File("cmp.parts")));
         EXPECT_FALSE(std::filesystem::exists(File("cmp.dists")));
@@ -408,8 +406,9 @@ TEST_F(ComparetreeTest, BrokenFilesFailCleanly) {
 TEST_F(ComparetreeTest, BurninBeyondTheTreesIsRefused) {
     TreeFile("a.t", {kT1, kT1});
     const std::string out = CompareFails("a.t", "a.t", "burnin=3");
-    EXPECT_TRUE(Contains(out, "   No trees are sampled as the burnin exceeds the number of trees in last block\n"
-                              "   Try setting burnin to a number less than 2\n"));
+    EXPECT_TRUE(Contains(out,
+                         "   No trees are sampled as the burnin exceeds the number of trees in last block\n"
+                         "   Try setting burnin to a number less than 2\n"));
     const std::string all = CompareFails("a.t", "a.t", "burnin=2");
     EXPECT_TRUE(Contains(all, "   No trees read in\n"));
 }

@@ -53,10 +53,18 @@ TEST_F(PlotTest, DrawsTheLogLikelihoodExactly) {
         Row({29, 59}),  // -103.5 and -103
         Row({13}),      // -104
         Row({5}),       // -105.25
-        Row({}), Row({}), Row({}),
-        Row({1}),       // -110
-        Row({}), Row({}), Row({}), Row({}), Row({}), Row({}), Row({}),
-        Row({0}),       // -120.5
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({1}),  // -110
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({0}),  // -120.5
         "   +------+-----+-----+-----+-----+-----+-----+-----+-----+-----+ -120.94",
         "   ^                                                            ^",
         "   1                                                            32",
@@ -144,8 +152,8 @@ TEST_F(PlotTest, Settings) {
     const std::string file = DataPath("plot_columns.p");
     const std::string out = RunOk("plot filename=" + file + " burnin=2 parameter=pi(A) match=a;");
     EXPECT_EQ(out.substr(0, out.find("   Plotting")), "   Setting plot filename to " + file +
-                                                         "\n   Setting plot burnin to 2\n"
-                                                         "   Setting plot matching to All\n");
+                                                          "\n   Setting plot burnin to 2\n"
+                                                          "   Setting plot matching to All\n");
     EXPECT_EQ(plotParams.fileName, file);
     EXPECT_EQ(plotParams.burnin, 2);
     EXPECT_EQ(plotParams.parameter, "pi(A)");

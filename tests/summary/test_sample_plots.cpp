@@ -2,6 +2,7 @@
 #include "summary/matrix_scope.h"
 #include "summary/sample_stats.h"
 #include "summary/summary_fixture.h"
+
 #include "support/capture.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 namespace qv {
 namespace {
 
+using qvtest::Lines;
 using qvtest::MatrixScope;
 using qvtest::PrintedTo;
-using qvtest::Lines;
 
 // A plot row with marks at the given columns.
 std::string Row(std::initializer_list<std::pair<int, char>> marks) {
@@ -28,19 +29,26 @@ const std::string kArrows = "   ^                                               
 TEST(SumpPlot, DrawsBinMeansBetweenTheirExtremes) {
     // Generations 0..60 put the rows in bins 0, 20, 40 and 59; the two rows
     // of bin 20 average to -8.2.
-    MatrixScope m({"Gen", "LnL", "TL"},
-                  {{0, -10, 1}, {20, -9.2, 1}, {20.5, -7.2, 1}, {40, -6.2, 1}, {60, -4, 1}}, 5);
+    MatrixScope m({"Gen", "LnL", "TL"}, {{0, -10, 1}, {20, -9.2, 1}, {20.5, -7.2, 1}, {40, -6.2, 1}, {60, -4, 1}}, 5);
     const auto lines = Lines(PrintedTo([&](FILE* fp) { EXPECT_EQ(PrintPlot(fp, m.values()), NO_ERROR); }));
     const std::vector<std::string> expected = {
         "",
         kTop + "-4.00",
         Row({{59, '*'}}),  // row 14
-        Row({}), Row({}), Row({}), Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
         Row({{40, '*'}}),  // row 9: (int)(3.8 / 6 * 15)
-        Row({}), Row({}), Row({}), Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({}),
         Row({{20, '*'}}),  // row 4: (int)(1.8 / 6 * 15)
-        Row({}), Row({}), Row({}),
-        Row({{0, '*'}}),   // row 0
+        Row({}),
+        Row({}),
+        Row({}),
+        Row({{0, '*'}}),  // row 0
         kAxis + "-10.00",
         kArrows,
         "   0" + std::string(60, ' ') + "60",

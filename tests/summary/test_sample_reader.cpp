@@ -1,8 +1,9 @@
 // Reading the last block of samples of a parameter file: the three passes,
 // comments, line ends, and the messages of plot and sump.
+#include "base/files.h"
 #include "summary/sample_files.h"
 #include "summary/summary_fixture.h"
-#include "base/files.h"
+
 #include "support/capture.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ Reading ReadWithPasses(const std::string& path, int burnin) {
     f.burnin = burnin;
     FILE* fp = nullptr;
     qvtest::StdoutCapture capture;
-    r.status = OpenSampleFile(f, &r.block, &fp) == NO_ERROR && AllocReadingBuffers(f, r.block.longestLine) == NO_ERROR &&
+    r.status = OpenSampleFile(f, &r.block, &fp) == NO_ERROR &&
+                       AllocReadingBuffers(f, r.block.longestLine) == NO_ERROR &&
                        FindLastBlock(f, fp, &r.block, true, false) == NO_ERROR &&
                        MeasureBlock(f, fp, &r.block, -1, false) == NO_ERROR &&
                        AllocSampleMatrix(f, static_cast<std::size_t>(r.block.rows) * r.block.columns) == NO_ERROR
@@ -103,45 +105,68 @@ struct PlotReadCase {
 
 TEST_F(SampleReaderTest, PlotMessages) {
     const PlotReadCase cases[] = {
-        {"two blocks: the last one counts", "[ID: 1]\nGen\tlnL\n1\t-5\n2\t-4\n3\t-3\nGen\tlnL\n5\t-2\n6\t-1\n", 1,
-         {"   Found 2 parameter lines in file \"%s\"", "   Of the 2 lines, 1 of them will be summarized (starting at line 8)",
-          "   (Only the last set of lines will be read, in case multiple", "   parameter blocks are present in the same file.)",
-          "   1 rows and 2 columns in each row", "   Successfully read 1 lines from last parameter block"},
+        {"two blocks: the last one counts",
+         "[ID: 1]\nGen\tlnL\n1\t-5\n2\t-4\n3\t-3\nGen\tlnL\n5\t-2\n6\t-1\n",
+         1,
+         {"   Found 2 parameter lines in file \"%s\"",
+          "   Of the 2 lines, 1 of them will be summarized (starting at line 8)",
+          "   (Only the last set of lines will be read, in case multiple",
+          "   parameter blocks are present in the same file.)", "   1 rows and 2 columns in each row",
+          "   Successfully read 1 lines from last parameter block"},
          true},
-        {"exponent notation starts a new block", "Gen\tlnL\n1\t-5\n2\t1.5e-05\n3\t-4\n4\t-3\n", 0,
+        {"exponent notation starts a new block",
+         "Gen\tlnL\n1\t-5\n2\t1.5e-05\n3\t-4\n4\t-3\n",
+         0,
          {"   Found 2 parameter lines in file \"%s\"", "   All 2 lines will be summarized (starting at line 4)",
           "   Could not find a column labelled \"Gen\" "},
          false},
         {"nan makes a line a header", "Gen\tlnL\n1\tnan\n", 0, {"   No parameters were found in file %s"}, false},
-        {"a comment closing in the block", "Gen lnL\n1 2\n[a\n2 3\n]\n3 4\n", 0,
-         {"   Found 1 parameter lines in file \"%s\"", "   All 1 lines will be summarized (starting at line 6)"}, false},
-        {"trailing comment line", "Gen lnL\n1 2\n2 3\n[end of run]\n", 0, {"   No parameters were found in file %s"},
+        {"a comment closing in the block",
+         "Gen lnL\n1 2\n[a\n2 3\n]\n3 4\n",
+         0,
+         {"   Found 1 parameter lines in file \"%s\"", "   All 1 lines will be summarized (starting at line 6)"},
+         false},
+        {"trailing comment line",
+         "Gen lnL\n1 2\n2 3\n[end of run]\n",
+         0,
+         {"   No parameters were found in file %s"},
          false},
         {"unterminated comment", "Gen lnL\n1 2\n2 3\n[open\n", 0, {"   Unterminated comment in file %s"}, false},
-        {"burn-in equal to the count", "Gen lnL\n1 2\n2 3\n", 2,
+        {"burn-in equal to the count",
+         "Gen lnL\n1 2\n2 3\n",
+         2,
          {"   Of the 2 lines, 0 of them will be summarized (starting at line 4)",
           "   The number of rows or columns is equal to zero"},
          false},
-        {"burn-in above the count", "Gen lnL\n1 2\n2 3\n", 3,
+        {"burn-in above the count",
+         "Gen lnL\n1 2\n2 3\n",
+         3,
          {"   No parameters are sampled as the burnin exceeds the number of lines in last block",
           "   Try setting burnin to a number less than 2"},
          false},
-        {"uneven rows", "Gen lnL x\n1 2 3\n2 3 4\n3 4\n", 0,
-         {"   Number of lines is not even (3 in first line and 2 in 4 line)"}, false},
+        {"uneven rows",
+         "Gen lnL x\n1 2 3\n2 3 4\n3 4\n",
+         0,
+         {"   Number of lines is not even (3 in first line and 2 in 4 line)"},
+         false},
         // The blank line of the burn-in region leaves one sample more.
-        {"blank line in the burn-in region", "Gen lnL\n\n1 2\n2 3\n3 4\n", 1,
+        {"blank line in the burn-in region",
+         "Gen lnL\n\n1 2\n2 3\n3 4\n",
+         1,
          {"   Of the 3 lines, 2 of them will be summarized (starting at line 3)", "   3 rows and 2 columns in each row",
           "   Successfully read 3 lines from last parameter block"},
          true},
-        {"no header line at all", "1 2\n2 3\n", 0,
-         {"   All 2 lines will be summarized (starting at line 1)", "   Could not find a column labelled \"Gen\" "}, false},
+        {"no header line at all",
+         "1 2\n2 3\n",
+         0,
+         {"   All 2 lines will be summarized (starting at line 1)", "   Could not find a column labelled \"Gen\" "},
+         false},
     };
     defMatrix = 1;
     for (const PlotReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("case.p", c.text);
-        const std::string out =
-            Run(FormatString("plot filename=%s burnin=%d parameter=lnl;", path.c_str(), c.burnin));
+        const std::string out = Run(FormatString("plot filename=%s burnin=%d parameter=lnl;", path.c_str(), c.burnin));
         const auto lines = qvtest::Lines(out);
         int at = 0;
         for (const char* e : c.expected) {
@@ -157,8 +182,9 @@ TEST_F(SampleReaderTest, PlotMessages) {
 TEST_F(SampleReaderTest, SumpRefusesTheExtraRowOfABlankBurninLine) {
     Write("r.p", "Gen lnL\n\n1 -2\n2 -3\n3 -4\n");
     const std::string out = RunFails("sump filename=" + File("r") + " nruns=1 burnin=1 plot=no;");
-    EXPECT_TRUE(Contains(out, "   Successfully read 3 lines from last parameter block\n"
-                              "   Unable to read all lines that should contain parameter samples\n"))
+    EXPECT_TRUE(Contains(out,
+                         "   Successfully read 3 lines from last parameter block\n"
+                         "   Unable to read all lines that should contain parameter samples\n"))
         << out;
 }
 

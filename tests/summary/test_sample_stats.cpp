@@ -4,10 +4,9 @@
 #include "summary/sample_stats.h"
 #include "summary/summary_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 

@@ -1,20 +1,19 @@
 // The parameter table and the amino-acid model table.
 #include "base/print.h"
-#include "summary/sample_stats.h"
 #include "summary/matrix_scope.h"
+#include "summary/sample_stats.h"
 #include "summary/summary_fixture.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
+using qvtest::Lines;
 using qvtest::MatrixScope;
 using qvtest::PrintedTo;
-using qvtest::Lines;
 
 // The table row of a column from two-pass statistics on its sorted values.
 std::string ExpectedRow(const std::string& name, int width, std::vector<double> v) {
@@ -74,11 +73,13 @@ TEST(ParamTable, NameWidthFollowsTheLongestName) {
 TEST(ParamTable, SeveralRunsAddThePsrfAndTheFootnote) {
     // Two runs of three samples; column "x" varies, "one" has one value per
     // run position so its within-run variance is 0.
-    std::vector<std::vector<double>> rows = {{1, 1.0, 7}, {2, 2.0, 7}, {3, 4.0, 7}, {1, 2.0, 7}, {2, 3.0, 7}, {3, 7.0, 7}};
+    std::vector<std::vector<double>> rows = {{1, 1.0, 7}, {2, 2.0, 7}, {3, 4.0, 7},
+                                             {1, 2.0, 7}, {2, 3.0, 7}, {3, 7.0, 7}};
     MatrixScope m({"Gen", "x", "one"}, rows, 3);
     const auto lines = Lines(PrintedTo([&](FILE* fp) { PrintParamTable(fp, m.values(), 3, 3, 2); }));
     ASSERT_EQ(lines.size(), 13u);
-    EXPECT_EQ(lines[2], "   Parameter       Mean        Variance       Lower         Upper         Median       PSRF *");
+    EXPECT_EQ(lines[2],
+              "   Parameter       Mean        Variance       Lower         Upper         Median       PSRF *");
     EXPECT_EQ(lines[3], "   " + std::string(10 + 68 + 11, '-'));
     const double psrf = PotentialScaleReduction(m.values(), 3, 3, 2, 1);
     EXPECT_EQ(lines[4], ExpectedRow("x", 9, {1, 2, 4, 2, 3, 7}) + FormatString("  %9.3lf", psrf));
@@ -147,8 +148,9 @@ TEST(AaTable, EveryAamodelColumnHasItsTable) {
     const std::string text = PrintedTo([&](FILE* fp) { PrintAATable(fp, m.values(), 1, 4, 1); });
     const auto lines = Lines(text);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "   Model     Probability"), 2);
-    EXPECT_TRUE(qvtest::Contains(text, "partition(s) 1:\n\n              Posterior\n   Model     Probability\n"
-                                       "   -------------------\n   Poisson      1.000"));
+    EXPECT_TRUE(qvtest::Contains(text,
+                                 "partition(s) 1:\n\n              Posterior\n   Model     Probability\n"
+                                 "   -------------------\n   Poisson      1.000"));
     EXPECT_TRUE(qvtest::Contains(text, "partition(s) 2:"));
     EXPECT_TRUE(qvtest::Contains(text, "   Blosum       1.000"));
 }

@@ -1,12 +1,11 @@
 // The sump command on fixture parameter files: its sections recomputed from
 // the files without the program's reader, its settings and its failures.
-#include "run/run_output.h"
 #include "interpreter/output_file.h"
+#include "run/run_output.h"
 #include "summary/summary_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -14,10 +13,10 @@ namespace {
 using qvtest::Contains;
 using qvtest::DataPath;
 using qvtest::FindLineStarting;
-using qvtest::PFile;
-using qvtest::ReadPFile;
 using qvtest::Lines;
+using qvtest::PFile;
 using qvtest::ReadFile;
+using qvtest::ReadPFile;
 using qvtest::Words;
 
 class SumpTest : public qvtest::SummaryTest {
@@ -105,15 +104,18 @@ TEST_F(SumpTest, OneRunWithBurnin) {
 
     const Samples s = Load(base, 1, 2);
     const auto [arith, harm] = qvtest::ReferenceMarginals(s.Pooled("LnL"));
-    EXPECT_TRUE(Contains(out, "   Estimated marginal likelihoods for run sampled in file \"" + base + ".p\":\n"
-                              "      (Use the harmonic mean for Bayes factor comparisons of models)\n\n"
-                              "   Arithmetic mean   Harmonic mean\n"
-                              "   --------------------------------\n" +
-                              FormatString("     %10.2lf        %10.2lf\n", arith, harm) +
-                              "   --------------------------------\n\n"))
+    EXPECT_TRUE(Contains(out, "   Estimated marginal likelihoods for run sampled in file \"" + base +
+                                  ".p\":\n"
+                                  "      (Use the harmonic mean for Bayes factor comparisons of models)\n\n"
+                                  "   Arithmetic mean   Harmonic mean\n"
+                                  "   --------------------------------\n" +
+                                  FormatString("     %10.2lf        %10.2lf\n", arith, harm) +
+                                  "   --------------------------------\n\n"))
         << out;
-    EXPECT_TRUE(Contains(out, "   Model parameter summaries for run sampled in file \"" + base + "\":\n"
-                              "      (Based on a total of 10 samples out of a total of 12 samples from this analysis)\n"))
+    EXPECT_TRUE(
+        Contains(out, "   Model parameter summaries for run sampled in file \"" + base +
+                          "\":\n"
+                          "      (Based on a total of 10 samples out of a total of 12 samples from this analysis)\n"))
         << out;
     ExpectTableRows(lines, s);
 }
@@ -124,8 +126,9 @@ TEST_F(SumpTest, TwoRunsWithBurnin) {
     const auto lines = Lines(out);
     EXPECT_TRUE(Contains(out, "   Summarizing parameters in files " + base + ".run1.p and " + base + ".run2.p\n"));
     EXPECT_TRUE(Contains(out, "   Found 20 parameter lines in file \"" + base + ".run1.p\"\n"));
-    EXPECT_TRUE(Contains(out, "   Successfully read 15 lines from last parameter block of file 1\n"
-                              "   Expecting the same layout in all subsequent files\n"));
+    EXPECT_TRUE(Contains(out,
+                         "   Successfully read 15 lines from last parameter block of file 1\n"
+                         "   Expecting the same layout in all subsequent files\n"));
     EXPECT_TRUE(Contains(out, "   Successfully read 15 lines from last parameter block of file 2\n"));
     EXPECT_FALSE(Contains(out, "Found 20 parameter lines in file \"" + base + ".run2.p\""));
     EXPECT_TRUE(Contains(out, "   Overlay plot for both runs:\n"));
@@ -135,19 +138,23 @@ TEST_F(SumpTest, TwoRunsWithBurnin) {
     const auto r1 = qvtest::ReferenceMarginals(per[0]);
     const auto r2 = qvtest::ReferenceMarginals(per[1]);
     const auto total = qvtest::ReferenceMarginals(s.Pooled("LnL"));
-    EXPECT_TRUE(Contains(out, "   Estimated marginal likelihoods for runs sampled in files\n"
-                              "      \"" + base + ".run1.p\" and \"" + base + ".run2.p\":\n"
-                              "      (Use the harmonic mean for Bayes factor comparisons of models)\n\n"
-                              "   Run   Arithmetic mean   Harmonic mean\n"
-                              "   --------------------------------------\n" +
-                              FormatString("     1     %10.2lf        %10.2lf\n", r1.first, r1.second) +
-                              FormatString("     2     %10.2lf        %10.2lf\n", r2.first, r2.second) +
-                              "   --------------------------------------\n" +
-                              FormatString("   TOTAL   %10.2lf        %10.2lf\n", total.first, total.second) +
-                              "   --------------------------------------\n\n"))
+    EXPECT_TRUE(Contains(out,
+                         "   Estimated marginal likelihoods for runs sampled in files\n"
+                         "      \"" +
+                             base + ".run1.p\" and \"" + base +
+                             ".run2.p\":\n"
+                             "      (Use the harmonic mean for Bayes factor comparisons of models)\n\n"
+                             "   Run   Arithmetic mean   Harmonic mean\n"
+                             "   --------------------------------------\n" +
+                             FormatString("     1     %10.2lf        %10.2lf\n", r1.first, r1.second) +
+                             FormatString("     2     %10.2lf        %10.2lf\n", r2.first, r2.second) +
+                             "   --------------------------------------\n" +
+                             FormatString("   TOTAL   %10.2lf        %10.2lf\n", total.first, total.second) +
+                             "   --------------------------------------\n\n"))
         << out;
-    EXPECT_TRUE(Contains(out, "      (Summaries are based on a total of 30 samples from 2 runs)\n"
-                              "      (Each run produced 20 samples of which 15 samples were included)\n\n"));
+    EXPECT_TRUE(Contains(out,
+                         "      (Summaries are based on a total of 30 samples from 2 runs)\n"
+                         "      (Each run produced 20 samples of which 15 samples were included)\n\n"));
     ExpectTableRows(lines, s);
 }
 
@@ -178,34 +185,36 @@ TEST_F(SumpTest, ExtremeValuesAreLeftOutOfTheEstimates) {
 
 TEST_F(SumpTest, AminoAcidModelTables) {
     const std::string two = RunOk("sump filename=" + DataPath("sump_aa2") + " plot=no marglike=no;");
-    EXPECT_TRUE(Contains(two, "   Amino acid model probabilities for partition(s) 1,3:\n\n"
-                              "              Posterior     Standard\n"
-                              "   Model     Probability    Deviation\n"
-                              "   ----------------------------------\n"
-                              "   Poisson      0.000       0.000000\n"
-                              "   Jones        0.500       0.707107\n"
-                              "   Dayhoff      0.500       0.707107\n"))
+    EXPECT_TRUE(Contains(two,
+                         "   Amino acid model probabilities for partition(s) 1,3:\n\n"
+                         "              Posterior     Standard\n"
+                         "   Model     Probability    Deviation\n"
+                         "   ----------------------------------\n"
+                         "   Poisson      0.000       0.000000\n"
+                         "   Jones        0.500       0.707107\n"
+                         "   Dayhoff      0.500       0.707107\n"))
         << two;
     EXPECT_EQ(FindLineStarting(Lines(two), "   aamodel"), -1);
     EXPECT_GE(FindLineStarting(Lines(two), "   alpha{all} "), 0);
 
     // One run of 16 samples; the values 12 and -3 are no model.
     const std::string one = RunOk("sump filename=" + DataPath("sump_aa") + " nruns=1 plot=no marglike=no;");
-    EXPECT_TRUE(Contains(one, "   Amino acid model probabilities:\n\n"
-                              "              Posterior\n"
-                              "   Model     Probability\n"
-                              "   -------------------\n"
-                              "   Poisson      0.062\n"
-                              "   Jones        0.062\n"
-                              "   Dayhoff      0.062\n"
-                              "   Mtrev        0.062\n"
-                              "   Mtmam        0.062\n"
-                              "   Wag          0.188\n"
-                              "   Rtrev        0.062\n"
-                              "   Cprev        0.062\n"
-                              "   Vt           0.188\n"
-                              "   Blosum       0.062\n"
-                              "   -------------------\n"))
+    EXPECT_TRUE(Contains(one,
+                         "   Amino acid model probabilities:\n\n"
+                         "              Posterior\n"
+                         "   Model     Probability\n"
+                         "   -------------------\n"
+                         "   Poisson      0.062\n"
+                         "   Jones        0.062\n"
+                         "   Dayhoff      0.062\n"
+                         "   Mtrev        0.062\n"
+                         "   Mtmam        0.062\n"
+                         "   Wag          0.188\n"
+                         "   Rtrev        0.062\n"
+                         "   Cprev        0.062\n"
+                         "   Vt           0.188\n"
+                         "   Blosum       0.062\n"
+                         "   -------------------\n"))
         << one;
 }
 
@@ -219,8 +228,10 @@ TEST_F(SumpTest, AllrunsAddsEveryRunsPlotAndTables) {
     ASSERT_GE(run1, 0);
     EXPECT_GT(run2, run1);
     EXPECT_GT(overlay, run2);
-    const int t1 = FindLineStarting(lines, "   Model parameter summaries for run sampled in file \"" + base + ".run1.p\":");
-    const int t2 = FindLineStarting(lines, "   Model parameter summaries for run sampled in file \"" + base + ".run2.p\":");
+    const int t1 =
+        FindLineStarting(lines, "   Model parameter summaries for run sampled in file \"" + base + ".run1.p\":");
+    const int t2 =
+        FindLineStarting(lines, "   Model parameter summaries for run sampled in file \"" + base + ".run2.p\":");
     const int all = FindLineStarting(lines, "   Model parameter summaries over the runs sampled in files");
     ASSERT_GE(t1, 0);
     EXPECT_EQ(lines[static_cast<std::size_t>(t1 + 1)],
@@ -244,15 +255,19 @@ TEST_F(SumpTest, NothingToDo) {
 
 TEST_F(SumpTest, MissingFileHints) {
     const std::string withSuffix = RunFails("sump filename=" + File("run.p") + " nruns=1;");
-    EXPECT_TRUE(Contains(withSuffix, "   Could not open file \"" + File("run.p") + ".p\"\n"
-                                     "   It appears that you need to remove '.p' from the 'Filename' parameter\n"
-                                     "   Also make sure that 'Nruns' is set correctly\n"))
+    EXPECT_TRUE(Contains(withSuffix, "   Could not open file \"" + File("run.p") +
+                                         ".p\"\n"
+                                         "   It appears that you need to remove '.p' from the 'Filename' parameter\n"
+                                         "   Also make sure that 'Nruns' is set correctly\n"))
         << withSuffix;
     const std::string plain = RunFails("sump filename=" + File("run") + " nruns=3;");
-    EXPECT_TRUE(Contains(plain, "   Summarizing parameters in 3 files (" + File("run") + ".run1.p,\n"
-                                "      " + File("run") + ".run2.p, etc)\n"));
-    EXPECT_TRUE(Contains(plain, "   Could not open file \"" + File("run") + ".run1.p\"\n"
-                                "   Make sure that 'Nruns' is set correctly\n"));
+    EXPECT_TRUE(Contains(plain, "   Summarizing parameters in 3 files (" + File("run") +
+                                    ".run1.p,\n"
+                                    "      " +
+                                    File("run") + ".run2.p, etc)\n"));
+    EXPECT_TRUE(Contains(plain, "   Could not open file \"" + File("run") +
+                                    ".run1.p\"\n"
+                                    "   Make sure that 'Nruns' is set correctly\n"));
     EXPECT_TRUE(Contains(plain, "Error in command \"Sump\"")) << plain;
 }
 
@@ -266,16 +281,20 @@ struct MismatchCase {
 TEST_F(SumpTest, LaterFilesMustFollowTheFirst) {
     const char* run1 = "Gen\tLnL\tTL\n1\t-10\t1\n2\t-11\t2\n3\t-12\t3\n";
     const MismatchCase cases[] = {
-        {"fewer samples", "Gen\tLnL\tTL\n1\t-10\t1\n2\t-11\t2\n",
+        {"fewer samples",
+         "Gen\tLnL\tTL\n1\t-10\t1\n2\t-11\t2\n",
          {"   Incompatible files: First file had 3 while file 2 had 2 post-burnin samples",
           "   Incompatible files: Different number of columns or rows in file 2"}},
-        {"other column count", "Gen\tLnL\n1\t-10\n2\t-11\n3\t-12\n",
+        {"other column count",
+         "Gen\tLnL\n1\t-10\n2\t-11\n3\t-12\n",
          {"   Number of columns is not even (3 in first line of first file and 2 in 2 line of file 2)"}},
         {"other names", "Gen\tLnL\tkappa\n1\t-10\t1\n2\t-11\t2\n3\t-12\t3\n", {"   Non-matching headers in file 2"}},
-        {"other line ends", "Gen\tLnL\tTL\r\n1\t-10\t1\r\n2\t-11\t2\r\n3\t-12\t3\r\n",
+        {"other line ends",
+         "Gen\tLnL\tTL\r\n1\t-10\t1\r\n2\t-11\t2\r\n3\t-12\t3\r\n",
          {"   Nonconforming line termination",
           "   Make sure all input files have the same line termination (Mac, DOS, or UNIX)"}},
-        {"non-digit line", "Gen\tLnL\tTL\n1\t-10\t1\n[\n2\t-11\t2\n]x\n",
+        {"non-digit line",
+         "Gen\tLnL\tTL\n1\t-10\t1\n[\n2\t-11\t2\n]x\n",
          {"   No parameters were found in file \"%s.run2.p\""}},
     };
     for (const MismatchCase& c : cases) {
@@ -312,14 +331,18 @@ TEST_F(SumpTest, ReportFileCarriesTheWholeReport) {
     const std::string file = ReadFile(report);
     EXPECT_EQ(file.substr(0, 21), "[ID: None Available]\n");
     EXPECT_TRUE(Contains(file, "   Overlay plot for both runs:\n"));
-    EXPECT_TRUE(Contains(file, "   Estimated marginal likelihoods for runs sampled in files\n"
-                               "      \"" + base + ".run1.p\" and \"" + base + ".run2.p\":\n"
-                               "   Run   Arithmetic mean   Harmonic mean\n"
-                               "   --------------------------------------\n"))
+    EXPECT_TRUE(Contains(file,
+                         "   Estimated marginal likelihoods for runs sampled in files\n"
+                         "      \"" +
+                             base + ".run1.p\" and \"" + base +
+                             ".run2.p\":\n"
+                             "   Run   Arithmetic mean   Harmonic mean\n"
+                             "   --------------------------------------\n"))
         << file;
-    EXPECT_TRUE(Contains(file, "   --------------------------------------\n"
-                               "   --------------------------------------\n"
-                               "   TOTAL "));
+    EXPECT_TRUE(Contains(file,
+                         "   --------------------------------------\n"
+                         "   --------------------------------------\n"
+                         "   TOTAL "));
     EXPECT_FALSE(Contains(file, "Bayes factor"));
     EXPECT_TRUE(Contains(file, "      (Each run produced 20 samples of which 20 samples were included)\n\n"));
     // The same table as on the screen.
@@ -339,12 +362,15 @@ TEST_F(SumpTest, OneRunReportAndStamp) {
     RunOk("sump filename=" + base + " nruns=1 outputname=" + report + " printtofile=yes;");
     const std::string file = ReadFile(report);
     EXPECT_EQ(file.substr(0, 17), "[ID: 0123456789]\n");
-    EXPECT_TRUE(Contains(file, "\n   Estimated marginal likelihoods for run sampled in file \"" + base + "\"\n\n"
-                               "   Arithmetic mean   Harmonic mean\n"))
+    EXPECT_TRUE(Contains(file, "\n   Estimated marginal likelihoods for run sampled in file \"" + base +
+                                   "\"\n\n"
+                                   "   Arithmetic mean   Harmonic mean\n"))
         << file;
     EXPECT_TRUE(Contains(file, "\n      --------------------------------\n"));
-    EXPECT_TRUE(Contains(file, "   Model parameter summaries for run sampled in file \"" + base + "\":\n\n"
-                               "   (Based on a total of 12 samples out of a total of 12 samples from this analysis)\n\n"));
+    EXPECT_TRUE(
+        Contains(file, "   Model parameter summaries for run sampled in file \"" + base +
+                           "\":\n\n"
+                           "   (Based on a total of 12 samples out of a total of 12 samples from this analysis)\n\n"));
 }
 
 struct SettingCase {
@@ -355,7 +381,8 @@ struct SettingCase {
 
 TEST_F(SumpTest, Settings) {
     const SettingCase cases[] = {
-        {"sump filename=abc.x;", "   Setting sump filename to abc.x\n   Setting sump output file to abc.x.stat\n", true},
+        {"sump filename=abc.x;", "   Setting sump filename to abc.x\n   Setting sump output file to abc.x.stat\n",
+         true},
         {"sump outputname=rep.txt;", "   Setting sump output file name to \"rep.txt\"\n", true},
         {"sump burnin=25;", "   Setting sump burnin to 25\n", true},
         {"sump nruns=4;", "   Setting sump nruns to 4\n", true},

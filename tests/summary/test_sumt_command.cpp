@@ -4,7 +4,6 @@
 #include "summary/sumt_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +12,8 @@ namespace qv {
 namespace {
 
 using qvtest::Contains;
-using qvtest::LinesFrom;
 using qvtest::Lines;
+using qvtest::LinesFrom;
 
 class SumtCommandTest : public qvtest::SumtTest {
 protected:
@@ -51,8 +50,9 @@ TEST_F(SumtCommandTest, TwoRunsWithBranchLengthsGiveTheSplitTable) {
     EXPECT_TRUE(Contains(out, "   Summarizing trees in files \"" + stem + ".run1.t\" and \"" + stem + ".run2.t\"\n"));
     EXPECT_TRUE(Contains(out, "   Found one tree block in file \"" + stem + ".run1.t\" with 5 trees in last block\n"));
     EXPECT_TRUE(Contains(out, "   Expecting the same number of trees in the last tree block of all files\n"));
-    EXPECT_TRUE(Contains(out, "   Read a total of 10 trees in 2 files (sampling 8 of them)\n"
-                              "      (Each file contained 5 trees of which 4 were sampled)\n"));
+    EXPECT_TRUE(Contains(out,
+                         "   Read a total of 10 trees in 2 files (sampling 8 of them)\n"
+                         "      (Each file contained 5 trees of which 4 were sampled)\n"));
     const std::vector<std::string> table = {
         "   ID -- Partition  #obs   Probab.  Stdev(s)   Mean(v)   Var(v)    PSRF  Nruns",
         "   ---------------------------------------------------------------------------",
@@ -201,9 +201,9 @@ TEST_F(SumtCommandTest, RootedTreesWithoutLengthsAndADeletedTaxon) {
         if (w.size() == 4 && w[0] != "ID") probs[w[1]] = w[3];
     }
     const std::map<std::string, std::string> expected = {
-        {"*....", "1.000000"}, {".*...", "1.000000"}, {"..*..", "1.000000"}, {"...*.", "1.000000"},
-        {"....*", "1.000000"}, {"**...", "1.000000"}, {"..***", "1.000000"}, {"...**", "0.750000"},
-        {"..**.", "0.250000"}};
+        {"*....", "1.000000"}, {".*...", "1.000000"}, {"..*..", "1.000000"},
+        {"...*.", "1.000000"}, {"....*", "1.000000"}, {"**...", "1.000000"},
+        {"..***", "1.000000"}, {"...**", "0.750000"}, {"..**.", "0.250000"}};
     EXPECT_EQ(probs, expected);
     const std::vector<std::string> con = FileLines("sumt_rooted.con");
     ASSERT_GE(con.size(), 8u);
@@ -254,8 +254,8 @@ TEST_F(SumtCommandTest, WithoutTreeProbabilitiesNoFileIsWritten) {
 
 TEST_F(SumtCommandTest, SeveralTreeNumbersAreSummarisedOneByOne) {
     LoadTaxa({"W", "X", "Y", "Z"});
-    for (const char* f : {"sumt_two.tree1.run1.t", "sumt_two.tree1.run2.t", "sumt_two.tree2.run1.t",
-                          "sumt_two.tree2.run2.t"})
+    for (const char* f :
+         {"sumt_two.tree1.run1.t", "sumt_two.tree1.run2.t", "sumt_two.tree2.run1.t", "sumt_two.tree2.run2.t"})
         CopyFixture(f);
     const std::string out = SumtOk("filename=" + File("sumt_two") + " ntrees=2 nruns=2");
     EXPECT_TRUE(Contains(out, "\n   Tree reading status for tree 1:\n"));
@@ -270,7 +270,8 @@ TEST_F(SumtCommandTest, SeveralTreeNumbersAreSummarisedOneByOne) {
         const char* row;
     };
     const Case cases[] = {
-        {"sumt_two.tree1.parts", "ID\tPART\tNUM\tPROB\tSTDDEV(s)\tBRLEN\tVAR\tPSRF\tNRUNS", "\t..**\t5\t0.833333\t0.235702\t"},
+        {"sumt_two.tree1.parts", "ID\tPART\tNUM\tPROB\tSTDDEV(s)\tBRLEN\tVAR\tPSRF\tNRUNS",
+         "\t..**\t5\t0.833333\t0.235702\t"},
         {"sumt_two.tree2.parts", "ID\tPART\tNUM\tPROB\tSTDDEV(s)\tNRUNS", "\t.**.\t5\t0.833333\t0.235702\t2"},
     };
     for (const Case& c : cases) {
@@ -279,7 +280,8 @@ TEST_F(SumtCommandTest, SeveralTreeNumbersAreSummarisedOneByOne) {
         EXPECT_TRUE(Contains(parts, std::string("\n") + c.header + "\n"));
         EXPECT_TRUE(Contains(parts, c.row));
     }
-    for (const char* f : {"sumt_two.tree1.con", "sumt_two.tree2.con", "sumt_two.tree1.trprobs", "sumt_two.tree2.trprobs"})
+    for (const char* f :
+         {"sumt_two.tree1.con", "sumt_two.tree2.con", "sumt_two.tree1.trprobs", "sumt_two.tree2.trprobs"})
         EXPECT_TRUE(std::filesystem::exists(File(f))) << f;
 }
 
@@ -291,10 +293,11 @@ TEST_F(SumtCommandTest, AbsentAndDeletedTaxaKeepTheBranchLengthsOfTheirSplits) {
     EXPECT_TRUE(Contains(out, "   The following species was absent from trees:\n      C\n\n"));
     EXPECT_TRUE(Contains(out, "   The following species was pruned from trees:\n      E\n\n"));
     // The included taxa are A, B, D and F; the splits are named by them.
-    const std::map<std::string, std::vector<std::string>> expected = {
-        {".*..", {"0.100000", "0.110000", "0.120000"}}, {"..*.", {"0.600000", "0.620000", "0.620000"}},
-        {"...*", {"0.600000", "0.610000", "0.740000"}}, {".**.", {"0.050000", "0.060000", "N/A"}},
-        {".***", {"0.700000", "0.710000", "0.720000"}}};
+    const std::map<std::string, std::vector<std::string>> expected = {{".*..", {"0.100000", "0.110000", "0.120000"}},
+                                                                      {"..*.", {"0.600000", "0.620000", "0.620000"}},
+                                                                      {"...*", {"0.600000", "0.610000", "0.740000"}},
+                                                                      {".**.", {"0.050000", "0.060000", "N/A"}},
+                                                                      {".***", {"0.700000", "0.710000", "0.720000"}}};
     std::vector<std::string> columns;
     for (const std::string& l : FileLines("sumt_absent.parts")) {
         const std::vector<std::string> w = qvtest::Words(l);
@@ -308,7 +311,8 @@ TEST_F(SumtCommandTest, AbsentAndDeletedTaxaKeepTheBranchLengthsOfTheirSplits) {
         const std::vector<std::string> values = qvtest::Words(lines[static_cast<std::size_t>(tree) + 2]);
         ASSERT_EQ(values.size(), 5u);
         for (std::size_t k = 0; k < 5; k++)
-            EXPECT_EQ(values[k], expected.at(columns[k])[static_cast<std::size_t>(tree)]) << columns[k] << " tree " << tree;
+            EXPECT_EQ(values[k], expected.at(columns[k])[static_cast<std::size_t>(tree)])
+                << columns[k] << " tree " << tree;
     }
 }
 
@@ -318,7 +322,9 @@ TEST_F(SumtCommandTest, BranchLengthsThatAreAllZeroGiveNoPhylogram) {
     EXPECT_TRUE(Contains(out, "   Clade credibility values:\n"));
     EXPECT_FALSE(Contains(out, "   Phylogram:\n"));
     EXPECT_FALSE(Contains(out, "expected changes per site"));
-    EXPECT_EQ(FileLines("zero.con")[7], "   tree con_50_majrule = (A:0.000000,B:0.000000,(C:0.000000,(D:0.000000,E:0.000000)1.00:0.000000)1.00:0.000000);");
+    EXPECT_EQ(
+        FileLines("zero.con")[7],
+        "   tree con_50_majrule = (A:0.000000,B:0.000000,(C:0.000000,(D:0.000000,E:0.000000)1.00:0.000000)1.00:0.000000);");
 }
 
 TEST_F(SumtCommandTest, ALongListOfAbsentTaxaIsBrokenIntoLines) {
@@ -329,10 +335,11 @@ TEST_F(SumtCommandTest, ALongListOfAbsentTaxaIsBrokenIntoLines) {
                        names[11] + "));\nend;\n");
     const std::string out = SumtOk("filename=" + File("few") + " nruns=1");
     // Three names of 15 characters fill a line of 60.
-    const std::string expected = "   The following 8 species were absent from trees:\n"
-                                 "      taxon01________, taxon02________, taxon03________, \n"
-                                 "      taxon04________, taxon05________, taxon06________, \n"
-                                 "      taxon07________, and taxon08________\n\n";
+    const std::string expected =
+        "   The following 8 species were absent from trees:\n"
+        "      taxon01________, taxon02________, taxon03________, \n"
+        "      taxon04________, taxon05________, taxon06________, \n"
+        "      taxon07________, and taxon08________\n\n";
     EXPECT_TRUE(Contains(out, expected)) << out;
 }
 
@@ -341,8 +348,9 @@ TEST_F(SumtCommandTest, OnlyTheLastOfSeveralTreesBlocksIsSummarised) {
           "#NEXUS\nbegin trees;\n tree a = (A,B,(C,(D,E)));\n tree b = (A,B,(C,(D,E)));\nend;\n"
           "begin trees;\n tree c = (A,C,(B,(D,E)));\n tree d = (A,C,(B,(D,E)));\n tree e = (A,C,(B,(D,E)));\nend;\n");
     const std::string out = SumtOk("filename=" + File("blocks") + " nruns=1");
-    EXPECT_TRUE(Contains(out, "   Found 2 tree blocks in file \"" + File("blocks.t") + "\" with 3 trees in last block\n"
-                              "   Only the 3 trees in last tree block will be summarized\n"));
+    EXPECT_TRUE(Contains(out, "   Found 2 tree blocks in file \"" + File("blocks.t") +
+                                  "\" with 3 trees in last block\n"
+                                  "   Only the 3 trees in last tree block will be summarized\n"));
     EXPECT_TRUE(Contains(out, "   Read 3 trees from last tree block (sampling 3 of them)\n"));
     EXPECT_TRUE(Contains(Read("blocks.con"), "(A,C,(B,(D,E)1.00)1.00)"));
 }
@@ -420,7 +428,8 @@ TEST_F(SumtCommandTest, DisplaygeqChoosesTheRowsShown) {
 
 TEST_F(SumtCommandTest, ThePartitionColumnGrowsBeyondNineTaxa) {
     LoadTaxa({"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11", "t12"});
-    Write("wide.t", "#NEXUS\nbegin trees;\n tree a = (t1,t2,(t3,(t4,(t5,(t6,(t7,(t8,(t9,(t10,(t11,t12))))))))));\nend;\n");
+    Write("wide.t",
+          "#NEXUS\nbegin trees;\n tree a = (t1,t2,(t3,(t4,(t5,(t6,(t7,(t8,(t9,(t10,(t11,t12))))))))));\nend;\n");
     const std::string out = SumtOk("filename=" + File("wide") + " nruns=1");
     const std::vector<std::string> block = Block(out, "   ID -- Partition     #obs   Probab.");
     ASSERT_GE(block.size(), 3u);

@@ -3,7 +3,6 @@
 #include "summary/sumt_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -43,14 +42,16 @@ protected:
 };
 
 TEST_F(SumtFailureTest, MissingFilesGiveAHint) {
-    ExpectFailure({}, "nruns=2", {"   Could not open file \"" + File("f") + ".run1.t\"\n",
-                                  "   Make sure that 'Nruns' and 'Ntrees' are set correctly\n"});
+    ExpectFailure({}, "nruns=2",
+                  {"   Could not open file \"" + File("f") + ".run1.t\"\n",
+                   "   Make sure that 'Nruns' and 'Ntrees' are set correctly\n"});
     // A file name that already ends in ".t" is looked for with one more.
     Write("x.t", TreeFile(kThreeTrees));
     const std::string out = SumtFails("filename=" + File("x.t") + " nruns=1");
     EXPECT_TRUE(Contains(out, "   Could not open file \"" + File("x.t") + ".t\"\n"));
-    EXPECT_TRUE(Contains(out, "   You probably need to remove '.t' from 'Filename'\n"
-                              "   Also make sure that 'Nruns' and 'Ntrees' are set correctly\n"));
+    EXPECT_TRUE(Contains(out,
+                         "   You probably need to remove '.t' from 'Filename'\n"
+                         "   Also make sure that 'Nruns' and 'Ntrees' are set correctly\n"));
 }
 
 TEST_F(SumtFailureTest, TheBlockStructureOfTheFileIsChecked) {
@@ -61,14 +62,19 @@ TEST_F(SumtFailureTest, TheBlockStructureOfTheFileIsChecked) {
     };
     const std::string f = File("f.t");
     const Case cases[] = {
-        {"unterminated block", "#NEXUS\nbegin trees;\n tree a = (A,B,(C,(D,E)));\n",
+        {"unterminated block",
+         "#NEXUS\nbegin trees;\n tree a = (A,B,(C,(D,E)));\n",
          {"   Unterminated tree block in file " + f + ". You probably need to\n",
           "   add a new line to the end of the file with \"End;\" on it.\n"}},
-        {"unterminated comment", "#NEXUS\nbegin trees;\n tree a = (A,B,(C,(D,E)));\nend;\n[ note\n",
+        {"unterminated comment",
+         "#NEXUS\nbegin trees;\n tree a = (A,B,(C,(D,E)));\nend;\n[ note\n",
          {"   Unterminated comment in file " + f + "\n"}},
-        {"tree outside a block", "#NEXUS\ntree a = (A,B,(C,(D,E)));\nbegin trees;\n tree b = (A,B,(C,(D,E)));\nend;\n",
-         {"   Found a \"Tree\" statement that is not in a tree block\n", "   Found formatting errors in file " + f + "\n"}},
-        {"end outside a block", "#NEXUS\nend;\nbegin trees;\n tree b = (A,B,(C,(D,E)));\nend;\n",
+        {"tree outside a block",
+         "#NEXUS\ntree a = (A,B,(C,(D,E)));\nbegin trees;\n tree b = (A,B,(C,(D,E)));\nend;\n",
+         {"   Found a \"Tree\" statement that is not in a tree block\n",
+          "   Found formatting errors in file " + f + "\n"}},
+        {"end outside a block",
+         "#NEXUS\nend;\nbegin trees;\n tree b = (A,B,(C,(D,E)));\nend;\n",
          {"   Found inappropriate \"End\" statement in file\n", "   Found formatting errors in file " + f + "\n"}},
         {"no trees", "#NEXUS\nbegin trees;\nend;\n", {"   No trees were found in last tree block of file " + f + "\n"}},
         {"no block", "#NEXUS\n[nothing here]\n", {"   No trees were found in last tree block of file " + f + "\n"}},
@@ -95,9 +101,11 @@ TEST_F(SumtFailureTest, TheFilesOfTheRunsMustAgree) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"tree count", TreeFile({"(A,B,(C,(D,E)))", "(A,B,(C,(D,E)))"}),
+        {"tree count",
+         TreeFile({"(A,B,(C,(D,E)))", "(A,B,(C,(D,E)))"}),
          {"   Found 3 trees in first file but 2 trees in file 2\n"}},
-        {"branch lengths", TreeFile({"(A:1,B:1,(C:1,(D:1,E:1):1):1)", "(A,B,(C,(D,E)))", "(A,B,(C,(D,E)))"}),
+        {"branch lengths",
+         TreeFile({"(A:1,B:1,(C:1,(D:1,E:1):1):1)", "(A,B,(C,(D,E)))", "(A,B,(C,(D,E)))"}),
          {"   Tree files with and without brlens mixed\n"}},
         {"line ends", TreeFile(kThreeTrees, "\r\n"), {"   Inconsistent line termination for file 2\n"}},
     };

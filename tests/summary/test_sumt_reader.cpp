@@ -1,19 +1,19 @@
 // Reading trees: the lines of a trees block replayed through the command
 // parser, the translate table, the Newick descriptions with their branch
 // lengths, rooting at the outgroup, pruning of deleted taxa and burn-in.
+#include "base/bitsets.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
-#include "base/bitsets.h"
+#include "tree/newick_text.h"
 #include "summary/splits.h"
 #include "summary/sumt_fixture.h"
 #include "summary/tree_file_reader.h"
-#include "support/newick_test_support.h"
-#include "tree/newick_text.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/newick_test_support.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -120,13 +120,13 @@ TEST_F(TreeReaderTest, TheTokensBuildWhatTheTextReaderBuilds) {
 }
 
 TEST_F(TreeReaderTest, TheFormOfTheTreeFilesOfARun) {
-    ASSERT_EQ(Replay({"   translate", "      1 A,", "      2 B,", "      3 C,", "      4 D,", "      5 E;",
-                      "   tree rep.1 = ((2:0.200000,3:0.300000):0.050000,4:0.400000,(5:0.500000,1:0.100000):0.600000);"}),
-              NO_ERROR)
+    ASSERT_EQ(
+        Replay({"   translate", "      1 A,", "      2 B,", "      3 C,", "      4 D,", "      5 E;",
+                "   tree rep.1 = ((2:0.200000,3:0.300000):0.050000,4:0.400000,(5:0.500000,1:0.100000):0.600000);"}),
+        NO_ERROR)
         << out_;
-    const std::map<std::string, double> expected = {{".*...", 0.2}, {"..*..", 0.3}, {"...*.", 0.4},
-                                                    {"....*", 0.5}, {".****", 0.1}, {".**..", 0.05},
-                                                    {".***.", 0.6}};
+    const std::map<std::string, double> expected = {{".*...", 0.2}, {"..*..", 0.3},  {"...*.", 0.4}, {"....*", 0.5},
+                                                    {".****", 0.1}, {".**..", 0.05}, {".***.", 0.6}};
     EXPECT_EQ(Lengths(), expected);
 }
 
@@ -137,8 +137,8 @@ TEST_F(TreeReaderTest, UnrootedAndRootedDescriptionsGiveOneSplitPerBranch) {
         std::size_t splits;
     };
     const Case cases[] = {
-        {"tree t = (A,B,C);", 0, 3},           // 2k - 3
-        {"tree t = ((A,B),C);", 1, 4},         // 2k - 2: the clade of all taxa is not a split
+        {"tree t = (A,B,C);", 0, 3},    // 2k - 3
+        {"tree t = ((A,B),C);", 1, 4},  // 2k - 2: the clade of all taxa is not a split
         {"tree t = ((A,B),(C,(D,E)));", 1, 8},
         {"tree t = ((A,B),C,(D,E));", 0, 7},
     };
@@ -176,7 +176,8 @@ TEST_F(TreeReaderTest, MalformedTreesFailWithTheirMessage) {
         {{"tree t = ((1,2),(3,4),0);"}, "   Taxon number is out of range\n"},
         {{"tree t = ((1,2),(3,4),6);"}, "   Taxon number is out of range\n"},
         {{"tree t = ((1,2),(3,4),2);"}, "   Taxon name 2 has already been used in tree\n"},
-        {{"translate 1 A, 2 B;", "tree t = ((1,2),(3,4),5);"}, "   Could not find taxon 3 in list of translation taxa\n"},
+        {{"translate 1 A, 2 B;", "tree t = ((1,2),(3,4),5);"},
+         "   Could not find taxon 3 in list of translation taxa\n"},
         {{"translate 1 A, 2 B, 3 C, 4 D, 5 E, 6 A;"}, "   Too many entries in translation table\n"},
         {{"translate 1 A, 1 B;"}, "   Already found name (1) in list\n"},
         {{"translate 1 A, 2 A;"}, "   Already found name (A) in list\n"},
@@ -197,13 +198,13 @@ TEST_F(TreeReaderTest, TreesAndTranslationsAreRefusedOutsideATreesBlock) {
     sumtBrlensDef = 0;
     ASSERT_EQ(AllocBits(numTaxa), NO_ERROR);
     EXPECT_TRUE(Contains(RunFails("tree t = (A,B,C);"), "   You must be in a trees block to read a tree\n"));
-    EXPECT_TRUE(
-        Contains(RunFails("translate 1 A;"), "   You must be in a trees block to read a translate command\n"));
+    EXPECT_TRUE(Contains(RunFails("translate 1 A;"), "   You must be in a trees block to read a translate command\n"));
     FreeBits();
     defMatrix = 0;
-    EXPECT_TRUE(Contains(RunFails("tree t = (A,B,C);"), "   A matrix must be specified before a tree can be read in\n"));
-    EXPECT_TRUE(Contains(RunFails("translate 1 A;"),
-                         "   A matrix must be specified before a translate command can be used\n"));
+    EXPECT_TRUE(
+        Contains(RunFails("tree t = (A,B,C);"), "   A matrix must be specified before a tree can be read in\n"));
+    EXPECT_TRUE(
+        Contains(RunFails("translate 1 A;"), "   A matrix must be specified before a translate command can be used\n"));
     defMatrix = 1;
 }
 
@@ -222,8 +223,8 @@ TEST_F(TreeReaderTest, UnrootedTreesAreSummarisedWithoutTheOutgroup) {
         int hidden;  // the taxon that no split contains
     };
     const Case cases[] = {
-        {2, "tree t = (A,B,(C,(D,E)));", 2},   // the third taxon
-        {0, "tree t = (B,(C,D),E);", 1},       // A is absent: the lowest taxon present
+        {2, "tree t = (A,B,(C,(D,E)));", 2},  // the third taxon
+        {0, "tree t = (B,(C,D),E);", 1},      // A is absent: the lowest taxon present
         {4, "tree t = ((A,B),(C,D),E);", 4},
     };
     for (const Case& c : cases) {
@@ -243,13 +244,16 @@ TEST_F(TreeReaderTest, PruningDeletedTaxaJoinsTheirBranches) {
     };
     const Case cases[] = {
         // the sibling of D is a tip: E takes the branch below their parent
-        {{3}, "tree t = (A:1,B:2,(C:3,(D:4,E:5):6):7);",
+        {{3},
+         "tree t = (A:1,B:2,(C:3,(D:4,E:5):6):7);",
          {{".*...", 2}, {"..*..", 3}, {"....*", 11}, {"..*.*", 7}, {".**.*", 1}}},
         // the sibling of C is an inner node
-        {{2}, "tree t = (A:1,B:2,(C:3,(D:4,E:5):6):7);",
+        {{2},
+         "tree t = (A:1,B:2,(C:3,(D:4,E:5):6):7);",
          {{".*...", 2}, {"...*.", 4}, {"....*", 5}, {"...**", 13}, {".*.**", 1}}},
         // both taxa of a cherry of a rooted tree
-        {{3, 4}, "tree t = ((A:1,B:1):1,(C:1,(D:1,E:2):3):4);",
+        {{3, 4},
+         "tree t = ((A:1,B:1):1,(C:1,(D:1,E:2):3):4);",
          {{"*....", 1}, {".*...", 1}, {"**...", 1}, {"..*..", 5}}},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,14 @@
 // The split bookkeeping: the storage of the split and topology tables, the
 // counting of splits with their branch-length statistics, the sort by
 // frequency and the renumbering onto the included taxa.
-#include "summary/splits.h"
 #include "summary/matrix_scope.h"
+#include "summary/splits.h"
 #include "summary/sumt_fixture.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace qv {
@@ -257,8 +257,8 @@ TEST_F(SplitTableTest, SplitsAreShownWithTheFirstTaxonOutsideForUnrootedTrees) {
 TEST_F(SplitTableTest, StoredSplitsAreRenumberedOntoTheIncludedTaxa) {
     Alloc(1, 0);
     for (int i : {0, 1, 3, 5}) sumTaxaFound[i] = 1;  // C and E are not included
-    Count({1, 3}, -1.0);  // B, D
-    Count({2, 5}, -1.0);  // C, F
+    Count({1, 3}, -1.0);                             // B, D
+    Count({2, 5}, -1.0);                             // C, F
     ASSERT_EQ(ReorderParts(), NO_ERROR);
     EXPECT_EQ(numIncludedTaxa, 4);
     EXPECT_EQ(Word(0), 0x6);  // ranks 1 and 2

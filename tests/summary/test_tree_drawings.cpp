@@ -8,11 +8,10 @@
 #include "summary/tree_drawings.h"
 #include "summary/tree_probs.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,8 +91,8 @@ private:
 };
 
 std::vector<std::string> Cladogram(ConTreeText& t, int showSupport = 1) {
-    return qvtest::Lines(
-        qvtest::PrintedTo([&](FILE* fp) { EXPECT_EQ(ShowConTree(fp, t.size(), t.root(), 80, showSupport), NO_ERROR); }));
+    return qvtest::Lines(qvtest::PrintedTo(
+        [&](FILE* fp) { EXPECT_EQ(ShowConTree(fp, t.size(), t.root(), 80, showSupport), NO_ERROR); }));
 }
 
 std::vector<std::string> Phylogram(ConTreeText& t) {

@@ -1,9 +1,8 @@
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace qvtest {
@@ -30,8 +29,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const std::string& first,
-                                   std::size_t count, std::size_t from) {
+std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const std::string& first, std::size_t count,
+                                   std::size_t from) {
     for (std::size_t i = from; i < lines.size(); i++) {
         if (lines[i] != first) continue;
         const std::size_t end = i + std::min(count, lines.size() - i);

@@ -42,8 +42,8 @@ std::vector<std::string> Lines(const std::string& text);
 
 // The lines from the first one equal to first at or after from, count of
 // them (fewer at the end); none when no line is equal to first.
-std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const std::string& first,
-                                   std::size_t count, std::size_t from = 0);
+std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const std::string& first, std::size_t count,
+                                   std::size_t from = 0);
 
 // The text of a file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);

@@ -8,15 +8,14 @@
 #include "base/settings.h"
 #include "run/chain_params.h"
 #include "run/chain_state.h"
-#include "include/mem_allocs.h"
 #include "run/run_state.h"
 #include "mcmc/swaps.h"
-#include "support/program_reset.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 

@@ -8,6 +8,7 @@
 #include "interpreter/command_table.h"
 #include "interpreter/parser.h"
 #include "interpreter/tokenizer.h"
+
 #include "support/capture.h"
 
 #include <string>

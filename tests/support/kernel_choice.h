@@ -6,11 +6,10 @@
 
 #include "base/kernel_registry.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 

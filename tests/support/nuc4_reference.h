@@ -25,20 +25,36 @@ using qv::QvlFlt;
 // Nucleotide state sets: A 1, C 2, G 4, T 8.
 inline int StateSetOf(char c) {
     switch (c) {
-        case 'A': case 'a': return 1;
-        case 'C': case 'c': return 2;
-        case 'G': case 'g': return 4;
-        case 'T': case 't': case 'U': case 'u': return 8;
-        case 'R': case 'r': return 5;
-        case 'Y': case 'y': return 10;
-        case 'M': case 'm': return 3;
-        case 'K': case 'k': return 12;
-        case 'S': case 's': return 6;
-        case 'W': case 'w': return 9;
-        case 'H': case 'h': return 11;
-        case 'B': case 'b': return 14;
-        case 'V': case 'v': return 7;
-        case 'D': case 'd': return 13;
+        case 'A':
+        case 'a': return 1;
+        case 'C':
+        case 'c': return 2;
+        case 'G':
+        case 'g': return 4;
+        case 'T':
+        case 't':
+        case 'U':
+        case 'u': return 8;
+        case 'R':
+        case 'r': return 5;
+        case 'Y':
+        case 'y': return 10;
+        case 'M':
+        case 'm': return 3;
+        case 'K':
+        case 'k': return 12;
+        case 'S':
+        case 's': return 6;
+        case 'W':
+        case 'w': return 9;
+        case 'H':
+        case 'h': return 11;
+        case 'B':
+        case 'b': return 14;
+        case 'V':
+        case 'v': return 7;
+        case 'D':
+        case 'd': return 13;
         default: return 15;  // N, gap, missing
     }
 }
@@ -132,7 +148,8 @@ inline TestTree MakeTree(int numTaxa, unsigned seed, double meanLength, bool cat
         std::size_t a = 0, b = 1;
         if (!caterpillar) {
             a = std::uniform_int_distribution<std::size_t>(0, active.size() - 1)(rng);
-            do b = std::uniform_int_distribution<std::size_t>(0, active.size() - 1)(rng); while (b == a);
+            do b = std::uniform_int_distribution<std::size_t>(0, active.size() - 1)(rng);
+            while (b == a);
         }
         const int u = active[a], v = active[b];
         t.left[static_cast<std::size_t>(next)] = u;
@@ -171,9 +188,7 @@ struct Model {
         return kind == ModelKind::JC ? std::vector<QvlFlt>{0.25, 0.25, 0.25, 0.25} : freqs;
     }
     QvlFlt Kappa() const { return kind == ModelKind::HKY ? kappa : 1.0; }
-    QvlFlt BaseTime(QvlFlt length) const {
-        return hasPInvar ? length / (1.0 - pInvar) : length;
-    }
+    QvlFlt BaseTime(QvlFlt length) const { return hasPInvar ? length / (1.0 - pInvar) : length; }
 };
 
 // Whether every taxon's state set of character x contains state s.

@@ -7,34 +7,33 @@
 #include "include/mem_allocs.h"
 #include "include/model_settings.h"
 #include "include/param.h"
+#include "base/settings.h"
 #include "interpreter/data.h"
 #include "interpreter/execute.h"
 #include "interpreter/parser.h"
 #include "interpreter/partition.h"
-#include "base/settings.h"
 #include "interpreter/tokenizer.h"
+#include "model/model.h"
+#include "model/model_summary.h"
 #include "run/chain_params.h"
 #include "run/compress.h"
 #include "run/dummy_chars.h"
 #include "run/expanded_models.h"
-#include "mcmc/free_chain.h"
 #include "run/initial_values.h"
 #include "run/model_info.h"
-#include "include/mem_allocs.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "run/std_chars.h"
-#include "model/model.h"
-#include "model/model_summary.h"
-#include "support/program_reset.h"
+#include "mcmc/free_chain.h"
+
 #include "support/capture.h"
 #include "support/command_line.h"
-
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,8 +62,7 @@ protected:
 
     // Executes a NEXUS text as a file; the data must be read.
     void Load(const std::string& nexus) {
-        file_ =
-            testing::TempDir() + "qv-run-test-" + std::to_string(::getpid()) + ".nex";
+        file_ = testing::TempDir() + "qv-run-test-" + std::to_string(::getpid()) + ".nex";
         {
             std::ofstream f(file_, std::ios::binary);
             f << nexus;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "include/param_ids.h"
-#include "support/run_fixture.h"
 #include "tree/run_trees.h"
-#include "tree_test_support.h"
+
 #include "support/capture.h"
+#include "support/run_fixture.h"
+#include "tree_test_support.h"
 
 #include <set>
 #include <string>

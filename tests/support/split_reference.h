@@ -61,7 +61,7 @@ inline std::set<TaxonSet> SplitsOfNewick(const std::string& text, int nTaxa, boo
 }
 
 struct SplitSummary {
-    double avgStdDev = NAN;   // NaN when no split qualifies
+    double avgStdDev = NAN;  // NaN when no split qualifies
     int numSplits = 0;
     // With several runs: pair[i][j] (i < j) the average |f_i - f_j| / 2 over
     // the splits qualifying for that pair, and count[i][j] their number.

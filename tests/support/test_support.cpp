@@ -3,26 +3,25 @@
 // are when qv starts, and every test starts from that state again
 // (ResetProgram). Each test process also gets a temporary folder of its own
 // (testing::TempDir()), since ctest runs tests of one program in parallel.
-#include "support/program_reset.h"
-
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
-#include "app/command_table.h"
-#include "app/qv.h"
-#include "app/state.h"
 #include "base/files.h"
 #include "base/settings.h"
 #include "base/termination.h"
-#include "mcmc/free_chain.h"
-#include "mcmc/run_questions.h"
+#include "interpreter/data.h"
 #include "summary/consensus.h"
 #include "summary/sample_files.h"
 #include "summary/splits.h"
+#include "mcmc/free_chain.h"
+#include "mcmc/run_questions.h"
+#include "app/command_table.h"
+#include "app/qv.h"
+#include "app/state.h"
 
-#include <gtest/gtest.h>
+#include "support/program_reset.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -84,8 +83,7 @@ class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { ResetProgram(); }
 };
 
-const ::testing::Environment* const programEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const ::testing::Environment* const programEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
 
 const bool resetBeforeEachTest = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);

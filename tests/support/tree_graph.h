@@ -5,10 +5,9 @@
 
 #include "support/nuc4_reference.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <utility>

@@ -6,18 +6,18 @@
 
 #include "include/records.h"
 #include "include/tree.h"
-#include "interpreter/data.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "run/run_state.h"
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
-#include "support/program_reset.h"
-#include "support/capture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
+#include "support/program_reset.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,7 +50,9 @@ inline int CountTaxa(const std::string& text) {
 inline TreePtr MakeTree(const std::string& text, int isRooted) {
     TreePtr t(qv::AllocateTree(CountTaxa(text), isRooted));
     EXPECT_NE(t, nullptr);
-    if (t != nullptr) { EXPECT_EQ(qv::RecreateTree(t.get(), text.c_str()), qv::NO_ERROR) << text; }
+    if (t != nullptr) {
+        EXPECT_EQ(qv::RecreateTree(t.get(), text.c_str()), qv::NO_ERROR) << text;
+    }
     return t;
 }
 
@@ -164,11 +166,21 @@ inline void ExpectConsistentTree(qv::Tree* t) {
         ASSERT_GE(p->index, 0);
         ASSERT_LT(p->index, t->nNodes);
         seenIndex[p->index]++;
-        if (p->left != nullptr) { EXPECT_EQ(p->left->anc, p); }
-        if (p->right != nullptr) { EXPECT_EQ(p->right->anc, p); }
-        if (p->anc != nullptr) { EXPECT_TRUE(p->anc->left == p || p->anc->right == p); }
-        if (p->left != nullptr) { EXPECT_LT(position[p->left->memoryIndex], i); }
-        if (p->right != nullptr) { EXPECT_LT(position[p->right->memoryIndex], i); }
+        if (p->left != nullptr) {
+            EXPECT_EQ(p->left->anc, p);
+        }
+        if (p->right != nullptr) {
+            EXPECT_EQ(p->right->anc, p);
+        }
+        if (p->anc != nullptr) {
+            EXPECT_TRUE(p->anc->left == p || p->anc->right == p);
+        }
+        if (p->left != nullptr) {
+            EXPECT_LT(position[p->left->memoryIndex], i);
+        }
+        if (p->right != nullptr) {
+            EXPECT_LT(position[p->right->memoryIndex], i);
+        }
     }
     for (int k = 0; k < t->nNodes; k++) EXPECT_EQ(seenIndex[k], 1) << "node number " << k;
     for (int i = 0; i < t->nIntNodes; i++) {

@@ -4,10 +4,10 @@
 #include "include/records.h"
 #include "run/run_state.h"
 #include "tree/clock_brlens.h"
+
 #include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 
@@ -121,8 +121,8 @@ TEST_F(ClockBrlens, InitClockBrlensSpacesNodesByLevel) {
 // The cases of placing nodes at calibrated ages: the depths, the clock rate,
 // or the inconsistency that stops it.
 TEST_F(ClockBrlens, InitCalibratedBrlensCases) {
-    Calibration tipTen = Fixed(10.0), tipOne = Fixed(1.0), cherryOld = Uniform(3.0, 5.0),
-                cherryYoung = Fixed(0.5), cherryTight = Uniform(0.5, 1.0005);
+    Calibration tipTen = Fixed(10.0), tipOne = Fixed(1.0), cherryOld = Uniform(3.0, 5.0), cherryYoung = Fixed(0.5),
+                cherryTight = Uniform(0.5, 1.0005);
     struct Case {
         const char* what;
         std::vector<std::pair<std::vector<int>, Calibration*>> dated;
@@ -133,7 +133,11 @@ TEST_F(ClockBrlens, InitCalibratedBrlensCases) {
     };
     const Case cases[] = {
         {"one tip fixed at 10", {{{0}, &tipTen}}, true, 0.1, 1.001, 1.0},
-        {"cherry no younger than its uniform minimum", {{{0}, &tipOne}, {{0, 1}, &cherryOld}}, true, 1.0 / 3.0, 1.0,
+        {"cherry no younger than its uniform minimum",
+         {{{0}, &tipOne}, {{0, 1}, &cherryOld}},
+         true,
+         1.0 / 3.0,
+         1.0,
          1.0 / 3.0},
         {"fixed node not older than its child", {{{0}, &tipOne}, {{0, 1}, &cherryYoung}}, false, 0, 0, 0},
         {"lifting reaches a uniform maximum", {{{0}, &tipOne}, {{0, 1}, &cherryTight}}, false, 0, 0, 0},
@@ -169,7 +173,7 @@ TEST_F(ClockBrlens, InitCalibratedBrlensCases) {
 TEST_F(ClockBrlens, KeepClockBranchesAtLeastMovesOnlyNodesOfShortBranches) {
     struct Case {
         const char* what;
-        double cherry, middle, top;      // depths of (1,2), ((1,2),3) and the top
+        double cherry, middle, top;     // depths of (1,2), ((1,2),3) and the top
         double cherry2, middle2, top2;  // after
     };
     const Case cases[] = {
@@ -192,13 +196,16 @@ TEST_F(ClockBrlens, KeepClockBranchesAtLeastMovesOnlyNodesOfShortBranches) {
         EXPECT_EQ(t->root->left->length, 0.3);
         for (int i = 0; i < t->nNodes; i++) {
             const TreeNode* p = t->allDownPass[i];
-            if (p->left == nullptr) { EXPECT_EQ(p->nodeDepth, 0.0); }
+            if (p->left == nullptr) {
+                EXPECT_EQ(p->nodeDepth, 0.0);
+            }
             if (p->anc == nullptr || p->anc->anc == nullptr) continue;
             EXPECT_GE(p->length, 0.001 - 1e-12);
             EXPECT_EQ(p->length, p->anc->nodeDepth - p->nodeDepth);
         }
         if (c.cherry == c.cherry2 && c.middle == c.middle2) {
-            for (int i = 0; i < t->nNodes; i++) EXPECT_EQ(t->allDownPass[i]->length, before[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < t->nNodes; i++)
+                EXPECT_EQ(t->allDownPass[i]->length, before[static_cast<std::size_t>(i)]);
         }
     }
 }
@@ -213,8 +220,8 @@ TEST_F(ClockBrlens, KeepCalibratedBranchesAtLeastLiftsAgesWithTheDepths) {
         Calibration* cherry;  // of (1,2), at depth 1e-7
         bool ok;
     };
-    for (const Case& c : {Case{"uniform", &loose, true}, Case{"undated", nullptr, true},
-                          Case{"fixed", &fixed, false}, Case{"uniform maximum reached", &tight, false}}) {
+    for (const Case& c : {Case{"uniform", &loose, true}, Case{"undated", nullptr, true}, Case{"fixed", &fixed, false},
+                          Case{"uniform maximum reached", &tight, false}}) {
         SCOPED_TRACE(c.what);
         qvtest::TreePtr t = MakeTree("((1,2),3)", 1);
         SetDepths(t.get(), {{{0, 1}, 1e-7}, {{0, 1, 2}, 1.0}});

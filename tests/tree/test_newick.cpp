@@ -3,12 +3,12 @@
 // text reader in its two forms, on well-formed and malformed descriptions.
 #include "tree/newick_builder.h"
 #include "tree/newick_text.h"
-#include "support/newick_test_support.h"
 
-#include <gtest/gtest.h>
+#include "support/newick_test_support.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 // Pruning the deleted taxa from a tree of all taxa.
 #include "tree/prune_tree.h"
+
 #include "support/user_tree_support.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -64,7 +64,8 @@ TEST_F(PruneTreeTest, KeepsTheInducedTreeWithItsPathLengthsAndRenumbers) {
             int local = 0;
             std::map<std::string, int> localOf;
             for (int taxon = 0; taxon < 8; taxon++)
-                if (taxa_[static_cast<std::size_t>(taxon)].isDeleted == 0) localOf["t" + std::to_string(taxon + 1)] = local++;
+                if (taxa_[static_cast<std::size_t>(taxon)].isDeleted == 0)
+                    localOf["t" + std::to_string(taxon + 1)] = local++;
             int previous = -1;
             for (int j = 0; j < t->nNodes; j++) {
                 const TreeNode* p = &t->nodes[j];
@@ -76,7 +77,9 @@ TEST_F(PruneTreeTest, KeepsTheInducedTreeWithItsPathLengthsAndRenumbers) {
                     previous = p->index;
                 }
             }
-            if (!isRooted) { EXPECT_STREQ(t->root->label, "t8"); }
+            if (!isRooted) {
+                EXPECT_STREQ(t->root->label, "t8");
+            }
             for (int j = t->nNodes; j < 16; j++) EXPECT_EQ(t->nodes[j].anc, nullptr);
         }
     }
@@ -91,7 +94,10 @@ TEST_F(PruneTreeTest, RefusesTreesItCannotPrune) {
     };
     const Case cases[] = {
         {"a taxon missing", "(((1,2),(3,(4,5))),(6,7))", {}, "   Tree to be pruned does not include all taxa\n"},
-        {"a taxon missing, unrooted", "(((1,2),(3,(4,5))),6,8)", {0}, "   Tree to be pruned does not include all taxa\n"},
+        {"a taxon missing, unrooted",
+         "(((1,2),(3,(4,5))),6,8)",
+         {0},
+         "   Tree to be pruned does not include all taxa\n"},
         {"the root tip deleted", kUnrooted, {7}, "   Root cannot be pruned away\n"},
         {"two taxa left", kUnrooted, {0, 1, 2, 3, 4, 5}, "   Pruned tree has less than three taxa in it\n"},
         {"two taxa left, rooted", kRooted, {0, 1, 2, 3, 4, 5}, "   Pruned tree has less than three taxa in it\n"},

@@ -1,12 +1,12 @@
 // The trees of a run as mcmc builds them: tree numbers, branch-length sets of
 // the topologies, final topology ids, constraint fields and the starting
 // tree of every chain.
-#include "support/run_trees_fixture.h"
-
 #include "include/mem_allocs.h"
+#include "run/run_state.h"
 #include "likelihood/storage/like_storage.h"
 #include "mcmc/free_chain.h"
-#include "run/run_state.h"
+
+#include "support/run_trees_fixture.h"
 
 namespace runtest {
 namespace {
@@ -54,7 +54,9 @@ TEST_F(RunTrees, OneTopologyFourChains) {
         qvtest::ExpectConsistentTree(t);
         EXPECT_EQ(t->root->index, qv::localOutGroup);
         for (int i = 0; i < t->nNodes; i++)
-            if (t->allDownPass[i]->anc != nullptr) { EXPECT_EQ(t->allDownPass[i]->length, 0.1); }
+            if (t->allDownPass[i]->anc != nullptr) {
+                EXPECT_EQ(t->allDownPass[i]->length, 0.1);
+            }
         topologies.insert(qvtest::Splits(t));
         // Slot 1 receives its copy at the first generation.
         EXPECT_EQ(GetTree(brl, chain, 1)->root, nullptr);
@@ -129,7 +131,7 @@ TEST_F(RunTrees, UnlinkedBranchLengthsShareOneTopology) {
 TEST_F(RunTrees, FinalTopologyIds) {
     struct Case {
         const char* what;
-        const char* prset;  // typed before the build ("" for none)
+        const char* prset;   // typed before the build ("" for none)
         int splitDivisions;  // 1: two divisions with unlinked branch lengths
         int id;
         int isRooted;
@@ -141,8 +143,7 @@ TEST_F(RunTrees, FinalTopologyIds) {
         {"unrooted constrained, two brlens", "prset topologypr=constraints(1);", 1,
          qv::TOPOLOGY_NONCLOCK_CONSTRAINED_HETERO, 0},
         {"clock uniform", "prset brlenspr=clock:uniform;", 0, qv::TOPOLOGY_CLOCK_UNIFORM, 1},
-        {"clock coalescence, two brlens", "prset brlenspr=clock:coalescence;", 1, qv::TOPOLOGY_CLOCK_UNIFORM_HETERO,
-         1},
+        {"clock coalescence, two brlens", "prset brlenspr=clock:coalescence;", 1, qv::TOPOLOGY_CLOCK_UNIFORM_HETERO, 1},
         {"clock constrained", "prset brlenspr=clock:birthdeath topologypr=constraints(1);", 0,
          qv::TOPOLOGY_CLOCK_CONSTRAINED, 1},
     };
@@ -154,7 +155,9 @@ TEST_F(RunTrees, FinalTopologyIds) {
             SetDivisions({1, 1, 1, 1, 1, 2, 2, 2, 2, 2});
             ASSERT_EQ(Run("unlink brlens=(all);").status, qv::NO_ERROR);
         }
-        if (k.prset[0] != '\0') { ASSERT_EQ(Run(k.prset).status, qv::NO_ERROR); }
+        if (k.prset[0] != '\0') {
+            ASSERT_EQ(Run(k.prset).status, qv::NO_ERROR);
+        }
         Chains(1, 2);
         const Captured c = BuildTrees();
         qv::Param* top = Topology();
@@ -215,8 +218,7 @@ TEST_F(RunTrees, ConstraintsThatSayNothingAreSwitchedOff) {
     ASSERT_EQ(c.status, qv::NO_ERROR) << c.out;
     EXPECT_TRUE(c.Has("   WARNING: Constraint 0 is uninformative and will be disregarded\n")) << c.out;
     EXPECT_TRUE(c.Has("   WARNING: Constraint 1 is uninformative and will be disregarded\n")) << c.out;
-    EXPECT_TRUE(c.Has("   WARNING: Constraint 4 is a duplicate of another constraint and will be ignored\n"))
-        << c.out;
+    EXPECT_TRUE(c.Has("   WARNING: Constraint 4 is a duplicate of another constraint and will be ignored\n")) << c.out;
     // Switched off in the division, so the second chain says nothing more.
     const std::string once = "   WARNING: Constraint 0 is uninformative";
     EXPECT_EQ(c.out.find(once), c.out.rfind(once));

@@ -1,10 +1,9 @@
 // Allocation and release of single trees.
 #include "tree/tree_utils.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -69,16 +68,14 @@ TEST_P(AllocateTreeShapes, CountsAndZeroedRecords) {
     FreeTree(t);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, AllocateTreeShapes,
-    ::testing::Values(TreeShapeCase{4, 1, 8, 3},       // rooted: 2n nodes, n-1 interior
-                      TreeShapeCase{4, 0, 6, 2},       // unrooted: 2n-2 nodes, n-2 interior
-                      TreeShapeCase{3, 0, 4, 1},       // smallest unrooted tree with an interior node
-                      TreeShapeCase{2, 0, 2, 0},       // root tip and its neighbour only
-                      TreeShapeCase{1, 1, 2, 0},       // root node above a single tip
-                      TreeShapeCase{2, 1, 4, 1},
-                      TreeShapeCase{500, 0, 998, 498},
-                      TreeShapeCase{500, 1, 1000, 499}));
+INSTANTIATE_TEST_SUITE_P(Shapes, AllocateTreeShapes,
+                         ::testing::Values(TreeShapeCase{4, 1, 8, 3},  // rooted: 2n nodes, n-1 interior
+                                           TreeShapeCase{4, 0, 6, 2},  // unrooted: 2n-2 nodes, n-2 interior
+                                           TreeShapeCase{3, 0, 4, 1},  // smallest unrooted tree with an interior node
+                                           TreeShapeCase{2, 0, 2, 0},  // root tip and its neighbour only
+                                           TreeShapeCase{1, 1, 2, 0},  // root node above a single tip
+                                           TreeShapeCase{2, 1, 4, 1}, TreeShapeCase{500, 0, 998, 498},
+                                           TreeShapeCase{500, 1, 1000, 499}));
 
 TEST(AllocateTree, RefusesCountsThatGiveNoTree) {
     struct Case {
@@ -86,8 +83,9 @@ TEST(AllocateTree, RefusesCountsThatGiveNoTree) {
         int isRooted;
     };
     const Case cases[] = {
-        {0, 1}, {0, 0}, {-5, 1}, {-5, 0},  // no tips at all
-        {1, 0},                            // an unrooted tree needs a root tip and a neighbour
+        {0, 1},       {0, 0},
+        {-5, 1},      {-5, 0},               // no tips at all
+        {1, 0},                              // an unrooted tree needs a root tip and a neighbour
         {INT_MAX, 1}, {INT_MAX / 2 + 1, 0},  // 2n does not fit an int
     };
     for (const Case& c : cases) {

@@ -2,18 +2,18 @@
 #include "include/mem_allocs.h"
 #include "include/param_ids.h"
 #include "base/bitsets.h"
+#include "model/model.h"
 #include "run/chain_params.h"
-#include "tree/constraint_tree.h"
 #include "run/run_state.h"
+#include "tree/constraint_tree.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_rooting.h"
-#include "model/model.h"
+
 #include "support/tree_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -23,8 +23,10 @@ namespace {
 // The poly tree storage that BuildStartTree gives the constraint code.
 struct PolyStorage {
     explicit PolyStorage(int n)
-        : nLongs(BitSetWords(n)), sets(static_cast<std::size_t>(2 * n * nLongs), 0),
-          nodes(static_cast<std::size_t>(2 * n)), ptrs(static_cast<std::size_t>(3 * n), nullptr) {
+        : nLongs(BitSetWords(n)),
+          sets(static_cast<std::size_t>(2 * n * nLongs), 0),
+          nodes(static_cast<std::size_t>(2 * n)),
+          ptrs(static_cast<std::size_t>(3 * n), nullptr) {
         for (int i = 0; i < 2 * n; i++) {
             nodes[i] = PolyNode{};
             nodes[i].memoryIndex = nodes[i].index = i;
@@ -190,7 +192,13 @@ TEST_F(ConstraintTest, ConstrainedStartingTreesAlwaysContainTheirClades) {
         {8, BRLENS_UNIFORM, 0, {{1, 2}, {1, 2, 3}, {5, 6, 7}, {0, 4}}},
         {8, BRLENS_EXPONENTIAL, 5, {{0, 1, 2}, {3, 4}, {0, 1, 2, 3, 4}}},
         {7, BRLENS_CLOCK_UNIFORM, 0, {{0, 1}, {2, 3, 4}, {2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}}},
-        {40, BRLENS_UNIFORM, 3, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33}, {32, 33}, {35, 36}}},
+        {40,
+         BRLENS_UNIFORM,
+         3,
+         {{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33},
+          {32, 33},
+          {35, 36}}},
     };
     for (const Case& c : cases) {
         SetUpRun(c.n, c.paramId, c.outgroup);
@@ -210,7 +218,9 @@ TEST_F(ConstraintTest, ConstrainedStartingTreesAlwaysContainTheirClades) {
                 EXPECT_EQ(Below(locked), clade) << "constraint " << k;
                 EXPECT_NE(locked, t->root->left);
             }
-            if (t->isRooted == 0) { EXPECT_EQ(t->root->index, c.outgroup); }
+            if (t->isRooted == 0) {
+                EXPECT_EQ(t->root->index, c.outgroup);
+            }
             int locks = 0;
             for (int i = 0; i < t->nNodes; i++) locks += t->allDownPass[i]->isLocked;
             EXPECT_EQ(locks, static_cast<int>(c.clades.size()));
@@ -246,7 +256,9 @@ TEST_F(ConstraintTest, ResolvedConstraintTreeCountsAndOutgroupPlace) {
             }
             ASSERT_EQ(CopyToTreeFromPolyTree(t, &storage.tree), 0);
             qvtest::ExpectConsistentTree(t);
-            if (isRooted) { EXPECT_EQ(t->root->index, 2 * n - 1); }
+            if (isRooted) {
+                EXPECT_EQ(t->root->index, 2 * n - 1);
+            }
             for (int i = 0; i < t->nIntNodes; i++) EXPECT_EQ(t->intDownPass[i]->index, n + i);
         }
         FreeTree(t);

@@ -4,11 +4,11 @@
 #include "tree/prior_terms.h"
 #include "tree/starting_tree.h"
 #include "tree/tree_priors.h"
+
 #include "support/tree_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace qv {
@@ -227,8 +227,8 @@ TEST(PriorTerms, ClockTreesTakeTheHeightOfTheirTopNode) {
     mp.treeHeightExp = 0.5;
     EXPECT_NEAR(Term(BRLENS_CLOCK_UNIFORM, mp, {}, {}, t.get(), &clock), std::log(0.5) - 1.0, 1e-12);
     SetModelText(mp.treeHeightPr, "Gamma");
-    mp.treeHeightGamma[0] = 3.0;  // rate
-    mp.treeHeightGamma[1] = 2.0;  // shape
+    mp.treeHeightGamma[0] = 3.0;                                           // rate
+    mp.treeHeightGamma[1] = 2.0;                                           // shape
     const double gamma = 2.0 * std::log(3.0) - 0.0 + std::log(2.0) - 6.0;  // LnGamma(2) = 0
     EXPECT_NEAR(Term(BRLENS_CALIBRATED_UNIFORM, mp, {}, {}, t.get(), &clock), gamma, 1e-9);
     EXPECT_NEAR(LnTreeHeightPrior(t.get(), &mp), gamma, 1e-9);
@@ -259,8 +259,10 @@ TEST(PriorTerms, BranchLengthsWithoutTheirTreeFail) {
         const ClockPriorValues* clock;
     };
     const Case cases[] = {
-        {BRLENS_UNIFORM, nullptr, nullptr},        {BRLENS_EXPONENTIAL, rooted.get(), nullptr},
-        {BRLENS_CLOCK_UNIFORM, unrooted.get(), &clock}, {BRLENS_CLOCK_BIRTHDEATH, rooted.get(), nullptr},
+        {BRLENS_UNIFORM, nullptr, nullptr},
+        {BRLENS_EXPONENTIAL, rooted.get(), nullptr},
+        {BRLENS_CLOCK_UNIFORM, unrooted.get(), &clock},
+        {BRLENS_CLOCK_BIRTHDEATH, rooted.get(), nullptr},
     };
     for (const Case& c : cases) {
         double term = 0.0;

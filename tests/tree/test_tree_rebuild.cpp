@@ -1,10 +1,10 @@
 // Rebuilding trees from the Newick text of tree files.
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
+
 #include "support/tree_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -64,13 +64,8 @@ TEST(RecreateTree, RebuildsEveryTreeItWrites) {
         int isRooted;
     };
     const Case cases[] = {
-        {"(1,2,3)", 0},
-        {"((1,2),3,4)", 0},
-        {"(1,(2,3),4)", 0},
-        {"(((1,5),(2,4)),(3,7),6)", 0},
-        {"(1,2)", 1},
-        {"((1,2),3)", 1},
-        {"(((1,2),3),(4,(5,6)))", 1},
+        {"(1,2,3)", 0}, {"((1,2),3,4)", 0}, {"(1,(2,3),4)", 0},           {"(((1,5),(2,4)),(3,7),6)", 0},
+        {"(1,2)", 1},   {"((1,2),3)", 1},   {"(((1,2),3),(4,(5,6)))", 1},
     };
     const std::string large = "(" + LeftComb(1, 11) + "," + RightComb(12, 34) + ",35)";
     const std::string largeRooted = "(" + LeftComb(1, 40) + "," + RightComb(41, 70) + ")";

@@ -1,11 +1,11 @@
 // Rooting, derooting and moving the calculation root of trees.
 #include "tree/tree_rooting.h"
 #include "tree/tree_utils.h"
+
 #include "support/tree_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace qv {
@@ -78,8 +78,8 @@ TEST(MoveCalculationRoot, RefusesRootedTreesAndForeignOutgroups) {
         Tree* tree;
         int outgroup;
     };
-    const Case cases[] = {{rooted.get(), 0}, {unrooted.get(), -1}, {unrooted.get(), 4}, {unrooted.get(), 5},
-                          {unrooted.get(), 1000}};
+    const Case cases[] = {
+        {rooted.get(), 0}, {unrooted.get(), -1}, {unrooted.get(), 4}, {unrooted.get(), 5}, {unrooted.get(), 1000}};
     for (const Case& c : cases) {
         const auto image = Image(c.tree);
         const std::string out = qvtest::Captured([&] { EXPECT_EQ(MoveCalculationRoot(c.tree, c.outgroup), ERROR); });
@@ -157,7 +157,7 @@ TEST(DerootTree, JoinsTheTwoTopBranches) {
     EXPECT_EQ(t->root->index, 0);
     EXPECT_EQ(t->root->left->length, 1.0);  // the branch from A's cherry node
     const auto lengths = qvtest::SplitLengths(t.get());
-    EXPECT_EQ(lengths.at({2, 3}), 1.0);     // the two joined top branches
+    EXPECT_EQ(lengths.at({2, 3}), 1.0);  // the two joined top branches
     for (int tip = 1; tip < 4; tip++) EXPECT_EQ(lengths.at({tip}), 1.0);
     qvtest::ExpectConsistentTree(t.get());
 }

@@ -5,12 +5,12 @@
 #include "run/run_state.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
-#include "support/tree_test_support.h"
 
-#include <gtest/gtest.h>
+#include "support/tree_test_support.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -71,11 +71,16 @@ TEST_F(RunTreesTest, RecordShapesFollowTheBranchLengthParameter) {
         int id, isRooted, isCalibrated, nNodes, nIntNodes;
     };
     const Case cases[] = {
-        {BRLENS_CLOCK_UNIFORM, 1, 0, 10, 4},        {BRLENS_CLOCK_COALESCENCE, 1, 0, 10, 4},
-        {BRLENS_CLOCK_BIRTHDEATH, 1, 0, 10, 4},     {BRLENS_CALIBRATED_UNIFORM, 1, 1, 10, 4},
-        {BRLENS_CALIBRATED_COALESCENCE, 1, 1, 10, 4}, {BRLENS_CALIBRATED_BIRTHDEATH, 1, 1, 10, 4},
-        {BRLENS_UNIFORM, 0, 0, 8, 3},               {BRLENS_EXPONENTIAL, 0, 0, 8, 3},
-        {BRLENS_PARSIMONY, 0, 0, 8, 3},             {TOPOLOGY_PARSIMONY_UNIFORM, 0, 0, 8, 3},
+        {BRLENS_CLOCK_UNIFORM, 1, 0, 10, 4},
+        {BRLENS_CLOCK_COALESCENCE, 1, 0, 10, 4},
+        {BRLENS_CLOCK_BIRTHDEATH, 1, 0, 10, 4},
+        {BRLENS_CALIBRATED_UNIFORM, 1, 1, 10, 4},
+        {BRLENS_CALIBRATED_COALESCENCE, 1, 1, 10, 4},
+        {BRLENS_CALIBRATED_BIRTHDEATH, 1, 1, 10, 4},
+        {BRLENS_UNIFORM, 0, 0, 8, 3},
+        {BRLENS_EXPONENTIAL, 0, 0, 8, 3},
+        {BRLENS_PARSIMONY, 0, 0, 8, 3},
+        {TOPOLOGY_PARSIMONY_UNIFORM, 0, 0, 8, 3},
         {TOPOLOGY_PARSIMONY_CONSTRAINED, 0, 0, 8, 3},
     };
     int parts[2] = {0, 1};
@@ -144,8 +149,12 @@ TEST_F(RunTreesTest, UnrootedRandomTreeHangsFromTheOutgroup) {
         EXPECT_STREQ(t->root->label, ("t" + std::to_string(outgroup + 1)).c_str());
         for (int i = 0; i < t->nNodes; i++) {
             TreeNode* p = t->allDownPass[i];
-            if (p->anc != nullptr) { EXPECT_EQ(p->length, 0.1); }
-            if (p->left == nullptr) { EXPECT_STREQ(p->label, ("t" + std::to_string(p->index + 1)).c_str()); }
+            if (p->anc != nullptr) {
+                EXPECT_EQ(p->length, 0.1);
+            }
+            if (p->left == nullptr) {
+                EXPECT_STREQ(p->label, ("t" + std::to_string(p->index + 1)).c_str());
+            }
             EXPECT_EQ(p->upDateCl, 1);
             EXPECT_EQ(p->lockID, -1);
         }
@@ -174,7 +183,9 @@ TEST_F(RunTreesTest, RootedRandomTreeIsUltrametricWithHeightByLevel) {
         for (int i = 0; i < t->nNodes - 1; i++) {
             TreeNode* p = t->allDownPass[i];
             level[p] = p->left == nullptr ? 0 : std::max(level[p->left], level[p->right]) + 1;
-            if (p->left == nullptr) { EXPECT_EQ(p->nodeDepth, 0.0); }
+            if (p->left == nullptr) {
+                EXPECT_EQ(p->nodeDepth, 0.0);
+            }
             if (p != top) {
                 EXPECT_DOUBLE_EQ(p->length, p->anc->nodeDepth - p->nodeDepth);
                 EXPECT_GT(p->length, 0.0);
@@ -230,7 +241,9 @@ TEST_F(RunTreesTest, EveryClockStartingTreeKeepsItsShortestBranch) {
             for (int i = 0; i < t->nNodes - 1; i++) {
                 const TreeNode* p = t->allDownPass[i];
                 level[p] = p->left == nullptr ? 0 : std::max(level[p->left], level[p->right]) + 1;
-                if (p->anc->anc != nullptr) { ASSERT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12); }
+                if (p->anc->anc != nullptr) {
+                    ASSERT_NEAR(p->length, p->anc->nodeDepth - p->nodeDepth, 1e-12);
+                }
             }
             const TreeNode* top = t->root->left;
             if (c.constraints.empty() && !c.datedTip) {

@@ -1,12 +1,12 @@
 // Down passes, node utilities, copies and the drawing of trees.
 #include "tree/tree_draw.h"
 #include "tree/tree_utils.h"
-#include "support/tree_test_support.h"
 
-#include <gtest/gtest.h>
+#include "support/tree_test_support.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
 
@@ -45,12 +45,12 @@ TEST(TreeDownPass, NodesOfOtherShapesAreLeftOut) {
     // its subtree is walked, the node itself is left out.
     Tree* t = AllocateTree(3, 1);
     TreeNode* n = t->nodes;
-    n[5].left = &n[4];                 // root node
+    n[5].left = &n[4];  // root node
     n[4].anc = &n[5];
-    n[4].left = &n[0];                 // top node
+    n[4].left = &n[0];  // top node
     n[4].right = &n[3];
     n[0].anc = n[3].anc = &n[4];
-    n[3].right = &n[1];                // odd shape: right child only
+    n[3].right = &n[1];  // odd shape: right child only
     n[1].anc = &n[3];
     for (int i = 0; i < 6; i++) n[i].index = i;
     t->root = &n[5];
@@ -191,7 +191,9 @@ TEST(TreeCopy, CopyMapsLinksIntoTheTargetAndClearsUpdateFlags) {
     for (int i = 0; i < to->nNodes; i++) {
         TreeNode* q = &to->nodes[i];
         for (TreeNode* link : {q->left, q->right, q->anc})
-            if (link != nullptr) { EXPECT_TRUE(link >= to->nodes && link < to->nodes + to->nNodes); }
+            if (link != nullptr) {
+                EXPECT_TRUE(link >= to->nodes && link < to->nodes + to->nNodes);
+            }
         EXPECT_EQ(q->clSpace[1], i);
         EXPECT_EQ(q->lockID, i);
         EXPECT_STREQ(q->label, from->nodes[i].label);
@@ -199,7 +201,8 @@ TEST(TreeCopy, CopyMapsLinksIntoTheTargetAndClearsUpdateFlags) {
     }
     EXPECT_EQ(to->nodes[0].distance, 1.0);  // not part of a tree copy
     EXPECT_EQ(to->root, &to->nodes[from->root->memoryIndex]);
-    for (int k = 0; k < to->nIntNodes; k++) EXPECT_EQ(to->intDownPass[k]->memoryIndex, from->intDownPass[k]->memoryIndex);
+    for (int k = 0; k < to->nIntNodes; k++)
+        EXPECT_EQ(to->intDownPass[k]->memoryIndex, from->intDownPass[k]->memoryIndex);
 
     Tree* small = AllocateTree(4, 1);
     EXPECT_EQ(CopyToTreeFromTree(small, from.get()), 1);
@@ -270,17 +273,15 @@ TEST(TreeDraw, ThreeTaxonUnrootedTree) {
         std::snprintf(t->nodes[i].label, sizeof t->nodes[i].label, "taxon_%d", t->nodes[i].index + 1);
     const std::string out = qvtest::Captured([&] { EXPECT_EQ(ShowMCMCTree(t.get()), 0); });
     const std::string dashes(58, '-');
-    const std::string expected = "   /" + dashes + " taxon_1\n" +
-                                 "   |" + std::string(58, ' ') + " \n" +
-                                 "   +" + dashes + " taxon_2\n" +
-                                 "   |\n" +
-                                 "   \\" + dashes + " taxon_3\n";
+    const std::string expected = "   /" + dashes + " taxon_1\n" + "   |" + std::string(58, ' ') + " \n" + "   +" +
+                                 dashes + " taxon_2\n" + "   |\n" + "   \\" + dashes + " taxon_3\n";
     EXPECT_EQ(out, expected);
 }
 
 TEST(TreeDraw, RootedTreeRowsAndColumns) {
     auto t = MakeTree("((1,2),3)", 1);
-    for (int i = 0; i < t->nNodes; i++) std::snprintf(t->nodes[i].label, sizeof t->nodes[i].label, "T%d", t->nodes[i].index);
+    for (int i = 0; i < t->nNodes; i++)
+        std::snprintf(t->nodes[i].label, sizeof t->nodes[i].label, "T%d", t->nodes[i].index);
     const std::string out = qvtest::Captured([&] { ShowMCMCTree(t.get()); });
     const std::vector<std::string> lines = qvtest::Lines(out);
     // Tips on rows 0, 2 and 4; the cherry joins at level 1 of 2, so its

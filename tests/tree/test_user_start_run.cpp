@@ -1,11 +1,11 @@
 // The starting trees of every chain of a run built from the user tree of the
 // usertree command.
-#include "support/run_trees_fixture.h"
-#include "support/user_tree_support.h"
 #include "tree/user_tree.h"
 
-#include <gtest/gtest.h>
+#include "support/run_trees_fixture.h"
+#include "support/user_tree_support.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,8 @@ protected:
     // The starting tree of every chain, with its lengths.
     static std::vector<std::string> ChainTrees() {
         std::vector<std::string> trees;
-        for (int c = 0; c < qv::numLocalChains; c++) trees.push_back(qvtest::WriteNewick(qv::GetTree(Brlens(), c, 0), true));
+        for (int c = 0; c < qv::numLocalChains; c++)
+            trees.push_back(qvtest::WriteNewick(qv::GetTree(Brlens(), c, 0), true));
         return trees;
     }
 };

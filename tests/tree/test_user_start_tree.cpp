@@ -1,18 +1,18 @@
 // Starting trees from the user tree, on user trees built by hand: re-rooting,
 // pruning, constraints, perturbations, branch lengths and refusals.
 #include "include/param_ids.h"
+#include "model/model.h"
 #include "run/chain_params.h"
 #include "tree/constraint_tree.h"
 #include "tree/run_trees.h"
 #include "tree/starting_tree.h"
 #include "tree/user_start_tree.h"
-#include "model/model.h"
-#include "support/user_tree_support.h"
 
-#include <gtest/gtest.h>
+#include "support/user_tree_support.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +31,8 @@ protected:
         for (int t : deleted) taxa_[static_cast<std::size_t>(t)].isDeleted = 1;
         numLocalTaxa = n - static_cast<int>(deleted.size());
         outGroupNum = outgroup;
-        localOutGroup = outgroup - static_cast<int>(std::count_if(deleted.begin(), deleted.end(), [&](int t) { return t < outgroup; }));
+        localOutGroup = outgroup - static_cast<int>(std::count_if(deleted.begin(), deleted.end(),
+                                                                  [&](int t) { return t < outgroup; }));
         numLocalChains = numChains;
         ASSERT_EQ(AllocateMcmcTrees(1), NO_ERROR);
         ASSERT_EQ(SetRunTreeShape(0, paramId, 1, relParts_), NO_ERROR);
@@ -135,8 +136,8 @@ TEST_F(UserStartTreeTest, BranchLengthsOfTheUnrootedStartingTree) {
     const std::map<std::vector<int>, double> lengths = qvtest::SplitLengths(Record());
     // Splits by the side without taxon 1.
     const std::map<std::vector<int>, double> expected = {
-        {{1, 2, 3, 4, 5}, MIN_BRLEN}, {{1}, 0.25}, {{2}, 0.5}, {{3}, 0.75}, {{4}, 2e-6}, {{5}, 3.0},
-        {{2, 3, 4, 5}, MIN_BRLEN},    {{2, 3, 4}, 0.0625},     {{3, 4}, 0.125},
+        {{1, 2, 3, 4, 5}, MIN_BRLEN}, {{1}, 0.25},         {{2}, 0.5},      {{3}, 0.75}, {{4}, 2e-6}, {{5}, 3.0},
+        {{2, 3, 4, 5}, MIN_BRLEN},    {{2, 3, 4}, 0.0625}, {{3, 4}, 0.125},
     };
     EXPECT_EQ(lengths, expected);
 }
@@ -159,7 +160,8 @@ TEST_F(UserStartTreeTest, TipsOfCalibratedTaxaAreDatedInACalibratedTree) {
     taxa_[3].calibration.age = 2.0;
     std::vector<Calibration*> local;
     for (int t = 0; t < 6; t++)
-        if (taxa_[static_cast<std::size_t>(t)].isDeleted == 0) local.push_back(&taxa_[static_cast<std::size_t>(t)].calibration);
+        if (taxa_[static_cast<std::size_t>(t)].isDeleted == 0)
+            local.push_back(&taxa_[static_cast<std::size_t>(t)].calibration);
     qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
     qvtest::TreePtr user = qvtest::UserTreeOf("((1,2),((3,(4,5)),6))", 6);
     int seed = 1;
@@ -191,30 +193,100 @@ TEST_F(UserStartTreeTest, RefusalsPrintTheirLinesAndFreeTheCopy) {
         const char* out;
     };
     const Case cases[] = {
-        {"no user tree", 6, nullptr, BRLENS_EXPONENTIAL, 5, {}, {}, 0,
+        {"no user tree",
+         6,
+         nullptr,
+         BRLENS_EXPONENTIAL,
+         5,
+         {},
+         {},
+         0,
          "   A user tree has not been defined to start chain\n"},
-        {"unrooted tree, rooted analysis", 6, "((1,2),(3,(4,5)),6)", BRLENS_CLOCK_UNIFORM, 5, {}, {}, 0,
+        {"unrooted tree, rooted analysis",
+         6,
+         "((1,2),(3,(4,5)),6)",
+         BRLENS_CLOCK_UNIFORM,
+         5,
+         {},
+         {},
+         0,
          "   User tree is unrooted but this analysis requires a rooted starting tree\n"},
-        {"outgroup not in the tree", 6, "((1,2),(3,4),5)", BRLENS_EXPONENTIAL, 5, {}, {}, 0,
+        {"outgroup not in the tree",
+         6,
+         "((1,2),(3,4),5)",
+         BRLENS_EXPONENTIAL,
+         5,
+         {},
+         {},
+         0,
          "   Problem moving calculation root\n   Tree to be pruned does not include all taxa\n"
          "   Error in pruning user tree\n"},
-        {"rooted, outgroup not in the tree", 6, "((1,2),((3,4),5))", BRLENS_EXPONENTIAL, 5, {}, {}, 0,
+        {"rooted, outgroup not in the tree",
+         6,
+         "((1,2),((3,4),5))",
+         BRLENS_EXPONENTIAL,
+         5,
+         {},
+         {},
+         0,
          "   Problem derooting tree\n   Problem moving calculation root\n"
          "   Tree to be pruned does not include all taxa\n   Error in pruning user tree\n"},
-        {"a taxon missing", 6, "((1,2),(3,5),6)", BRLENS_EXPONENTIAL, 5, {}, {}, 0,
+        {"a taxon missing",
+         6,
+         "((1,2),(3,5),6)",
+         BRLENS_EXPONENTIAL,
+         5,
+         {},
+         {},
+         0,
          "   Tree to be pruned does not include all taxa\n   Error in pruning user tree\n"},
-        {"outgroup deleted", 6, "((1,2),(3,(4,5)),6)", BRLENS_EXPONENTIAL, 5, {5}, {}, 0,
+        {"outgroup deleted",
+         6,
+         "((1,2),(3,(4,5)),6)",
+         BRLENS_EXPONENTIAL,
+         5,
+         {5},
+         {},
+         0,
          "   Root cannot be pruned away\n   Error in pruning user tree\n"},
-        {"two taxa left", 6, "((1,2),(3,(4,5)),6)", BRLENS_EXPONENTIAL, 5, {0, 1, 2, 3}, {}, 0,
+        {"two taxa left",
+         6,
+         "((1,2),(3,(4,5)),6)",
+         BRLENS_EXPONENTIAL,
+         5,
+         {0, 1, 2, 3},
+         {},
+         0,
          "   Pruned tree has less than three taxa in it\n   Error in pruning user tree\n"},
-        {"constraint broken", 6, "((1,3),(2,(4,5)),6)", BRLENS_EXPONENTIAL, 5, {}, {{0, 1}}, 0,
+        {"constraint broken",
+         6,
+         "((1,3),(2,(4,5)),6)",
+         BRLENS_EXPONENTIAL,
+         5,
+         {},
+         {{0, 1}},
+         0,
          "   Tree breaks defined constraint with index 0\n"
          "   User tree cannot be used as starting tree because it does not fulfil constraints\n"},
         // The one interior node that could be perturbed is locked, while
         // fewer nodes are locked than there are interior nodes.
-        {"every node locked", 4, "((1,2),3,4)", BRLENS_EXPONENTIAL, 3, {}, {{0, 1}}, 1,
+        {"every node locked",
+         4,
+         "((1,2),3,4)",
+         BRLENS_EXPONENTIAL,
+         3,
+         {},
+         {{0, 1}},
+         1,
          "   User tree cannot be perturbed because all nodes are locked\n"},
-        {"every node locked after pruning", 6, "(((1,2),(3,5)),6,4)", BRLENS_EXPONENTIAL, 3, {4, 5}, {{0, 1}}, 5,
+        {"every node locked after pruning",
+         6,
+         "(((1,2),(3,5)),6,4)",
+         BRLENS_EXPONENTIAL,
+         3,
+         {4, 5},
+         {{0, 1}},
+         5,
          "   User tree cannot be perturbed because all nodes are locked\n"},
     };
     for (const Case& c : cases) {
@@ -253,7 +325,9 @@ TEST_F(UserStartTreeTest, PerturbationsAreReproducibleFromTheSeedAndKeepTheLocks
         // raised to the smallest branch length.
         EXPECT_NEAR(TreeLength(t), TreeLength(user.get()), 1e-4);
         for (int i = 0; i < t->nNodes; i++)
-            if (t->allDownPass[i]->anc != nullptr) { EXPECT_GE(t->allDownPass[i]->length, MIN_BRLEN); }
+            if (t->allDownPass[i]->anc != nullptr) {
+                EXPECT_GE(t->allDownPass[i]->length, MIN_BRLEN);
+            }
     }
     // One perturbation always changes the topology.
     int seed = 9;
@@ -274,7 +348,10 @@ TEST_F(UserStartTreeTest, OnePerturbationReachesEveryNeighbourAcrossAnInnerBranc
     SetUpRun(5, 2, {}, BRLENS_EXPONENTIAL);
     qvtest::TreePtr user = qvtest::UserTreeOf("((1:0.1,2:0.2):0.3,(4:0.4,5:0.5):0.6,3:0.7)", 5);
     const std::set<std::set<std::vector<int>>> neighbours = {
-        {{1, 3, 4}, {3, 4}}, {{1, 2}, {3, 4}}, {{2, 3, 4}, {2, 4}}, {{2, 3, 4}, {2, 3}},
+        {{1, 3, 4}, {3, 4}},
+        {{1, 2}, {3, 4}},
+        {{2, 3, 4}, {2, 4}},
+        {{2, 3, 4}, {2, 3}},
     };
     std::set<std::set<std::vector<int>>> reached;
     for (int s = 1; s <= 200; s++) {
@@ -326,7 +403,8 @@ TEST_F(UserStartTreeTest, RootedUserTreesGetClockDepths) {
         SetUpRun(4, 3, {}, BRLENS_CLOCK_UNIFORM);
         qvtest::TreePtr user = qvtest::UserTreeOf(c.text, 4);
         int seed = 1;
-        const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
+        const std::string out =
+            qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
         Tree* t = Record();
         EXPECT_EQ(out, c.kept ? "" : "   Initializing branch lengths of clock-constrained tree\n");
         EXPECT_DOUBLE_EQ(t->root->left->nodeDepth, c.kept ? 3.0 : 1.0);
@@ -463,7 +541,8 @@ TEST_F(UserStartTreeTest, RootedUserTreesStartWithoutBranchesShorterThanTheMinim
         qvtest::ScopedValue<Calibration**> calibrations(localTaxonCalibration, local.data());
         qvtest::TreePtr user = qvtest::UserTreeOf(c.text, c.n);
         int seed = 1;
-        const std::string out = qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
+        const std::string out =
+            qvtest::Captured([&] { EXPECT_EQ(Build(user.get(), c.brlensDef, 0, &seed), NO_ERROR); });
         EXPECT_EQ(out, c.out);
         Tree* t = Record();
         EXPECT_GE(qvtest::ShortestClockBranch(t), 0.001 * (1.0 - 1e-9));

@@ -1,15 +1,14 @@
 // The usertree command: the texts it accepts and refuses, the numbering and
 // down passes of the trees it defines, their branch lengths, and the release
 // of the tree.
-#include "tree/user_tree_fixture.h"
-
 #include "include/mem_allocs.h"
 #include "interpreter/data.h"
+#include "tree/user_tree_fixture.h"
+
 #include "support/capture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

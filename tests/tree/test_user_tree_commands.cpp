@@ -1,11 +1,10 @@
 // showtree, root, deroot and outgroup on the user tree, and the node listing.
+#include "tree/show_tree.h"
 #include "tree/user_tree_fixture.h"
 
-#include "tree/show_tree.h"
 #include "support/capture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -40,12 +39,9 @@ TEST_F(UserTreeCommands, ShowtreeDrawsARootedTree) {
     RunOk("usertree = ((A,B),C);");
     std::string out;
     ASSERT_EQ(Run("showtree;", &out), qv::NO_ERROR);
-    const std::string expected = "\n   Tree is rooted:\n\n" +
-                                 Row(Blanks(30) + "/" + Dashes(28), "A") +
-                                 Row("/" + Dashes(29) + "+") +
-                                 Row("+" + Blanks(29) + "\\" + Dashes(28), "B") +
-                                 Row("|") +
-                                 Row("\\" + Dashes(58), "C") + "\n";
+    const std::string expected = "\n   Tree is rooted:\n\n" + Row(Blanks(30) + "/" + Dashes(28), "A") +
+                                 Row("/" + Dashes(29) + "+") + Row("+" + Blanks(29) + "\\" + Dashes(28), "B") +
+                                 Row("|") + Row("\\" + Dashes(58), "C") + "\n";
     EXPECT_EQ(out, expected);
 }
 
@@ -54,12 +50,8 @@ TEST_F(UserTreeCommands, ShowtreeDrawsAnUnrootedTreeAtItsRootTip) {
     std::string out;
     ASSERT_EQ(Run("showtree;", &out), qv::NO_ERROR);
     // Held at the outgroup A, whose neighbour has C on the left, B on the right.
-    const std::string expected = "\n   Tree is unrooted:\n\n" +
-                                 Row("/" + Dashes(58), "C") +
-                                 Row("|") +
-                                 Row("+" + Dashes(58), "B") +
-                                 "   |\n" +
-                                 "   \\" + Dashes(58) + " A\n" + "\n";
+    const std::string expected = "\n   Tree is unrooted:\n\n" + Row("/" + Dashes(58), "C") + Row("|") +
+                                 Row("+" + Dashes(58), "B") + "   |\n" + "   \\" + Dashes(58) + " A\n" + "\n";
     EXPECT_EQ(out, expected);
 }
 
@@ -74,8 +66,8 @@ TEST_F(UserTreeCommands, ShowtreeOfAFewerTaxaTreeDrawsOnlyItsNodes) {
     RunOk("usertree = (B,D);");
     std::string out;
     ASSERT_EQ(Run("showtree;", &out), qv::NO_ERROR);
-    EXPECT_EQ(out, "\n   Tree is rooted:\n\n" + Row("/" + Dashes(58), "B") + Row("+") +
-                       Row("\\" + Dashes(58), "D") + "\n");
+    EXPECT_EQ(out,
+              "\n   Tree is rooted:\n\n" + Row("/" + Dashes(58), "B") + Row("+") + Row("\\" + Dashes(58), "D") + "\n");
 }
 
 // A tree of more levels than the 60 columns still spreads its levels over
@@ -217,13 +209,11 @@ TEST_F(UserTreeCommands, ShowNodesOfARootedTree) {
     RunOk("usertree = ((A:1,B:2),C:3);");
     const std::string out = Listing(1);
     const std::string d = "depth=0.000000000000000\n";
-    EXPECT_EQ(out,
-              "    N 6 (l=5 r=-1 a=-1) X.XXXXXX " + d +
-              "     N 5 (l=4 r=2 a=6) X.XXXXXX " + d +
-              "       N 4 (l=0 r=1 a=5) 0.100000001490116 " + d +
-              "         N 0 (l=-1 r=-1 a=4) 1.000000000000000 (A) " + d +
-              "         N 1 (l=-1 r=-1 a=4) 2.000000000000000 (B) " + d +
-              "       N 2 (l=-1 r=-1 a=5) 3.000000000000000 (C) " + d);
+    EXPECT_EQ(out, "    N 6 (l=5 r=-1 a=-1) X.XXXXXX " + d + "     N 5 (l=4 r=2 a=6) X.XXXXXX " + d +
+                       "       N 4 (l=0 r=1 a=5) 0.100000001490116 " + d +
+                       "         N 0 (l=-1 r=-1 a=4) 1.000000000000000 (A) " + d +
+                       "         N 1 (l=-1 r=-1 a=4) 2.000000000000000 (B) " + d +
+                       "       N 2 (l=-1 r=-1 a=5) 3.000000000000000 (C) " + d);
 }
 
 }  // namespace

@@ -5,17 +5,16 @@
 // reader gave when the table was written; a change of the reader that keeps
 // every tree keeps the record. After a change that alters the trees on
 // purpose, QV_RECORD_USER_TREES=<file> writes the record anew.
-#include "tree/user_tree_fixture.h"
-#include "support/capture.h"
-
 #include "interpreter/data.h"
 #include "tree/tree_utils.h"
+#include "tree/user_tree_fixture.h"
 
-#include <gtest/gtest.h>
+#include "support/capture.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>

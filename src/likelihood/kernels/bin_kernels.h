@@ -49,12 +49,11 @@ using BinScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeSc
 // done as the values are computed, with the same bits; a node's previous
 // scalers oldScaler (when not null) leave the tree scalers first, as in the
 // four-state kernels.
-using BinCondLikeDownScaledFxn = void (*)(const BinOperand& left, const BinOperand& right, int numChars,
-                                          int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
+using BinCondLikeDownScaledFxn = void (*)(const BinOperand& left, const BinOperand& right, int numChars, int numCats,
+                                          CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler);
+using BinCondLikeRootScaledFxn = void (*)(const BinOperand& left, const BinOperand& right, const BinOperand& rootTip,
+                                          int numChars, int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
                                           const CLFlt* oldScaler);
-using BinCondLikeRootScaledFxn = void (*)(const BinOperand& left, const BinOperand& right,
-                                          const BinOperand& rootTip, int numChars, int numCats, CLFlt* out,
-                                          CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler);
 
 // One compiled set of kernels. The logarithms of the scalers are those of
 // logf in the portable kernels and of the vector logarithm (within one unit

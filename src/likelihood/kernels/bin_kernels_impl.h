@@ -27,7 +27,6 @@
 #pragma once
 
 #include "likelihood/kernels/bin_kernels.h"
-
 #include "likelihood/kernels/kernel_entries_impl.h"
 #include "likelihood/kernels/rescale_impl.h"
 #include "likelihood/kernels/vector_ops.h"
@@ -217,8 +216,8 @@ struct BinKernels {
 
     static constexpr BinKernelTable Table(const char* name) {
         using Entries = KernelEntries<BinKernels, BinOperand>;
-        return BinKernelTable{name, &Entries::Down, &Entries::Root, &Entries::Scale, &Entries::DownScaled,
-                              &Entries::RootScaled};
+        return BinKernelTable{
+            name, &Entries::Down, &Entries::Root, &Entries::Scale, &Entries::DownScaled, &Entries::RootScaled};
     }
 };
 

@@ -30,9 +30,7 @@ inline Floats4 LoadFloats(const float* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline float LaneSum(Floats4 v) {
-    return (v[0] + v[1]) + (v[2] + v[3]);
-}
+inline float LaneSum(Floats4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
 // One word: the new set and its weight (0 when the sets meet).
 inline SafeLong StepWord(SafeLong l, SafeLong r, float w, float* len) {

@@ -53,8 +53,7 @@ struct GenShape {
 // out = conditional likelihoods of a node from its two children. out must
 // not overlap the inputs (a vector kernel may write lanes of later blocks
 // before it computes them).
-using GenCondLikeDownFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenShape& shape,
-                                    CLFlt* out);
+using GenCondLikeDownFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenShape& shape, CLFlt* out);
 // out = conditional likelihoods of the top node of an unrooted tree from its
 // two children and the root tip (through the node's own branch).
 using GenCondLikeRootFxn = void (*)(const GenOperand& left, const GenOperand& right, const GenOperand& rootTip,

@@ -1,11 +1,10 @@
 // The portable n-state kernels in plain C++, the site likelihood shared by
 // every variant, the root frequencies of the covarion model and the kernel
 // scratch.
+#include "numerics/scratch.h"
 #include "likelihood/kernels/gen_kernels.h"
-
 #include "likelihood/kernels/rescale_impl.h"
 #include "likelihood/kernels/vector_ops_generic.h"
-#include "numerics/scratch.h"
 
 #include <cmath>
 #include <cstdint>

@@ -26,7 +26,6 @@
 #pragma once
 
 #include "likelihood/kernels/gen_kernels.h"
-
 #include "likelihood/kernels/kernel_entries_impl.h"
 #include "likelihood/kernels/rescale_impl.h"
 #include "likelihood/kernels/vector_ops.h"
@@ -147,7 +146,7 @@ struct GenKernels {
 
     template <int NumOps, int CV, int S>
     QV_KERNEL_INLINE static void Group(const Prepared* ops, const Layout& d, int k, int lane0, int x0, bool maskLast,
-                                    Mask mask, CLFlt* out) {
+                                       Mask mask, CLFlt* out) {
         V r[S][CV];
         Factor<CV, S>(ops[0], d, k, lane0, x0, r);
 #pragma GCC unroll 2
@@ -159,7 +158,8 @@ struct GenKernels {
                 for (int v = 0; v < CV; ++v) r[s][v] = Ops::Mul(r[s][v], a[s][v]);
         }
         for (int s = 0; s < S; ++s) {
-            CLFlt* dst = out + (static_cast<std::size_t>(x0 + s) * d.numCats + k) * d.n + static_cast<std::size_t>(lane0);
+            CLFlt* dst =
+                out + (static_cast<std::size_t>(x0 + s) * d.numCats + k) * d.n + static_cast<std::size_t>(lane0);
 #pragma GCC unroll 8
             for (int v = 0; v < CV - 1; ++v) Ops::Store(dst + v * W, r[s][v]);
             if (maskLast)
@@ -226,8 +226,7 @@ struct GenKernels {
 #pragma GCC unroll 8
         for (int j = 0; j < n; ++j) {
 #pragma GCC unroll 8
-            for (int s = 0; s < S; ++s)
-                a[s] = Ops::MulAdd(Ops::Set1(c[s * n + j]), Ops::Load(col[s] + j * d.np), a[s]);
+            for (int s = 0; s < S; ++s) a[s] = Ops::MulAdd(Ops::Set1(c[s * n + j]), Ops::Load(col[s] + j * d.np), a[s]);
         }
     }
 
@@ -290,10 +289,18 @@ struct GenKernels {
     static void RunSmall(const Prepared* ops, const Layout& d, Mask mask, CLFlt* out) {
         switch (d.n) {
             case 3: return RunBlocks<NumOps, 3>(ops, d, mask, out);
-            case 5: if constexpr (W >= 5) return RunBlocks<NumOps, 5>(ops, d, mask, out); break;
-            case 6: if constexpr (W >= 6) return RunBlocks<NumOps, 6>(ops, d, mask, out); break;
-            case 7: if constexpr (W >= 7) return RunBlocks<NumOps, 7>(ops, d, mask, out); break;
-            case 8: if constexpr (W >= 8) return RunBlocks<NumOps, 8>(ops, d, mask, out); break;
+            case 5:
+                if constexpr (W >= 5) return RunBlocks<NumOps, 5>(ops, d, mask, out);
+                break;
+            case 6:
+                if constexpr (W >= 6) return RunBlocks<NumOps, 6>(ops, d, mask, out);
+                break;
+            case 7:
+                if constexpr (W >= 7) return RunBlocks<NumOps, 7>(ops, d, mask, out);
+                break;
+            case 8:
+                if constexpr (W >= 8) return RunBlocks<NumOps, 8>(ops, d, mask, out);
+                break;
             default: break;
         }
         RunBlocks<NumOps, 0>(ops, d, mask, out);

@@ -3,8 +3,8 @@
 // products unroll) and once for any number.
 #include "likelihood/kernels/hmm_forward.h"
 
-#include "likelihood/storage/like_storage.h"
 #include "likelihood/site_like.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <cmath>
 #include <cstdint>
@@ -157,8 +157,8 @@ inline void Rescale(int K, QvlFlt b, V* f, long* exponent) {
 // The forward vector of the characters so far is f times 2^exponent; fMax
 // is f's largest value (1 before the first character).
 template <int KC>
-int Forward(const HmmStep* steps, long n, int numCats, const QvlFlt* rates, const CLFlt* scalers,
-            const QvlFlt* powers, QvlFlt* lnL) {
+int Forward(const HmmStep* steps, long n, int numCats, const QvlFlt* rates, const CLFlt* scalers, const QvlFlt* powers,
+            QvlFlt* lnL) {
     using Cats = CatVector<KC>;
     using V = typename Cats::V;
     constexpr int W = Cats::W;

@@ -10,12 +10,12 @@ namespace qv {
 
 namespace {
 
-constexpr KernelFamily<Nuc4KernelTable> kNuc4Family(
-    {Nuc4KernelsGeneric, Nuc4KernelsSse2, Nuc4KernelsAvx2, Nuc4KernelsAvx512});
-constexpr KernelFamily<GenKernelTable> kGenFamily(
-    {GenKernelsGeneric, GenKernelsSse2, GenKernelsAvx2, GenKernelsAvx512});
-constexpr KernelFamily<BinKernelTable> kBinFamily(
-    {BinKernelsGeneric, BinKernelsSse2, BinKernelsAvx2, BinKernelsAvx512});
+constexpr KernelFamily<Nuc4KernelTable> kNuc4Family({Nuc4KernelsGeneric, Nuc4KernelsSse2, Nuc4KernelsAvx2,
+                                                     Nuc4KernelsAvx512});
+constexpr KernelFamily<GenKernelTable> kGenFamily({GenKernelsGeneric, GenKernelsSse2, GenKernelsAvx2,
+                                                   GenKernelsAvx512});
+constexpr KernelFamily<BinKernelTable> kBinFamily({BinKernelsGeneric, BinKernelsSse2, BinKernelsAvx2,
+                                                   BinKernelsAvx512});
 
 }  // namespace
 

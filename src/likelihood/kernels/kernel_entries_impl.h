@@ -71,9 +71,8 @@ struct KernelEntries {
         Impl::template CondLike<2, true>(ops, numChars, numCats, out, nodeScaler, treeScaler, oldScaler);
         LeaveVectorStateClean();
     }
-    static void RootScaled(const Operand& left, const Operand& right, const Operand& rootTip, int numChars,
-                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
-                           const CLFlt* oldScaler) {
+    static void RootScaled(const Operand& left, const Operand& right, const Operand& rootTip, int numChars, int numCats,
+                           CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler) {
         const Operand ops[3] = {left, right, rootTip};
         Impl::template CondLike<3, true>(ops, numChars, numCats, out, nodeScaler, treeScaler, oldScaler);
         LeaveVectorStateClean();

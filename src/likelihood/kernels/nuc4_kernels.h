@@ -55,12 +55,12 @@ struct Nuc4Operand {
 };
 
 // out = conditional likelihoods of a node from its two children.
-using Nuc4CondLikeDownFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
-                                     int numCats, CLFlt* out);
+using Nuc4CondLikeDownFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars, int numCats,
+                                     CLFlt* out);
 // out = conditional likelihoods of the top node of an unrooted tree from its
 // two children and the root tip (through the node's own branch).
-using Nuc4CondLikeRootFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right,
-                                     const Nuc4Operand& rootTip, int numChars, int numCats, CLFlt* out);
+using Nuc4CondLikeRootFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, const Nuc4Operand& rootTip,
+                                     int numChars, int numCats, CLFlt* out);
 // Rescales cl in place, character by character, by its largest value M:
 // nodeScaler[x] = logf(M) and treeScaler[x] += nodeScaler[x]. A character
 // whose values all underflowed (M is 0) is left as it is, with scaler 0.
@@ -71,9 +71,8 @@ using Nuc4ScaleFxn = void (*)(CLFlt* cl, int numChars, int numCats, CLFlt* nodeS
 // nodeScaler[x]. When oldScaler is not null (the node's previous scalers),
 // Nuc4RemoveNodeScalers(treeScaler, oldScaler, numChars) is done first, in
 // the same pass, with the same bits.
-using Nuc4CondLikeDownScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars,
-                                           int numCats, CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler,
-                                           const CLFlt* oldScaler);
+using Nuc4CondLikeDownScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right, int numChars, int numCats,
+                                           CLFlt* out, CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler);
 using Nuc4CondLikeRootScaledFxn = void (*)(const Nuc4Operand& left, const Nuc4Operand& right,
                                            const Nuc4Operand& rootTip, int numChars, int numCats, CLFlt* out,
                                            CLFlt* nodeScaler, CLFlt* treeScaler, const CLFlt* oldScaler);

@@ -24,9 +24,8 @@
 // Everything here has internal linkage (vector_ops.h).
 #pragma once
 
-#include "likelihood/kernels/nuc4_kernels.h"
-
 #include "likelihood/kernels/kernel_entries_impl.h"
+#include "likelihood/kernels/nuc4_kernels.h"
 #include "likelihood/kernels/rescale_impl.h"
 #include "likelihood/kernels/vector_ops.h"
 
@@ -69,9 +68,9 @@ enum class Nuc4Shape { CharSpan, CharsPerVector, General };
 
 struct Nuc4VectorPlan {
     Nuc4Shape shape;
-    int numPatterns;            // vectors per period
+    int numPatterns;  // vectors per period
     int charsPerPeriod;
-    int numVectors;             // whole vectors in the node's row
+    int numVectors;  // whole vectors in the node's row
     int charOffset[kNuc4MaxVectorCats][4];
     int category[kNuc4MaxVectorCats][4];
     bool oneChar[kNuc4MaxVectorCats];  // every group of the vector is the same character
@@ -127,8 +126,7 @@ struct Nuc4Kernels {
 
     // Fills a simple tip's table, or reads the columns of the matrices of any
     // other operand (through scratch, Nuc4TipTableSize floats).
-    static void Prepare(const Nuc4Operand& op, const Nuc4VectorPlan& plan, int numCats, CLFlt* scratch,
-                        Prepared* out) {
+    static void Prepare(const Nuc4Operand& op, const Nuc4VectorPlan& plan, int numCats, CLFlt* scratch, Prepared* out) {
         out->cl = op.cl;
         out->tipState = op.tipState;
         out->table = op.tipTable;
@@ -155,8 +153,7 @@ struct Nuc4Kernels {
 
     // Factor of operand O for vector v; tipAt(op) loads a simple tip's factor.
     template <int O, int TipMask, class TipAt>
-    QV_KERNEL_INLINE static V OperandFactor(const Prepared& op, const Columns& cols, long long v,
-                                            const TipAt& tipAt) {
+    QV_KERNEL_INLINE static V OperandFactor(const Prepared& op, const Columns& cols, long long v, const TipAt& tipAt) {
         if constexpr (((TipMask >> O) & 1) != 0)
             return tipAt(op);
         else
@@ -251,8 +248,7 @@ struct Nuc4Kernels {
     // plan.numPatterns vectors. The characters of a period are rescaled
     // when it is complete.
     template <int NumOps, int TipMask, bool Scaled>
-    static int GeneralLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numCats, CLFlt* out,
-                           CLFlt* maxima) {
+    static int GeneralLoop(const Prepared* ops, const Nuc4VectorPlan& plan, int numCats, CLFlt* out, CLFlt* maxima) {
         const int size = NUC4_STATES * numCats;
         const Columns* cols[NumOps];
         int p = 0;
@@ -263,8 +259,7 @@ struct Nuc4Kernels {
                 const CLFlt* ptrs[G];
 #pragma GCC unroll 4
                 for (int q = 0; q < G; ++q)
-                    ptrs[q] = op.table + op.tipState[char0 + plan.charOffset[p][q]] * numCats +
-                              4 * plan.category[p][q];
+                    ptrs[q] = op.table + op.tipState[char0 + plan.charOffset[p][q]] * numCats + 4 * plan.category[p][q];
                 return plan.oneChar[p] ? Ops::Load(ptrs[0]) : Ops::LoadGroups(ptrs);
             };
             Ops::Store(out + static_cast<long long>(v) * W, Product<NumOps, TipMask>(ops, cols, v, tipAt));
@@ -296,8 +291,7 @@ struct Nuc4Kernels {
                     if constexpr (G >= 4) return CharsPerVectorLoop<NumOps, TipMask, 2, Scaled>(ops, plan, out, maxima);
                 }
                 return 0;
-            case Nuc4Shape::General:
-                return GeneralLoop<NumOps, TipMask, Scaled>(ops, plan, numCats, out, maxima);
+            case Nuc4Shape::General: return GeneralLoop<NumOps, TipMask, Scaled>(ops, plan, numCats, out, maxima);
         }
         return 0;
     }
@@ -324,8 +318,7 @@ struct Nuc4Kernels {
     }
 
     // Groups first .. numChars * numCats - 1, one at a time.
-    static void GroupLoop(const Nuc4Operand* ops, int numOps, long long first, int numChars, int numCats,
-                          CLFlt* out) {
+    static void GroupLoop(const Nuc4Operand* ops, int numOps, long long first, int numChars, int numCats, CLFlt* out) {
         const long long numGroups = static_cast<long long>(numChars) * numCats;
         for (long long g = first; g < numGroups; ++g) {
             const int x = static_cast<int>(g / numCats);

@@ -115,9 +115,7 @@ struct Rescale {
     }
 
     // Whether characters of charSize values go W / charSize to a vector.
-    static constexpr bool SharesVectors(int charSize) {
-        return charSize >= 2 && charSize < W && W % charSize == 0;
-    }
+    static constexpr bool SharesVectors(int charSize) { return charSize >= 2 && charSize < W && W % charSize == 0; }
 
     // maxima[x] = M of character x, x from first on, after dividing its
     // values by it.
@@ -144,8 +142,7 @@ struct Rescale {
             int x = 0;
             for (; x + W <= numChars; x += W)
                 LogScalersBlock<W>(nodeScaler + x, at(treeScaler, x), W, at(oldScaler, x));
-            if (x < numChars)
-                LogScalersBlock<W>(nodeScaler + x, at(treeScaler, x), numChars - x, at(oldScaler, x));
+            if (x < numChars) LogScalersBlock<W>(nodeScaler + x, at(treeScaler, x), numChars - x, at(oldScaler, x));
         } else {
             for (int x = 0; x < numChars; ++x) {
                 const float m = nodeScaler[x];

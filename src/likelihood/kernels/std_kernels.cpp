@@ -5,8 +5,8 @@
 
 #include "likelihood/kernels/bin_kernels.h"
 #include "likelihood/kernels/gen_kernels.h"
-#include "likelihood/slots/kernel_slots.h"
 #include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/slots/kernel_slots.h"
 
 #include <cstddef>
 
@@ -169,8 +169,8 @@ void StdCondLikeDown(const StdOperand& left, const StdOperand& right, const StdS
     CondLike<2>(ops, s, out);
 }
 
-void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip,
-                     const StdShape& s, CLFlt* out) {
+void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip, const StdShape& s,
+                     CLFlt* out) {
     const StdOperand ops[3] = {left, right, rootTip};
     CondLike<3>(ops, s, out);
 }

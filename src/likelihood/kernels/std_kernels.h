@@ -45,7 +45,7 @@ struct StdShape {
     const int* stateSize = nullptr;  // k_x
     const int* tiIndex = nullptr;    // first matrix of character x in the branch's block
     int numGammaCats = 1;
-    int numBetaCats = 1;             // blocks of a two-state character: numBetaCats x numGammaCats
+    int numBetaCats = 1;  // blocks of a two-state character: numBetaCats x numGammaCats
     // The runs of the characters (StdRunsOf), kept by the caller; null: the
     // kernels find them at each call.
     const StdRun* runs = nullptr;
@@ -53,9 +53,7 @@ struct StdShape {
 };
 
 // Blocks of a character of k states.
-inline int StdBlocksOf(const StdShape& s, int k) {
-    return k == 2 ? s.numBetaCats * s.numGammaCats : s.numGammaCats;
-}
+inline int StdBlocksOf(const StdShape& s, int k) { return k == 2 ? s.numBetaCats * s.numGammaCats : s.numGammaCats; }
 
 // Floats of the values of one node.
 long StdNodeSize(const StdShape& s);
@@ -80,8 +78,8 @@ struct StdOperand {
 void StdCondLikeDown(const StdOperand& left, const StdOperand& right, const StdShape& s, CLFlt* out);
 // The same for the top node of an unrooted tree, with the root tip through
 // the node's own branch as third factor.
-void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip,
-                     const StdShape& s, CLFlt* out);
+void StdCondLikeRoot(const StdOperand& left, const StdOperand& right, const StdOperand& rootTip, const StdShape& s,
+                     CLFlt* out);
 // Divides every character's values by the largest of its own B_x k_x values
 // M: nodeScalers[x] = log M, treeScalers[x] += nodeScalers[x], a run at a time
 // through the scalers of the kernel registry (two states the binary scaler,

@@ -19,7 +19,9 @@ namespace {
 // Eight lanes in 32 registers, partial vectors stored with a mask register.
 struct Avx512VlMaskedStore {
     using Mask = __mmask8;
-    QV_KERNEL_INLINE static Mask Make(int count) { return static_cast<__mmask8>(count >= 8 ? 0xFFu : (1u << count) - 1u); }
+    QV_KERNEL_INLINE static Mask Make(int count) {
+        return static_cast<__mmask8>(count >= 8 ? 0xFFu : (1u << count) - 1u);
+    }
     QV_KERNEL_INLINE static void Store(float* p, __m256 v, Mask mask) { _mm256_mask_storeu_ps(p, mask, v); }
 };
 

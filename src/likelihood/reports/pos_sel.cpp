@@ -2,11 +2,11 @@
 #include "likelihood/reports/pos_sel.h"
 
 #include "include/model_settings.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/tiprobs/stationary_freqs.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/stationary_freqs.h"
 
 #include <cstddef>
 #include <vector>

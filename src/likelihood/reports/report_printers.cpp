@@ -6,15 +6,15 @@
 #include "base/print.h"
 #include "base/settings.h"
 #include "interpreter/data.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/slots/nuc4_slots.h"
-#include "likelihood/tiprobs/stationary_freqs.h"
-#include "likelihood/kernels/std_kernels.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "tree/run_trees.h"
+#include "likelihood/kernels/std_kernels.h"
+#include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/stationary_freqs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +89,13 @@ void AppendStdCharacters(int division, const std::vector<std::vector<CLFlt>>& pe
 // The likelihood of each block (beta category outer, gamma inner) of
 // standard character x, each block weighted by its own frequencies (those
 // of its beta category), as the likelihood weighs them.
-std::vector<QvlFlt> StdBlockLikes(const ModelSettings& m, const StdLayout& l, const CLFlt* cl, const QvlFlt* pi,
-                                  int x, std::vector<std::vector<QvlFlt>>* joint) {
+std::vector<QvlFlt> StdBlockLikes(const ModelSettings& m, const StdLayout& l, const CLFlt* cl, const QvlFlt* pi, int x,
+                                  std::vector<std::vector<QvlFlt>>* joint) {
     const int k = m.stateSize[x], blocks = StdBlocksOf(l.shape, k);
     const int perBeta = k == 2 ? m.numGammaCats : blocks;
     std::vector<QvlFlt> likes(static_cast<std::size_t>(blocks), 0.0);
-    if (joint != nullptr) joint->assign(static_cast<std::size_t>(blocks), std::vector<QvlFlt>(static_cast<std::size_t>(k)));
+    if (joint != nullptr)
+        joint->assign(static_cast<std::size_t>(blocks), std::vector<QvlFlt>(static_cast<std::size_t>(k)));
     for (int b = 0; b < blocks; b++) {
         const CLFlt* v = cl + l.start[static_cast<std::size_t>(x)] + static_cast<long>(b) * k;
         const QvlFlt* f = pi + m.bsIndex[x] + static_cast<long>(b / perBeta) * k;
@@ -178,7 +179,8 @@ int PrintAncStates_Std(TreeNode* p, int division, int chain) {
                 a[static_cast<std::size_t>(j)] += block[static_cast<std::size_t>(j)];
                 total += block[static_cast<std::size_t>(j)];
             }
-        for (QvlFlt v : a) probs[static_cast<std::size_t>(x)].push_back(total > 0.0 ? static_cast<CLFlt>(v / total) : 0.0f);
+        for (QvlFlt v : a)
+            probs[static_cast<std::size_t>(x)].push_back(total > 0.0 ? static_cast<CLFlt>(v / total) : 0.0f);
     }
     AppendStdCharacters(division, probs);
     return NO_ERROR;
@@ -207,7 +209,8 @@ int PrintSiteRates_Gen(TreeNode* q, int division, int chain) {
         }
         QvlFlt likeI = 0.0;
         if (m.pInvar != nullptr && m.invCondLikes != nullptr)
-            for (int i = 0; i < n; i++) likeI += m.invCondLikes[static_cast<long>(x) * n + i] * pi[static_cast<std::size_t>(i)];
+            for (int i = 0; i < n; i++)
+                likeI += m.invCondLikes[static_cast<long>(x) * n + i] * pi[static_cast<std::size_t>(i)];
         rates[static_cast<std::size_t>(x)] = static_cast<CLFlt>(SiteRateOf(like.data(), r, K, pInvar, likeI, T[x], mu));
     }
     AppendPerCharacter(division, rates, 1);

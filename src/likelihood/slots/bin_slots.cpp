@@ -3,12 +3,12 @@
 
 #include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/kernels/bin_kernels.h"
-#include "likelihood/slots/kernel_slots.h"
-#include "likelihood/res_likelihood.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/bin_kernels.h"
+#include "likelihood/res_likelihood.h"
+#include "likelihood/slots/kernel_slots.h"
 
 #include <cmath>
 #include <vector>
@@ -62,8 +62,8 @@ int Likelihood_Res(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichS
         QuorvelPrint("%s   WARNING: p(Observed) < LIKE_EPSILON - for division %d p(Observed) = %1.30lf\n", spacer,
                      division, r.pObs);
     else
-        QuorvelPrint("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n", spacer,
-                     division, r.failedChar, r.failedLike);
+        QuorvelPrint("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n", spacer, division,
+                     r.failedChar, r.failedLike);
     *lnL = -HUGE_VAL;
     return ERROR;
 }

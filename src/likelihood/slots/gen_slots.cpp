@@ -2,12 +2,12 @@
 // (likelihood/slots/kernel_slots.h) on the n-state kernels.
 #include "likelihood/slots/gen_slots.h"
 
-#include "likelihood/kernels/gen_kernels.h"
-#include "likelihood/slots/kernel_slots.h"
-#include "likelihood/tiprobs/stationary_freqs.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/gen_kernels.h"
+#include "likelihood/slots/kernel_slots.h"
+#include "likelihood/tiprobs/stationary_freqs.h"
 
 #include <vector>
 
@@ -82,9 +82,7 @@ int CondLikeUp_Gen(TreeNode* p, int division, int chain) { return GenSlots::Cond
 
 int CondLikeDown_NY98(TreeNode* p, int division, int chain) { return Ny98Slots::CondLikeDown(p, division, chain); }
 int CondLikeRoot_NY98(TreeNode* p, int division, int chain) { return Ny98Slots::CondLikeRoot(p, division, chain); }
-int CondLikeScaler_NY98(TreeNode* p, int division, int chain) {
-    return Ny98Slots::CondLikeScaler(p, division, chain);
-}
+int CondLikeScaler_NY98(TreeNode* p, int division, int chain) { return Ny98Slots::CondLikeScaler(p, division, chain); }
 int Likelihood_NY98(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
     return Ny98Slots::Likelihood(p, division, chain, lnL, whichSitePats);
 }

@@ -52,14 +52,14 @@
 #pragma once
 
 #include "include/param.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/kernels/nuc4_kernels.h"
-#include "likelihood/site_like.h"
-#include "likelihood/slots/slot_helpers.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/site_like.h"
+#include "likelihood/slots/slot_helpers.h"
+#include "likelihood/storage/like_storage.h"
 
 #include <vector>
 
@@ -70,7 +70,7 @@ struct NodeShape {
     int numStates = 0;     // n, states of the model
     int numObsStates = 0;  // m, observable states (n or a fraction of it)
     int numChars = 0;
-    int numCats = 1;       // rate categories (gamma categories x omega classes)
+    int numCats = 1;  // rate categories (gamma categories x omega classes)
 };
 
 // out = the values of p given all data, by the blocks of numStates values

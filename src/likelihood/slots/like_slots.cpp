@@ -2,22 +2,22 @@
 // data type and model. A division whose likelihood functions are not part of
 // the program yet stops the run set-up with one line that names the reason.
 #include "include/model_settings.h"
-#include "interpreter/data.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "interpreter/data.h"
 #include "interpreter/state_codes.h"
+#include "run/model_info.h"
+#include "run/run_steps.h"
 #include "likelihood/adgamma.h"
-#include "likelihood/slots/bin_slots.h"
 #include "likelihood/coding_checks.h"
-#include "likelihood/slots/gen_slots.h"
-#include "likelihood/slots/nuc4_slots.h"
 #include "likelihood/pars_like.h"
 #include "likelihood/reports/report_printers.h"
+#include "likelihood/slots/bin_slots.h"
+#include "likelihood/slots/gen_slots.h"
+#include "likelihood/slots/nuc4_slots.h"
 #include "likelihood/slots/std_slots.h"
 #include "likelihood/tiprobs/tiprobs_gen.h"
 #include "likelihood/tiprobs/tiprobs_std.h"
-#include "run/model_info.h"
-#include "run/run_steps.h"
 
 namespace qv {
 

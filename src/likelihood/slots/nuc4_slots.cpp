@@ -4,13 +4,13 @@
 #include "likelihood/slots/nuc4_slots.h"
 
 #include "include/param.h"
-#include "likelihood/slots/kernel_slots.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/kernels/nuc4_kernels.h"
-#include "likelihood/tiprobs/tiprobs_nuc4.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/nuc4_kernels.h"
+#include "likelihood/slots/kernel_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/tiprobs_nuc4.h"
 
 namespace qv {
 
@@ -90,9 +90,7 @@ QvlFlt DivisionRateMult(int division, int chain) {
 
 int CondLikeDown_NUC4(TreeNode* p, int division, int chain) { return Nuc4Slots::CondLikeDown(p, division, chain); }
 int CondLikeRoot_NUC4(TreeNode* p, int division, int chain) { return Nuc4Slots::CondLikeRoot(p, division, chain); }
-int CondLikeScaler_NUC4(TreeNode* p, int division, int chain) {
-    return Nuc4Slots::CondLikeScaler(p, division, chain);
-}
+int CondLikeScaler_NUC4(TreeNode* p, int division, int chain) { return Nuc4Slots::CondLikeScaler(p, division, chain); }
 int Likelihood_NUC4(TreeNode* p, int division, int chain, QvlFlt* lnL, int whichSitePats) {
     return Nuc4Slots::Likelihood(p, division, chain, lnL, whichSitePats);
 }

@@ -29,8 +29,8 @@ CLFlt* FlipToSpare(TreeNode* p, int division, int chain) {
 int DivisionLnL(int status, const SiteLikeResult& result, int division, QvlFlt* lnL) {
     *lnL = result.lnL;
     if (status != NO_ERROR) {
-        QuorvelPrint("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n", spacer,
-                     division, result.failedChar, result.failedLike);
+        QuorvelPrint("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n", spacer, division,
+                     result.failedChar, result.failedLike);
         *lnL = -HUGE_VAL;
         return ERROR;
     }

@@ -1,12 +1,12 @@
 // The likelihood slots of standard divisions.
 #include "likelihood/slots/std_slots.h"
 
-#include "likelihood/slots/kernel_slots.h"
-#include "likelihood/kernels/std_kernels.h"
-#include "likelihood/std_likelihood.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/std_kernels.h"
+#include "likelihood/slots/kernel_slots.h"
+#include "likelihood/std_likelihood.h"
 
 #include <algorithm>
 #include <tuple>
@@ -82,9 +82,9 @@ using StdSlots = KernelSlots<StdFamily>;
 // so that an evaluation allocates nothing once they have grown.
 struct DummyGroups {
     using Key = std::tuple<int, int, int>;
-    std::vector<int> groupOf;                  // of each dummy
-    std::vector<QvlFlt> counts;                // characters of the data in each group
-    std::vector<std::pair<Key, int>> sorted;   // the groups by key
+    std::vector<int> groupOf;                 // of each dummy
+    std::vector<QvlFlt> counts;               // characters of the data in each group
+    std::vector<std::pair<Key, int>> sorted;  // the groups by key
 };
 
 void GroupDummies(const ModelSettings& m, DummyGroups& g) {

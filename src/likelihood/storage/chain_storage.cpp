@@ -4,19 +4,18 @@
 // the tip product tables, two copies of the eigen systems, the
 // autocorrelated-gamma rate probabilities and the ancestral-state scratch.
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/storage/storage_helpers.h"
+#include "interpreter/data.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
 #include "run/std_chars.h"
-
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/storage/storage_helpers.h"
 
 namespace qv {
 
@@ -88,8 +87,7 @@ long StdTiProbSize(int d) {
     }
     if (m.isTiNeeded[0] == 1) size += 4L * m.numGammaCats * m.numBetaCats;
     for (int k = 0; k < m.numChars; k++)
-        if (IsMultistateStdChar(m, k))
-            size += static_cast<long>(m.stateSize[k]) * m.stateSize[k] * m.numGammaCats;
+        if (IsMultistateStdChar(m, k)) size += static_cast<long>(m.stateSize[k]) * m.stateSize[k] * m.numGammaCats;
     return size;
 }
 
@@ -126,7 +124,8 @@ int AllocTiProbs(int n, int numChains) {
         return ERROR;
     }
     memAllocs[ALLOC_TIPROBS] = 1;
-    for (int c = 0; c < numChains; c++) tiProbs[c] = tiProbSpace + static_cast<long>(c) * (2 * n - 1) * 2 * tiProbRowSize;
+    for (int c = 0; c < numChains; c++)
+        tiProbs[c] = tiProbSpace + static_cast<long>(c) * (2 * n - 1) * 2 * tiProbRowSize;
     return NO_ERROR;
 }
 

@@ -3,9 +3,9 @@
 #include "likelihood/storage/like_storage.h"
 
 #include "include/mem_allocs.h"
-#include "likelihood/adgamma.h"
 #include "numerics/matrices.h"
 #include "tree/run_trees.h"
+#include "likelihood/adgamma.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -133,13 +133,20 @@ void FreeLikelihoodStorage() {
         int slot;
         void (*release)();
     } kBlocks[] = {
-        {ALLOC_PARSMATRIX, FreeParsMatrix},       {ALLOC_TERMSTATE, FreeTermState},
-        {ALLOC_ISPARTAMBIG, FreeIsPartAmbig},     {ALLOC_TERMCONDLIKES, FreeTermCondLikes},
-        {ALLOC_INVCONDLIKES, FreeInvCondLikes},   {ALLOC_PARSSETS, FreeParsSets},
-        {ALLOC_CHAINCONDLIKES, FreeChainCondLikes}, {ALLOC_TREESCALERS, FreeCondLikeScalers},
-        {ALLOC_TIPROBS, FreeTiProbs},             {ALLOC_PRELIKES, FreePreLikes},
-        {ALLOC_CIJK, FreeCijks},                  {ALLOC_RATEPROBS, FreeRateProbs},
-        {ALLOC_SITEJUMP, FreeSiteJump},           {ALLOC_MARKOVTIS, FreeMarkovTis},
+        {ALLOC_PARSMATRIX, FreeParsMatrix},
+        {ALLOC_TERMSTATE, FreeTermState},
+        {ALLOC_ISPARTAMBIG, FreeIsPartAmbig},
+        {ALLOC_TERMCONDLIKES, FreeTermCondLikes},
+        {ALLOC_INVCONDLIKES, FreeInvCondLikes},
+        {ALLOC_PARSSETS, FreeParsSets},
+        {ALLOC_CHAINCONDLIKES, FreeChainCondLikes},
+        {ALLOC_TREESCALERS, FreeCondLikeScalers},
+        {ALLOC_TIPROBS, FreeTiProbs},
+        {ALLOC_PRELIKES, FreePreLikes},
+        {ALLOC_CIJK, FreeCijks},
+        {ALLOC_RATEPROBS, FreeRateProbs},
+        {ALLOC_SITEJUMP, FreeSiteJump},
+        {ALLOC_MARKOVTIS, FreeMarkovTis},
         {ALLOC_ANCSTATECONDLIKES, FreeAncStateCondLikes},
     };
     for (const auto& b : kBlocks)

@@ -42,22 +42,16 @@ inline constexpr int MAX_SMALL_JUMP = 10;
 // Distance recorded for a character that follows a data break.
 inline constexpr int BIG_JUMP = 100;
 
-extern int hasMarkovTi[MAX_SMALL_JUMP];       // powers needed
-extern QvlFlt** markovTi[MAX_SMALL_JUMP];     // power i + 1 at entry i
+extern int hasMarkovTi[MAX_SMALL_JUMP];    // powers needed
+extern QvlFlt** markovTi[MAX_SMALL_JUMP];  // power i + 1 at entry i
 
 // ---- Finding a node's storage ----
 
 // Bit d of one of a node's per-division bit arrays (clSpace, tiSpace,
 // scalersSet).
-inline int DivisionBit(const int* bits, int division) {
-    return (bits[division / 32] >> (division % 32)) & 1;
-}
-inline void FlipDivisionBit(int* bits, int division) {
-    bits[division / 32] ^= static_cast<int>(1u << (division % 32));
-}
-inline void SetDivisionBit(int* bits, int division) {
-    bits[division / 32] |= static_cast<int>(1u << (division % 32));
-}
+inline int DivisionBit(const int* bits, int division) { return (bits[division / 32] >> (division % 32)) & 1; }
+inline void FlipDivisionBit(int* bits, int division) { bits[division / 32] ^= static_cast<int>(1u << (division % 32)); }
+inline void SetDivisionBit(int* bits, int division) { bits[division / 32] |= static_cast<int>(1u << (division % 32)); }
 inline void ClearDivisionBit(int* bits, int division) {
     bits[division / 32] &= ~static_cast<int>(1u << (division % 32));
 }
@@ -92,21 +86,21 @@ inline CLFlt* CurrentTiProbs(const TreeNode* p, int division, int chain) {
 
 // Each frees the blocks of one memAllocs slot, whether or not its flag is
 // set, and clears the flag; null pointers are left behind.
-void FreeParsMatrix();          // ALLOC_PARSMATRIX
-void FreeTermState();           // ALLOC_TERMSTATE
-void FreeIsPartAmbig();         // ALLOC_ISPARTAMBIG
-void FreeTermCondLikes();       // ALLOC_TERMCONDLIKES
-void FreeInvCondLikes();        // ALLOC_INVCONDLIKES
-void FreeChainCondLikes();      // ALLOC_CHAINCONDLIKES
-void FreeCondLikeScalers();     // ALLOC_TREESCALERS
-void FreeTiProbs();             // ALLOC_TIPROBS
-void FreePreLikes();            // ALLOC_PRELIKES
-void FreeCijks();               // ALLOC_CIJK
-void FreeSiteJump();            // ALLOC_SITEJUMP
-void FreeMarkovTis();           // ALLOC_MARKOVTIS
-void FreeRateProbs();           // ALLOC_RATEPROBS
-void FreeAncStateCondLikes();   // ALLOC_ANCSTATECONDLIKES
-void FreeParsSets();            // ALLOC_PARSSETS
+void FreeParsMatrix();         // ALLOC_PARSMATRIX
+void FreeTermState();          // ALLOC_TERMSTATE
+void FreeIsPartAmbig();        // ALLOC_ISPARTAMBIG
+void FreeTermCondLikes();      // ALLOC_TERMCONDLIKES
+void FreeInvCondLikes();       // ALLOC_INVCONDLIKES
+void FreeChainCondLikes();     // ALLOC_CHAINCONDLIKES
+void FreeCondLikeScalers();    // ALLOC_TREESCALERS
+void FreeTiProbs();            // ALLOC_TIPROBS
+void FreePreLikes();           // ALLOC_PRELIKES
+void FreeCijks();              // ALLOC_CIJK
+void FreeSiteJump();           // ALLOC_SITEJUMP
+void FreeMarkovTis();          // ALLOC_MARKOVTIS
+void FreeRateProbs();          // ALLOC_RATEPROBS
+void FreeAncStateCondLikes();  // ALLOC_ANCSTATECONDLIKES
+void FreeParsSets();           // ALLOC_PARSSETS
 // All of them, for the slots whose flag is set.
 void FreeLikelihoodStorage();
 

@@ -3,15 +3,15 @@
 // acted on by a parsimony-based proposal. The state-set matrix is compacted
 // to the words of these divisions.
 #include "include/mem_allocs.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/storage/storage_helpers.h"
+#include "interpreter/data.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/storage/storage_helpers.h"
 
 #include <cstring>
 

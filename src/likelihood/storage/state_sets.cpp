@@ -3,18 +3,17 @@
 // stands for state s).
 #include "include/mem_allocs.h"
 #include "include/model_params.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/storage/storage_helpers.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
-#include "model/model.h"
-
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/storage/storage_helpers.h"
 
 namespace qv {
 
@@ -68,8 +67,7 @@ Coding CodingOf(const ModelSettings& m) {
     const bool nuc = m.dataType == DNA || m.dataType == RNA;
     if (nuc && m.nucModelId == NUCMODEL_DOUBLET && m.nCharsPerSite == 2 && m.nParsIntsPerSite == 1)
         return Coding::Doublet;
-    if (nuc && m.nucModelId == NUCMODEL_CODON && m.nCharsPerSite == 3 && m.nParsIntsPerSite == 2)
-        return Coding::Codon;
+    if (nuc && m.nucModelId == NUCMODEL_CODON && m.nCharsPerSite == 3 && m.nParsIntsPerSite == 2) return Coding::Codon;
     return Coding::Unknown;
 }
 

@@ -1,8 +1,8 @@
 // Small helpers of the functions that build the likelihood storage of a run.
 #pragma once
 
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
 
 namespace qv {

@@ -5,20 +5,20 @@
 #include "include/mem_allocs.h"
 #include "include/model_params.h"
 #include "include/param.h"
-#include "interpreter/data.h"
-#include "base/print.h"
 #include "base/alloc.h"
+#include "base/print.h"
 #include "base/settings.h"
-#include "likelihood/adgamma.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/storage/storage_helpers.h"
+#include "numerics/matrices.h"
+#include "interpreter/data.h"
+#include "model/model.h"
 #include "run/compress.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
 #include "run/run_steps.h"
-#include "model/model.h"
-#include "numerics/matrices.h"
+#include "likelihood/adgamma.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/storage/storage_helpers.h"
 
 #include <cstring>
 #include <vector>
@@ -34,9 +34,7 @@ const SafeLong* StateSetOf(int d, int t, int k) {
 }
 
 // Whether state s is in a set of `words` words (states beyond them are not).
-bool HasState(const SafeLong* set, int words, int s) {
-    return s / 32 < words && ((set[s / 32] >> (s % 32)) & 1) != 0;
-}
+bool HasState(const SafeLong* set, int words, int s) { return s / 32 < words && ((set[s / 32] >> (s % 32)) & 1) != 0; }
 
 // Floats of one character of division d in a conditional-likelihood row.
 long CharRowSize(const ModelSettings& m, int k) {
@@ -145,8 +143,7 @@ int BuildHmmTables() {
 int RefuseAugmentation() {
     for (int d = 0; d < numCurrentDivisions; d++) {
         if (std::strcmp(modelParams[d].augmentData, "Yes") == 0) {
-            QuorvelPrint("%s   Data augmentation (Augment=Yes) is not supported; set Augment=No with lset\n",
-                         spacer);
+            QuorvelPrint("%s   Data augmentation (Augment=Yes) is not supported; set Augment=No with lset\n", spacer);
             return ERROR;
         }
     }
@@ -292,7 +289,8 @@ int InitInvCondLikes() {
         for (int k = 0; k < m.numChars; k++) {
             for (int s = 0; s < nS; s++) {
                 bool everywhere = true;
-                for (int t = 0; t < numLocalTaxa && everywhere; t++) everywhere = HasState(StateSetOf(d, t, k), m.nParsIntsPerSite, s);
+                for (int t = 0; t < numLocalTaxa && everywhere; t++)
+                    everywhere = HasState(StateSetOf(d, t, k), m.nParsIntsPerSite, s);
                 next[k * nS + s] = everywhere ? 1.0 : 0.0;
             }
         }

@@ -4,16 +4,16 @@
 #include "include/model_settings.h"
 #include "base/print.h"
 #include "base/settings.h"
+#include "numerics/eigen.h"
+#include "numerics/matrices.h"
+#include "numerics/reversible_eigen.h"
+#include "run/model_info.h"
+#include "run/run_params.h"
+#include "run/run_state.h"
 #include "likelihood/storage/like_storage.h"
 #include "likelihood/tiprobs/rate_matrices.h"
 #include "likelihood/tiprobs/stationary_freqs.h"
 #include "likelihood/tiprobs/std_freq_lists.h"
-#include "run/model_info.h"
-#include "run/run_params.h"
-#include "run/run_state.h"
-#include "numerics/eigen.h"
-#include "numerics/matrices.h"
-#include "numerics/reversible_eigen.h"
 
 #include <vector>
 

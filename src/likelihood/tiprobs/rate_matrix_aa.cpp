@@ -1,14 +1,13 @@
 // Rate matrices of amino-acid divisions: Poisson, the nine fixed empirical
 // models (prepared at compile time), Equalin and GTR, each also with the
 // covarion extension of 40 states.
-#include "model/aa_models.h"
-#include "likelihood/tiprobs/rate_matrices.h"
-
 #include "include/model_settings.h"
 #include "base/print.h"
+#include "model/aa_models.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/tiprobs/rate_matrices.h"
 
 namespace qv {
 
@@ -102,7 +101,8 @@ int SetProteinQMatrix(QvlFlt** q, int n, int chain, int division, QvlFlt rate) {
     const ModelSettings& m = modelSettings[division];
     const int slot = state[chain];
     int aaModelId = m.aaModelId;
-    if (aaModelId < 0) aaModelId = m.aaModel != nullptr ? static_cast<int>(GetParamVals(m.aaModel, chain, slot)[0]) : -1;
+    if (aaModelId < 0)
+        aaModelId = m.aaModel != nullptr ? static_cast<int>(GetParamVals(m.aaModel, chain, slot)[0]) : -1;
     if (n != kAa && n != 2 * kAa) {
         QuorvelPrint("%s   ERROR: There should be 20 or 40 states for the aa model\n", spacer);
         return ERROR;

@@ -1,13 +1,12 @@
 // Rate matrices of nucleotide divisions: four states with six
 // exchangeabilities, the eight-state covarion model and the sixteen
 // doublets; codons in rate_matrix_codon.cpp.
-#include "likelihood/tiprobs/rate_matrices.h"
-
 #include "include/model_settings.h"
+#include "model/model.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "model/model.h"
+#include "likelihood/tiprobs/rate_matrices.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
 // Stationary frequencies of a division's model.
 #include "likelihood/tiprobs/stationary_freqs.h"
 
-#include "likelihood/kernels/gen_kernels.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/kernels/gen_kernels.h"
 
 namespace qv {
 

@@ -3,13 +3,13 @@
 
 #include "include/model_settings.h"
 #include "include/param.h"
-#include "likelihood/tiprobs/eigen_systems.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/slots/nuc4_slots.h"
+#include "numerics/matrix_exponential.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
-#include "numerics/matrix_exponential.h"
+#include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/eigen_systems.h"
 
 namespace qv {
 

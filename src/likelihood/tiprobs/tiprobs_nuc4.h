@@ -22,8 +22,7 @@ QvlFlt Nuc4BaseTime(QvlFlt length, QvlFlt rateMult, bool hasPInvar, QvlFlt pInva
 // transition rate to the transversion rate in the rate matrix, which is
 // scaled to mean rate 1. Returns ERROR, with the matrices undefined, when a
 // branch time is negative or not a number, or a probability is not finite.
-int FillTiProbsHky(CLFlt* tiP, const QvlFlt* freqs, QvlFlt kappa, QvlFlt baseTime, const QvlFlt* catRates,
-                   int numCats);
+int FillTiProbsHky(CLFlt* tiP, const QvlFlt* freqs, QvlFlt kappa, QvlFlt baseTime, const QvlFlt* catRates, int numCats);
 // F81: HKY with kappa 1. Same results.
 int FillTiProbsFels(CLFlt* tiP, const QvlFlt* freqs, QvlFlt baseTime, const QvlFlt* catRates, int numCats);
 // Jukes-Cantor for branch length `length` (no rate multiplier and no

@@ -4,15 +4,15 @@
 #include "include/model_settings.h"
 #include "include/param.h"
 #include "include/param_ids.h"
-#include "likelihood/tiprobs/eigen_systems.h"
-#include "likelihood/storage/like_storage.h"
-#include "likelihood/slots/nuc4_slots.h"
-#include "likelihood/tiprobs/std_freq_lists.h"
-#include "likelihood/tiprobs/tiprobs_gen.h"
-#include "likelihood/tiprobs/tiprobs_std_forms.h"
 #include "run/model_info.h"
 #include "run/run_params.h"
 #include "run/run_state.h"
+#include "likelihood/slots/nuc4_slots.h"
+#include "likelihood/storage/like_storage.h"
+#include "likelihood/tiprobs/eigen_systems.h"
+#include "likelihood/tiprobs/std_freq_lists.h"
+#include "likelihood/tiprobs/tiprobs_gen.h"
+#include "likelihood/tiprobs/tiprobs_std_forms.h"
 
 namespace qv {
 
