@@ -57,9 +57,6 @@ std::string NexusOf(const gen_test::Alignment& a) {
 
 class Adgamma : public liketest::LikeRunTest {
 protected:
-    // The fixed amino-acid matrices, as the run set-up prepares them.
-    static void SetUpTestSuite() {}
-
     // rho and its transition matrix in every chain copy of every
     // correlation parameter.
     static void SetCorrelation(QvlFlt rho) {

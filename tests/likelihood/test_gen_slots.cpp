@@ -28,9 +28,6 @@ using qv::QvlFlt;
 
 class GenSlots : public liketest::LikeRunTest {
 protected:
-    // The fixed amino-acid matrices, as the run set-up prepares them.
-    static void SetUpTestSuite() {}
-
     void ExpectRunLnL(const gen_test::Alignment& aln, const gen_test::Model& md) {
         const QvlFlt ref = gen_test::ReferenceLnL(ReferenceTree(0), aln, md);
         const QvlFlt got = FullLnL(0);

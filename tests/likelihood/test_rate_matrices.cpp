@@ -23,8 +23,6 @@ using namespace rate_refs;
 const std::vector<QvlFlt> kGtrRates = {1.3, 4.1, 0.7, 0.9, 5.2, 1.0};
 const std::vector<QvlFlt> kPi4 = {0.32, 0.24, 0.16, 0.28};
 
-void PrepareAaModels() {}
-
 // ---- Nucleotide pair rates and four states ----
 
 TEST(NucPairRates, FollowTheSubstitutionFamily) {
@@ -316,10 +314,7 @@ TEST_F(SetNucQMatrixTest, CodonScalingDependsOnTheOmegaClasses) {
 
 // ---- Amino acids ----
 
-class AaQMatrix : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { PrepareAaModels(); }
-};
+class AaQMatrix : public ::testing::Test {};
 
 TEST_F(AaQMatrix, FixedModelsMatchTheirPublishedTables) {
     for (const qv::FixedAaModel& model : qv::fixedAaModels) {
@@ -388,10 +383,7 @@ TEST_F(AaQMatrix, CovarionModels) {
     }
 }
 
-class SetProteinQMatrixTest : public divtest::DivisionFixture {
-protected:
-    static void SetUpTestSuite() { PrepareAaModels(); }
-};
+class SetProteinQMatrixTest : public divtest::DivisionFixture {};
 
 TEST_F(SetProteinQMatrixTest, DrawnModelAndErrors) {
     M().dataType = qv::PROTEIN;

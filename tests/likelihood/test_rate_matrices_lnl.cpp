@@ -35,8 +35,6 @@ using namespace rate_refs;
 
 class ModelLikelihood : public gen_test::PerGenKernel {
 protected:
-    static void SetUpTestSuite() {}
-
     void ExpectAgrees(const TestTree& tree, const Alignment& aln, const Model& md, const std::string& what) {
         const QvlFlt ref = ReferenceLnL(tree, aln, md);
         QvlFlt got = 0.0;
