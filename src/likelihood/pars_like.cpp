@@ -92,7 +92,7 @@ void MarkUpdatedPath(Tree* t) {
 // although p's stay the same, so the pass must go on there.
 bool NeighboursKeptAbove(const Tree* before, const TreeNode* p) {
     if (before == nullptr) return false;
-    auto same = [before](const TreeNode* now, const TreeNode* then) {
+    auto same = [](const TreeNode* now, const TreeNode* then) {
         return now == nullptr ? then == nullptr : then != nullptr && then->index == now->index;
     };
     for (const TreeNode* a = p->anc; a != nullptr && a->anc != nullptr; a = a->anc) {

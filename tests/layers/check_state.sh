@@ -17,7 +17,11 @@ for lib in "$@"; do
     echo "$lib: $line is a global outside the state files"
     bad=1
   done < <("$objdump_tool" -t -C "$lib" | awk '
-    /^[^ ]+\.o: +file format/ { member = $1; sub(/:$/, "", member); next }
+    # A member heads its symbols: "name.o:     file format ..." (GNU) or
+    # "lib.a(name.o):<tab>file format ..." (LLVM).
+    /^[^ \t]+\.o\)?:[ \t]+file format/ {
+      member = $1; sub(/:$/, "", member); sub(/^.*\(/, "", member); sub(/\)$/, "", member); next
+    }
     member != "state.cpp.o" && $2 == "g" && / O / {
       for (i = 3; i <= NF; i++)
         if ($i ~ /^\.(bss|data|tbss|tdata)(\.|$)/ && $i !~ /\.rel\.ro/) {

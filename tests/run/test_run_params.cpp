@@ -392,7 +392,7 @@ TEST_F(RunParams, StandardFrequencyOffsets) {
     // frequencies.
     const int dummies = m.numDummyChars;
     ASSERT_EQ(dummies, 2 + 3 + 5);
-    auto expectDummiesShare = [&m]() {
+    auto expectDummiesShare = [&]() {
         for (int k = 2; k < 5; k++) EXPECT_EQ(m.bsIndex[k], m.bsIndex[m.numDummyChars + 1]) << k;
         for (int k = 5; k < 10; k++) EXPECT_EQ(m.bsIndex[k], m.bsIndex[m.numDummyChars + 2]) << k;
         for (int k = 2; k < 5; k++) EXPECT_EQ(m.tiIndex[k], m.tiIndex[m.numDummyChars + 1]) << k;

@@ -22,7 +22,7 @@ template <typename T>
 class ScopedValue {
 public:
     explicit ScopedValue(T& var) : var_(var), saved_(var) {}
-    ScopedValue(T& var, std::type_identity_t<T> value) : ScopedValue(var) { var_ = std::move(value); }
+    ScopedValue(T& var, std::remove_cv_t<T> value) : ScopedValue(var) { var_ = std::move(value); }
     ~ScopedValue() { var_ = std::move(saved_); }
     ScopedValue(const ScopedValue&) = delete;
     ScopedValue& operator=(const ScopedValue&) = delete;
