@@ -94,27 +94,10 @@ void GetTimeSeed() {
     runIDSeed = ClockSeed();
 }
 
+// Every other global starts at its initial value in its layer's state file.
 int InitializeQuorvel() {
     userLevel = UserLevelFromEnvironment();
-    readWord = 0;
-    fileNameChanged = 0;
-    echoQV = 1;
-    longIntegerSize = 4;
     manFileName = FormatString("commref_qv%s.txt", VERSION_NUMBER);
-    for (int i = 0; i < NUM_ALLOCS; i++) memAllocs[i] = 0;
-    logToFile = 0;
-    logFileName = "log.out";
-    logFileFp = nullptr;
-    replaceLogFile = 1;
-    autoClose = 0;
-    autoOverwrite = 1;
-    noWarn = 0;
-    quitOnError = 0;
-    inferAncStates = inferSiteRates = inferPosSel = 0;
-    inComment = 0;
-    numComments = 0;
-    mode = INTERACTIVE;
-    numOpenExeFiles = 0;
     return ReinitializeQuorvel();
 }
 

@@ -26,7 +26,6 @@ std::string manFileName;
 int userLevel = STANDARD_USER;
 int fileNameChanged = 0;
 int nBitsInALong = 32;
-int longIntegerSize = 4;
 int inferAncStates = 0;
 int inferSiteRates = 0;
 int inferPosSel = 0;
@@ -59,7 +58,6 @@ void ResetBaseState() {
     userLevel = STANDARD_USER;
     fileNameChanged = 0;
     nBitsInALong = 32;
-    longIntegerSize = 4;
     inferAncStates = 0;
     inferSiteRates = 0;
     inferPosSel = 0;

@@ -32,7 +32,6 @@ extern std::string manFileName;
 extern int userLevel;
 extern int fileNameChanged;
 extern int nBitsInALong;
-extern int longIntegerSize;
 extern int inferAncStates;
 extern int inferSiteRates;
 extern int inferPosSel;

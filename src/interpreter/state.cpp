@@ -105,6 +105,7 @@ const char* tokenP = nullptr;
 int readWord = 0;
 
 void ResetInterpreterState() {
+    ResetDataState();
     commands = nullptr;
     ResetToInitial(paramTable);
     foundExp = 0;
@@ -113,30 +114,8 @@ void ResetInterpreterState() {
     isTaxon = 0;
     numTaxa = 0;
     numChar = 0;
-    defTaxa = 0;
-    defChars = 0;
-    defMatrix = 0;
-    dataType = 0;
-    isMixed = 0;
-    isInterleaved = 0;
-    gapId = 'z';
-    missingId = 'z';
-    matchId = 'z';
-    numCharSets = 0;
     numTaxaSets = 0;
-    numDefinedPartitions = 0;
-    partitionNum = 1;
-    numCurrentDivisions = 0;
     dataHooks = {};
-    numPartitions = 1;
-    numDefinedConstraints = 0;
-    defPairs = 0;
-    outGroupNum = 0;
-    matrixHasPoly = 0;
-    isInAmbig = 0;
-    isInPoly = 0;
-    isUserTreeDefined = 0;
-    isTranslateDef = 0;
     matrix = nullptr;
     charInfo = nullptr;
     taxaInfo = nullptr;

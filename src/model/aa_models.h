@@ -49,7 +49,7 @@ struct FixedAaModel {
     const QvlFlt* pi;
 };
 
-// The nine models in the order they are prepared and checked: JTT,
+// The nine models, in this order: JTT,
 // Dayhoff, mtREV24, mtMam, rtREV, WAG, cpREV, VT, BLOSUM62.
 extern const FixedAaModel fixedAaModels[NUM_FIXED_AA_MODELS];
 
