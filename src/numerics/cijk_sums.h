@@ -15,7 +15,8 @@ namespace qv {
 using CijkSumsFxn = void (*)(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p);
 // The same sums for two vectors x0 and x1 (two rate categories of a
 // branch) into p0 and p1, each with the bits of CijkSumsFxn: the c_ijk are
-// read once for both.
+// read once for both where the variant can (AVX2 with n a multiple of four),
+// else in two passes.
 using CijkSumsPairFxn = void (*)(int n, const QvlFlt* cijk, const QvlFlt* x0, const QvlFlt* x1, CLFlt* p0, CLFlt* p1);
 
 // One compiled variant of the sums.

@@ -100,6 +100,7 @@ void SumCijk(int n, const QvlFlt* cijk, const QvlFlt* x, CLFlt* p) {
 void SumCijkPair(int n, const QvlFlt* cijk, const QvlFlt* x0, const QvlFlt* x1, CLFlt* p0, CLFlt* p1) {
     if (n % 4 == 0) {
         SumCijkPairBy4(n, cijk, x0, x1, p0, p1);
+        _mm256_zeroupper();
         return;
     }
     SumCijk(n, cijk, x0, p0);

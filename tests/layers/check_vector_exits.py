@@ -106,7 +106,7 @@ def analyse(funcs):
 # The functions the kernel tables of the vector variants point to.
 ENTRY = re.compile(r'KernelEntries<.*(Avx2Ops|Avx512Ops).*>::(Down|Root|DownScaled|RootScaled|Scale)\(|'
                    r'CleanExit<.*(Avx2Ops|Avx512Ops).*>::Call\(|'
-                   r'SumCijk\(')
+                   r'SumCijk(Pair)?\(')
 
 
 def main():
