@@ -120,7 +120,7 @@ int NegativeLength(const char* which) {
 // The root tip slides: v moves along the marked path from itself to the
 // target, one node at a time.
 int SlideRootAttachment(Tree* t, TreeNode* v, const Target& target) {
-    for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->marked = 0;
+    ClearMarks(t);
     for (TreeNode* q = target.p; q != v && q != nullptr; q = q->anc) q->marked = 1;
     for (;;) {
         if (v->left == nullptr || v->right == nullptr) {

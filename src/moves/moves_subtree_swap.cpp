@@ -167,7 +167,7 @@ int Move_ExtSS(Param* param, int chain, int* seed, QvlFlt* lnPriorRatio, QvlFlt*
     Tree* t = CurrentTree(param, chain);
     const LengthChanges lc{TopologyBrlensPrior(param->subParams[0], FirstDivisionModel(param)), mvp[1], seed,
                            lnPriorRatio, lnProposalRatio};
-    for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->marked = 0;
+    ClearMarks(t);
 
     TreeNode* p;
     do {

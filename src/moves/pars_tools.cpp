@@ -12,6 +12,7 @@
 #include "likelihood/kernels/fitch_step.h"
 #include "likelihood/pars_like.h"
 #include "likelihood/storage/like_storage.h"
+#include "moves/tree_surgery.h"
 
 #include <cmath>
 #include <new>
@@ -146,7 +147,7 @@ void GetParsimonySubtreeRootstate(Tree* t, TreeNode* p, int chain) {
     for (int d = 0; d < t->nRelParts; d++) {
         const int division = t->relParts[d];
         const int n = modelSettings[division].numChars;
-        for (int i = 0; i < t->nNodes; i++) t->allDownPass[i]->marked = 0;
+        ClearMarks(t);
         for (TreeNode* q = p; q != nullptr && q->anc != nullptr; q = q->anc) q->marked = 1;
         for (int i = t->nIntNodes - 1; i >= 0; i--) {
             TreeNode* q = t->intDownPass[i];
