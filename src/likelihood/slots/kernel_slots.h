@@ -179,13 +179,19 @@ struct KernelSlots {
             return static_cast<long>(s.numChars) * s.numCats * s.numStates;
     }
 
+    // p's scalers of its other copy when they are in the tree scalers, else
+    // null.
+    static const CLFlt* OldScalersOf(TreeNode* p, int division, int chain) {
+        if (DivisionBit(p->scalersSet, division) != 1) return nullptr;
+        return NodeScalersOf(p, division, chain, 1 - DivisionBit(p->clSpace, division), numLocalTaxa);
+    }
+
     // When p's scalers of its other copy are in the tree scalers, takes them
     // out.
     static void RemoveOldScalers(TreeNode* p, int division, int chain) {
-        if (DivisionBit(p->scalersSet, division) != 1) return;
-        const int b = DivisionBit(p->clSpace, division);
-        Nuc4RemoveNodeScalers(TreeScalersOf(division, chain), NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa),
-                              modelSettings[division].numChars);
+        const CLFlt* old = OldScalersOf(p, division, chain);
+        if (old == nullptr) return;
+        Nuc4RemoveNodeScalers(TreeScalersOf(division, chain), old, modelSettings[division].numChars);
         ClearDivisionBit(p->scalersSet, division);
     }
 
@@ -201,12 +207,10 @@ struct KernelSlots {
     };
     static DownPassScalers ScalersOfDownPass(TreeNode* p, int division, int chain) {
         if (!ScalesInDownPass<Family>() || p->scalerNode != 1) return {};
-        const int b = DivisionBit(p->clSpace, division);
-        const CLFlt* old = DivisionBit(p->scalersSet, division) == 1
-                               ? NodeScalersOf(p, division, chain, 1 - b, numLocalTaxa)
-                               : nullptr;
+        const CLFlt* old = OldScalersOf(p, division, chain);
         SetDivisionBit(p->scalersSet, division);
-        return {NodeScalersOf(p, division, chain, b, numLocalTaxa), TreeScalersOf(division, chain), old};
+        return {NodeScalersOf(p, division, chain, DivisionBit(p->clSpace, division), numLocalTaxa),
+                TreeScalersOf(division, chain), old};
     }
 
     // Conditional likelihoods of interior node p from its two children, into
